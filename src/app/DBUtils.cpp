@@ -1,0 +1,125 @@
+#include "app/DBUtils.h"
+
+#include "app/DataProvider.h"
+#include "app/Messages.h"
+
+#include <QStringList>
+
+namespace {
+
+// Keys are AUTOINCREMENT so that a new key is always larger than any earlier one. The
+// parent columns hold 0 for "top level", so they carry no enforced relation; deleting a
+// volume removes its folders and files, deleting a file its thumbnail.
+const char* const kCategoriesTable =
+    "CREATE TABLE Categories ("
+    " CategoryID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " ParentCategoryID INTEGER NOT NULL DEFAULT 0,"
+    " [Name] TEXT NOT NULL DEFAULT '',"
+    " ImageIndex INTEGER NOT NULL DEFAULT 3);";
+const char* const kVolumnsTable =
+    "CREATE TABLE Volumns ("
+    " VolumnID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " CategoryID INTEGER NOT NULL DEFAULT 0,"
+    " VolumnName TEXT,"
+    " [Type] TEXT,"
+    " SerialNumber TEXT,"
+    " Path TEXT,"
+    " Description TEXT);";
+const char* const kFoldersTable =
+    "CREATE TABLE Folders ("
+    " FolderID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " VolumnID INTEGER NOT NULL REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
+    " ParentFolderID INTEGER NOT NULL DEFAULT 0,"
+    " FolderName TEXT,"
+    " Path TEXT,"
+    " DateModified TEXT,"
+    " Description TEXT);";
+const char* const kFilesTableHead =
+    "CREATE TABLE Files ("
+    " FileID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " VolumnID INTEGER NOT NULL REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
+    " FolderID INTEGER NOT NULL DEFAULT 0,"
+    " [Size] INTEGER NOT NULL DEFAULT 0,"
+    " FileName TEXT,"
+    " DateModified TEXT,"
+    " Description TEXT,"
+    " FileType TEXT,"
+    " FileInfo TEXT";
+const char* const kThumbnailsTable =
+    "CREATE TABLE Thumbnails ("
+    " FileID INTEGER NOT NULL REFERENCES Files(FileID) ON DELETE CASCADE,"
+    " Thumbnail BLOB,"
+    " ExifInfo TEXT);";
+
+void createTables(DBConnection& connection, bool withExtraInfo)
+{
+    const QString files = QLatin1String(kFilesTableHead) +
+                          (withExtraInfo ? QStringLiteral(", ExtraInfo TEXT);")
+                                         : QStringLiteral(");"));
+    Transaction transaction(connection);
+    connection.exec(QLatin1String(kCategoriesTable) + QLatin1String(kVolumnsTable) +
+                    QLatin1String(kFoldersTable) + files + QLatin1String(kThumbnailsTable));
+    EnsureCatalogueIndexes(connection);
+    transaction.commit();
+}
+
+} // namespace
+
+void CreateCatalogue(DBConnection& connection)
+{
+    Transaction transaction(connection);
+    createTables(connection, true);
+    connection.exec(QStringLiteral("CREATE TABLE Version (Major INTEGER, Minor INTEGER)"));
+    connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
+    transaction.commit();
+}
+
+void CreateOlderLayoutCatalogue(DBConnection& connection)
+{
+    createTables(connection, false);
+}
+
+void EnsureCatalogueIndexes(DBConnection& connection)
+{
+    // The loads read folders and files by volume and parent; deleting a file looks up its
+    // thumbnail. Without these every cascade or load would scan whole tables.
+    connection.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS FoldersByVolumn ON Folders (VolumnID, ParentFolderID);"
+        "CREATE INDEX IF NOT EXISTS FilesByFolder ON Files (FolderID);"
+        "CREATE INDEX IF NOT EXISTS FilesByVolumn ON Files (VolumnID);"
+        "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
+        "CREATE INDEX IF NOT EXISTS VolumnsByCategory ON Volumns (CategoryID);"));
+}
+
+QString MissingCatalogueTables(DBConnection& connection)
+{
+    static const char* const kTables[] = {"Categories", "Volumns", "Folders", "Files",
+                                          "Thumbnails"};
+    QStringList missing;
+    for (const char* table : kTables) {
+        const QVariant found =
+            QueryValue(connection,
+                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = ? COLLATE NOCASE"),
+                       {QString::fromLatin1(table)});
+        if (found.toLongLong() == 0)
+            missing << QString::fromLatin1(table);
+    }
+    return missing.join(QStringLiteral(", "));
+}
+
+void UpgradeDatabase(DBConnection& connection)
+{
+    try {
+        QueryValue(connection, QStringLiteral("SELECT * FROM Version WHERE Major <= 1 AND Minor <= 1"));
+        return;
+    } catch (const SqlError&) {
+        // No Version table: a catalogue of the older layout.
+    }
+    ExecuteSQL(connection, QStringLiteral("CREATE TABLE Version AS SELECT 1 AS Major, 2 AS Minor"));
+    ExecuteSQL(connection, QStringLiteral("ALTER TABLE Files ADD ExtraInfo TEXT NULL"));
+    ExecuteSQL(connection,
+               QStringLiteral("UPDATE Files SET ExtraInfo = Thumbnails.ExifInfo FROM Thumbnails "
+                              "WHERE Files.FileID =  Thumbnails.FileID"));
+    ShowInfo(QStringLiteral("Your existing database has been upgraded."));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class DBConnection;
+
+// Creates the tables of a new, empty catalogue in the current layout (1.2, with the
+// Version row) on an open connection to an empty database.
+void CreateCatalogue(DBConnection& connection);
+
+// Creates the older layout (no Version table, no Files.ExtraInfo); used to build the
+// catalogues that UpgradeDatabase moves on, and by tests.
+void CreateOlderLayoutCatalogue(DBConnection& connection);
+
+// Brings a catalogue of the older layout up to the current one: creates Version (1, 2),
+// adds Files.ExtraInfo and copies each thumbnail's old info text into it, then shows the
+// notice "Your existing database has been upgraded.". A catalogue that has a Version
+// table, whatever its rows, is left alone.
+void UpgradeDatabase(DBConnection& connection);
+
+// Indexes and other engine-level helpers that any layout can take; idempotent.
+void EnsureCatalogueIndexes(DBConnection& connection);
+
+// Empty when the open database holds the main tables of a catalogue; otherwise a text
+// that names what is missing.
+QString MissingCatalogueTables(DBConnection& connection);

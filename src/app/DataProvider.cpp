@@ -1,0 +1,381 @@
+#include "app/DataProvider.h"
+
+#include "app/Log.h"
+#include "app/Messages.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+namespace {
+
+const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+QString engineMessage(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+} // namespace
+
+SqlError::SqlError(const QString& message, const QString& sql)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+{
+}
+
+DBConnection::~DBConnection()
+{
+    close();
+}
+
+void DBConnection::open(const QString& path, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::CreateIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    else if (!QFileInfo(path).isFile())
+        throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage(db);
+        sqlite3_close_v2(db);
+        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, message), QString());
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        // Reading the schema is what tells a database from any other file.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } catch (const SqlError& e) {
+        close();
+        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, e.message()), e.sql());
+    }
+}
+
+void DBConnection::finalizeAll()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
+void DBConnection::close()
+{
+    if (!m_db)
+        return;
+    finalizeAll();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3_stmt* DBConnection::prepare(const QString& sql)
+{
+    if (!m_db)
+        throw SqlError(QStringLiteral("The catalogue is not open."), sql);
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, &tail) != SQLITE_OK)
+        throw SqlError(engineMessage(m_db), sql);
+    if (!stmt)
+        throw SqlError(QStringLiteral("Empty statement."), sql);
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+void DBConnection::exec(const QString& sql, const SqlParams& params)
+{
+    if (!m_db)
+        throw SqlError(QStringLiteral("The catalogue is not open."), sql);
+    if (params.isEmpty() && sql.contains(QLatin1Char(';'))) {
+        // A script of several statements (schema creation): no caching, no parameters.
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString message = err ? QString::fromUtf8(err) : engineMessage(m_db);
+            sqlite3_free(err);
+            throw SqlError(message, sql);
+        }
+        return;
+    }
+    sqlite3_stmt* stmt = prepare(sql);
+    bindParams(stmt, params, sql);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw SqlError(engineMessage(m_db), sql);
+}
+
+qint64 DBConnection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int DBConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool DBConnection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size())
+        throw SqlError(QStringLiteral("Statement expects %1 parameters, %2 given.")
+                           .arg(expected)
+                           .arg(params.size()),
+                       sql);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        const int pos = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, pos);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, pos, v.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(stmt, pos, qint64(v.toULongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, pos, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, pos, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray text = DbDateText(v.toDateTime()).toUtf8();
+                rc = sqlite3_bind_text(stmt, pos, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, pos, text.constData(), sqlite3_uint64(text.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw SqlError(QString::fromUtf8(sqlite3_errstr(rc)), sql);
+    }
+}
+
+SqlQuery::SqlQuery(DBConnection& connection, const QString& sql, const SqlParams& params)
+    : m_connection(connection), m_stmt(connection.prepare(sql)), m_sql(sql)
+{
+    bindParams(m_stmt, params, sql);
+}
+
+SqlQuery::~SqlQuery()
+{
+    // The statement stays cached on the connection; reset releases its read lock.
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool SqlQuery::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = engineMessage(m_connection.handle());
+    sqlite3_reset(m_stmt);
+    throw SqlError(message, m_sql);
+}
+
+int SqlQuery::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SqlQuery::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
+}
+
+int SqlQuery::columnIndex(const char* name) const
+{
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i) {
+        if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int SqlQuery::requireColumn(const char* name) const
+{
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw SqlError(QStringLiteral("Item cannot be found: column %1.").arg(QLatin1String(name)),
+                       m_sql);
+    return index;
+}
+
+QVariant SqlQuery::value(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_TEXT:
+        return QVariant(text(index));
+    case SQLITE_BLOB:
+        return QVariant(bytes(index));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SqlQuery::value(const char* name) const
+{
+    return value(requireColumn(name));
+}
+
+bool SqlQuery::isNull(int index) const
+{
+    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+}
+
+qint64 SqlQuery::int64(int index) const
+{
+    return sqlite3_column_int64(m_stmt, index);
+}
+
+QString SqlQuery::text(int index) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    const int size = sqlite3_column_bytes(m_stmt, index);
+    return data ? QString::fromUtf8(data, size) : QString();
+}
+
+QByteArray SqlQuery::bytes(int index) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, index));
+    const int size = sqlite3_column_bytes(m_stmt, index);
+    return data ? QByteArray(data, size) : QByteArray();
+}
+
+QDateTime SqlQuery::dateTime(int index) const
+{
+    return isNull(index) ? QDateTime() : DbDateFromText(text(index));
+}
+
+Transaction::Transaction(DBConnection& connection) : m_connection(connection)
+{
+    if (!connection.inTransaction()) {
+        connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_owner = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (m_owner && !m_done && m_connection.inTransaction()) {
+        try {
+            m_connection.exec(QStringLiteral("ROLLBACK"));
+        } catch (const SqlError&) {
+            // Nothing more can be done in a destructor; the engine rolls back on close.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_owner && !m_done)
+        m_connection.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlParams& params)
+{
+    if (commandText.isEmpty())
+        return true;
+    try {
+        connection.exec(commandText, params);
+        return true;
+    } catch (const SqlError& e) {
+        WriteLog(e.message());
+        messageSink().commandError(e.message(), commandText);
+        return false;
+    }
+}
+
+QVariant QueryValue(DBConnection& connection, const QString& sql, const SqlParams& params)
+{
+    SqlQuery query(connection, sql, params);
+    if (!query.next())
+        return QVariant();
+    const int columns = query.columnCount();
+    if (columns == 1)
+        return query.value(0);
+    QVariantList values;
+    values.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        values.append(query.value(i));
+    return values;
+}
+
+int VariantToInt(const QVariant& value)
+{
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw std::invalid_argument("Could not convert variant to an integer");
+    return int(n);
+}
+
+QString DbDateText(const QDateTime& when)
+{
+    return when.toString(QLatin1String(kDateFormat));
+}
+
+QString JetDateLiteral(const QDateTime& when)
+{
+    return QLatin1Char('#') + DbDateText(when) + QLatin1Char('#');
+}
+
+QDateTime DbDateFromText(const QString& text)
+{
+    return QDateTime::fromString(text.left(19), QLatin1String(kDateFormat));
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failed statement: the engine's message and the statement's text.
+class SqlError : public std::runtime_error
+{
+public:
+    SqlError(const QString& message, const QString& sql);
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_message;
+    QString m_sql;
+};
+
+using SqlParams = QVariantList;
+
+// One SQLite connection to a catalogue file. Belongs to one thread at a time; a worker
+// thread opens its own. Prepared statements are cached by their text, so a statement run
+// once per file is compiled once per scan.
+class DBConnection
+{
+public:
+    DBConnection() = default;
+    ~DBConnection();
+    DBConnection(const DBConnection&) = delete;
+    DBConnection& operator=(const DBConnection&) = delete;
+
+    enum class OpenMode { ExistingOnly, CreateIfMissing };
+    // Opens the file and sets the catalogue's pragmas (WAL journal, foreign keys, busy
+    // timeout). Throws SqlError when the file cannot be opened or is not a database.
+    void open(const QString& path, OpenMode mode = OpenMode::ExistingOnly);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs a statement (one or more for an empty parameter list); throws SqlError.
+    void exec(const QString& sql, const SqlParams& params = {});
+    // Key of the row inserted last on this connection.
+    qint64 lastInsertId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    // A cached prepared statement, reset and with its bindings cleared.
+    sqlite3_stmt* prepare(const QString& sql);
+
+private:
+    void finalizeAll();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt*> m_statements;
+};
+
+// Binds positional parameters (?) from variants: integers, texts, byte arrays (BLOBs),
+// date-times in the stored form "yyyy-mm-dd hh:mm:ss", null variants as NULL.
+void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+
+// Reads the rows of a SELECT one by one; columns by name or index. Throws SqlError.
+class SqlQuery
+{
+public:
+    SqlQuery(DBConnection& connection, const QString& sql, const SqlParams& params = {});
+    ~SqlQuery();
+    SqlQuery(const SqlQuery&) = delete;
+    SqlQuery& operator=(const SqlQuery&) = delete;
+
+    bool next();
+    int columnCount() const;
+    QString columnName(int index) const;
+    int columnIndex(const char* name) const;   // -1 when absent
+
+    QVariant value(int index) const;
+    QVariant value(const char* name) const;
+    bool isNull(int index) const;
+    qint64 int64(int index) const;
+    qint64 int64(const char* name) const { return int64(requireColumn(name)); }
+    QString text(int index) const;
+    QString text(const char* name) const { return text(requireColumn(name)); }
+    QByteArray bytes(int index) const;
+    QByteArray bytes(const char* name) const { return bytes(requireColumn(name)); }
+    QDateTime dateTime(int index) const;
+    QDateTime dateTime(const char* name) const { return dateTime(requireColumn(name)); }
+
+private:
+    int requireColumn(const char* name) const;
+
+    DBConnection& m_connection;
+    sqlite3_stmt* m_stmt;
+    QString m_sql;
+};
+
+// A transaction that rolls back unless committed. Nested use joins the outer one.
+class Transaction
+{
+public:
+    explicit Transaction(DBConnection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    DBConnection& m_connection;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
+// Runs a command; a failure is logged with its header line and shown in the database's
+// error box with the message and the statement, and the caller goes on. Returns whether
+// the command succeeded, for callers that must not go on blindly.
+bool ExecuteSQL(DBConnection& connection, const QString& commandText,
+                const SqlParams& params = {});
+
+// The first row of a query: a null variant when there is no row, the value when the row
+// has one column, otherwise a QVariantList of the columns. Errors reach the caller.
+QVariant QueryValue(DBConnection& connection, const QString& sql, const SqlParams& params = {});
+
+// Null gives 0; anything else converts to a 32-bit integer; a value that does not convert
+// throws std::invalid_argument.
+int VariantToInt(const QVariant& value);
+
+// "#yyyy-mm-dd hh:mm:ss#": the date-literal form, kept for texts that show a date.
+QString JetDateLiteral(const QDateTime& when);
+// "yyyy-mm-dd hh:mm:ss": the form dates are stored and bound in.
+QString DbDateText(const QDateTime& when);
+QDateTime DbDateFromText(const QString& text);

@@ -1,0 +1,133 @@
+#include "app/Manage_Utilities.h"
+
+#include "app/MountTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QMutex>
+
+namespace {
+
+const char* const kNoVersion = "No version information found";
+
+struct TypeInfo
+{
+    QString comment;
+    QString icon;
+    QString genericIcon;
+};
+
+QMutex g_typeMutex;
+QHash<QString, TypeInfo> g_typeCache;
+
+TypeInfo typeInfo(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    // Names without an extension can still match a MIME glob (Makefile, README); cache
+    // them by whole name.
+    const QString key = dot > 0 ? name.mid(dot).toLower() : name;
+    {
+        QMutexLocker lock(&g_typeMutex);
+        auto it = g_typeCache.constFind(key);
+        if (it != g_typeCache.constEnd())
+            return *it;
+    }
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    const TypeInfo info{mime.comment(), mime.iconName(), mime.genericIconName()};
+    QMutexLocker lock(&g_typeMutex);
+    g_typeCache.insert(key, info);
+    return info;
+}
+
+const MountEntry* mountFor(const QVector<MountEntry>& table, const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return findMountPoint(table, canonical.isEmpty() ? path : canonical);
+}
+
+} // namespace
+
+QString versionTextFrom(const QString& fileVersion)
+{
+    return fileVersion.isEmpty() ? QString::fromLatin1(kNoVersion) : fileVersion.left(3);
+}
+
+QString GetVersionText()
+{
+#ifdef PIXLORE_FILE_VERSION
+    return versionTextFrom(QStringLiteral(PIXLORE_FILE_VERSION));
+#else
+    return versionTextFrom(QString());
+#endif
+}
+
+QString IncludeTrailingBackslash(const QString& path)
+{
+    const QChar separator = QDir::separator();
+    return path.endsWith(separator) ? path : path + separator;
+}
+
+QString DriveTypeText(const QString& path)
+{
+    const QVector<MountEntry> table = readMountTable();
+    const MountEntry* entry = mountFor(table, path);
+    if (!entry)
+        return QStringLiteral("Folder");
+    switch (classifyMount(*entry)) {
+    case DriveKind::Removable:
+        return QStringLiteral("Removable Drive");
+    case DriveKind::Fixed:
+        return QStringLiteral("Fixed Drive");
+    case DriveKind::Remote:
+        return QStringLiteral("Network Drive");
+    case DriveKind::CdRom:
+        return QStringLiteral("CD-ROM Drive");
+    case DriveKind::RamDisk:
+        return QStringLiteral("RAM Disk Drive");
+    case DriveKind::Folder:
+        return QStringLiteral("Folder");
+    case DriveKind::Unknown:
+        return QStringLiteral("Unknown Drive");
+    }
+    return QString();
+}
+
+QString VolumeSerialText(const QString& rootPath)
+{
+    const QVector<MountEntry> table = readMountTable();
+    const MountEntry* entry = mountFor(table, rootPath);
+    return entry ? serialFromUuid(deviceUuid(entry->source)) : QString();
+}
+
+QString VolumeLabel(const QString& rootPath)
+{
+    const QVector<MountEntry> table = readMountTable();
+    const MountEntry* entry = mountFor(table, rootPath);
+    return entry ? deviceLabel(entry->source).left(260) : QString();
+}
+
+QString ShellTypeName(const QString& fileName)
+{
+    return typeInfo(fileName).comment;
+}
+
+QString ShellIconName(const QString& fileName)
+{
+    return typeInfo(fileName).icon;
+}
+
+QString ShellGenericIconName(const QString& fileName)
+{
+    return typeInfo(fileName).genericIcon;
+}
+
+bool DeleteToRecycleBin(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QFile::moveToTrash(path);
+}

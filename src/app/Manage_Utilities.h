@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// "1.2": the first three characters of the program's file version, or
+// "No version information found" when the build carries none.
+QString GetVersionText();
+QString versionTextFrom(const QString& fileVersion);
+
+// Appends the native separator unless the path already ends in one; "" gives "/".
+QString IncludeTrailingBackslash(const QString& path);
+
+// "Folder" when the path is not a mount point; otherwise the kind of its medium:
+// "Removable Drive", "Fixed Drive", "Network Drive", "CD-ROM Drive", "RAM Disk Drive".
+QString DriveTypeText(const QString& path);
+// The medium's serial as "XXXX-XXXX", empty when the path is not a mount point or the
+// filesystem has no serial we can read.
+QString VolumeSerialText(const QString& rootPath);
+// The filesystem label, empty when there is none or the path is not a mount point.
+QString VolumeLabel(const QString& rootPath);
+
+// The type text of a file as the desktop's MIME database names it, looked up by the name
+// alone (the file need not exist). Cached per extension; safe from any thread.
+QString ShellTypeName(const QString& fileName);
+// The icon-theme names for the file's type: the specific one, and the generic one to
+// fall back on when the theme lacks the first.
+QString ShellIconName(const QString& fileName);
+QString ShellGenericIconName(const QString& fileName);
+
+// Moves a file or a whole folder to the desktop's trash; true on success.
+bool DeleteToRecycleBin(const QString& path);

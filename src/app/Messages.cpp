@@ -1,0 +1,65 @@
+#include "app/Messages.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+StderrMessageSink g_defaultSink;
+std::atomic<MessageSink*> g_sink{nullptr};
+
+void printLine(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void StderrMessageSink::error(const QString& text)
+{
+    printLine(QStringLiteral("Error: ") + text);
+}
+
+void StderrMessageSink::information(const QString& text)
+{
+    printLine(text);
+}
+
+void StderrMessageSink::commandError(const QString& message, const QString& sql)
+{
+    printLine(QStringLiteral("Error: ") + message + QLatin1Char('\n') + sql);
+}
+
+bool StderrMessageSink::confirmYesNo(const QString& question, const QString& caption)
+{
+    printLine(caption + QStringLiteral(": ") + question + (m_answerYes ? " Yes" : " No"));
+    return m_answerYes;
+}
+
+void setMessageSink(MessageSink* sink)
+{
+    g_sink.store(sink);
+}
+
+MessageSink& messageSink()
+{
+    MessageSink* sink = g_sink.load();
+    return sink ? *sink : g_defaultSink;
+}
+
+void ShowError(const QString& text)
+{
+    messageSink().error(text);
+}
+
+void ShowInfo(const QString& text)
+{
+    messageSink().information(text);
+}
+
+bool ConfirmYesNo(const QString& question, const QString& caption)
+{
+    return messageSink().confirmYesNo(question, caption);
+}

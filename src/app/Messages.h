@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// Every error, notice and question of the core goes through one sink. The desktop
+// program turns them into message boxes, the command line into stderr and prompts,
+// tests into a record they can inspect.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+
+    // Box with caption "Error", the error icon and an OK button.
+    virtual void error(const QString& text) = 0;
+    // Box with caption "Information", the information icon and an OK button.
+    virtual void information(const QString& text) = 0;
+    // The database layer's own box: caption "Error", no icon, the engine's message,
+    // a line break and the statement that failed.
+    virtual void commandError(const QString& message, const QString& sql) = 0;
+    // Question icon, Yes and No with No the default; true only for Yes.
+    virtual bool confirmYesNo(const QString& question, const QString& caption) = 0;
+};
+
+// Writes errors and notices to stderr; answers questions from a fixed answer.
+class StderrMessageSink : public MessageSink
+{
+public:
+    explicit StderrMessageSink(bool answerYes = false) : m_answerYes(answerYes) {}
+    void error(const QString& text) override;
+    void information(const QString& text) override;
+    void commandError(const QString& message, const QString& sql) override;
+    bool confirmYesNo(const QString& question, const QString& caption) override;
+
+private:
+    bool m_answerYes;
+};
+
+// Installs the process-wide sink (not owned); nullptr restores the stderr default.
+void setMessageSink(MessageSink* sink);
+MessageSink& messageSink();
+
+void ShowError(const QString& text);
+void ShowInfo(const QString& text);
+bool ConfirmYesNo(const QString& question, const QString& caption);

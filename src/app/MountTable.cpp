@@ -1,0 +1,168 @@
+#include "app/MountTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// mountinfo writes blanks, tabs, newlines and backslashes as three-digit octal escapes.
+QString unescapeOctal(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && code < 256) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+// udev escapes names in /dev/disk/by-label as \xHH.
+QString unescapeHex(const QString& name)
+{
+    QByteArray in = name.toUtf8();
+    QByteArray out;
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
+            bool ok = false;
+            const int code = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+QString canonicalDevice(const QString& device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+QString findLinkTo(const QString& dir, const QString& device)
+{
+    const QString target = canonicalDevice(device);
+    const QFileInfoList links = QDir(dir).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& link : links) {
+        if (link.canonicalFilePath() == target)
+            return unescapeHex(link.fileName());
+    }
+    return QString();
+}
+
+bool isRemovableBlockDevice(const QString& device)
+{
+    const QString name = QFileInfo(canonicalDevice(device)).fileName();
+    if (name.isEmpty())
+        return false;
+    // A partition's sysfs folder sits inside its disk's; the disk carries the flag.
+    QString sysPath = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+    for (int depth = 0; depth < 2 && !sysPath.isEmpty(); ++depth) {
+        QFile flag(sysPath + QStringLiteral("/removable"));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.readAll().trimmed() == "1";
+        sysPath = QFileInfo(sysPath).path();
+    }
+    return false;
+}
+
+} // namespace
+
+QVector<MountEntry> parseMountInfo(const QByteArray& text)
+{
+    QVector<MountEntry> table;
+    const QList<QByteArray> lines = text.split('\n');
+    for (const QByteArray& line : lines) {
+        // id parent major:minor root mountpoint options [optional...] - fstype source superopts
+        const QList<QByteArray> fields = line.split(' ');
+        const int dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
+            continue;
+        table.push_back({unescapeOctal(fields[4]), unescapeOctal(fields[dash + 1]),
+                         unescapeOctal(fields[dash + 2])});
+    }
+    return table;
+}
+
+QVector<MountEntry> readMountTable()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseMountInfo(file.readAll());
+}
+
+const MountEntry* findMountPoint(const QVector<MountEntry>& table, const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    for (int i = table.size() - 1; i >= 0; --i) {
+        if (table[i].mountPoint == clean)
+            return &table[i];
+    }
+    return nullptr;
+}
+
+DriveKind classifyMount(const MountEntry& entry)
+{
+    static const QStringList cdTypes = {"iso9660", "udf"};
+    static const QStringList remoteTypes = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
+                                            "sshfs", "9p", "afs", "ncpfs"};
+    static const QStringList ramTypes = {"tmpfs", "ramfs"};
+    const QString device = QFileInfo(entry.source).fileName();
+    if (cdTypes.contains(entry.fsType) || device.startsWith(QLatin1String("sr")))
+        return DriveKind::CdRom;
+    if (remoteTypes.contains(entry.fsType))
+        return DriveKind::Remote;
+    if (ramTypes.contains(entry.fsType))
+        return DriveKind::RamDisk;
+    if (entry.source.startsWith(QLatin1String("/dev/")) && isRemovableBlockDevice(entry.source))
+        return DriveKind::Removable;
+    return DriveKind::Fixed;
+}
+
+QString deviceUuid(const QString& device, const QString& byUuidDir)
+{
+    return device.startsWith(QLatin1Char('/')) ? findLinkTo(byUuidDir, device) : QString();
+}
+
+QString deviceLabel(const QString& device, const QString& byLabelDir)
+{
+    return device.startsWith(QLatin1Char('/')) ? findLinkTo(byLabelDir, device) : QString();
+}
+
+QString serialFromUuid(const QString& uuid)
+{
+    static const QRegularExpression fatSerial(QStringLiteral("^[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}$"));
+    static const QRegularExpression ntfsSerial(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    QString hex;
+    if (fatSerial.match(uuid).hasMatch())
+        hex = uuid.left(4) + uuid.mid(5, 4);
+    else if (ntfsSerial.match(uuid).hasMatch())
+        hex = uuid.right(8);
+    else {
+        for (const QChar c : uuid) {
+            if (hex.size() == 8)
+                break;
+            if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+                hex += c;
+        }
+    }
+    if (hex.size() != 8)
+        return QString();
+    hex = hex.toUpper();
+    return hex.left(4) + QLatin1Char('-') + hex.right(4);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One line of /proc/self/mountinfo, with the escapes (\040 for a blank, ...) decoded.
+struct MountEntry
+{
+    QString mountPoint;
+    QString fsType;
+    QString source;   // the device, e.g. /dev/sdb1, or a network share
+};
+
+QVector<MountEntry> parseMountInfo(const QByteArray& text);
+QVector<MountEntry> readMountTable();   // the running process's table
+
+// The entry whose mount point is exactly `path` (after cleaning); the last one mounted
+// wins, as it hides the earlier ones.
+const MountEntry* findMountPoint(const QVector<MountEntry>& table, const QString& path);
+
+// What a mount is, from its type and device.
+enum class DriveKind { Unknown, Folder, Removable, Fixed, Remote, CdRom, RamDisk };
+DriveKind classifyMount(const MountEntry& entry);
+
+// The device's filesystem UUID and label as udev lists them under /dev/disk/by-uuid and
+// /dev/disk/by-label; empty when the device is not listed there.
+QString deviceUuid(const QString& device, const QString& byUuidDir = "/dev/disk/by-uuid");
+QString deviceLabel(const QString& device, const QString& byLabelDir = "/dev/disk/by-label");
+
+// "XXXX-XXXX" from a filesystem UUID: a FAT or exFAT serial as it stands, an NTFS serial's
+// low 32 bits, otherwise the UUID's first eight hexadecimal digits. Empty when it has fewer.
+QString serialFromUuid(const QString& uuid);

@@ -1,0 +1,63 @@
+#include "model/Preferences.h"
+
+#include "app/IniFile.h"
+#include "app/Manage_Utilities.h"
+
+#include <QDir>
+
+using namespace PrefKeys;
+
+namespace {
+
+QString iniPath(const QString& homeDir)
+{
+    return IncludeTrailingBackslash(homeDir) + QStringLiteral("Pixlore.ini");
+}
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+bool TPixlorePreferences::Load(const QString& homeDir)
+{
+    const IniFile ini = IniFile::load(iniPath(homeDir));
+    const QString home = IncludeTrailingBackslash(homeDir);
+
+    // The catalogue's path is always taken below the home, even when written absolute;
+    // a value written with backslashes is read with slashes.
+    DatabaseFromSettings = ini.contains(latin(kMain), latin(kDatabase1));
+    QString database = ini.value(latin(kMain), latin(kDatabase1), latin(kDefaultDatabase));
+    database.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    DatabasePath = QDir::cleanPath(home + database);
+
+    LastOpenedFolder = ini.value(latin(kMain), latin(kLastOpenedFolder), home);
+    CreateThumbnail = parseIniInteger(ini.value(latin(kThumbnail), latin(kCreateThumbnail)), 0) != 0;
+    ThumbnailSize = parseIniInteger(ini.value(latin(kThumbnail), latin(kThumbnailSize)),
+                                    kDefaultThumbnailSize);
+    CompressionQuality = parseIniInteger(ini.value(latin(kThumbnail), latin(kCompressionQuality)),
+                                         kDefaultCompressionQuality);
+    DefaultFileName = ini.value(latin(kHtml), latin(kDefaultFileName), latin(kDefaultHtmlFileName));
+    return !ini.isMalformed();
+}
+
+bool TPixlorePreferences::Save(const QString& homeDir, QString* error) const
+{
+    const QString path = iniPath(homeDir);
+    IniFile ini = IniFile::load(path);
+    if (ini.isMalformed()) {
+        if (error)
+            *error = QStringLiteral("Unable to write to %1").arg(path);
+        return false;
+    }
+    ini.setValue(latin(kMain), latin(kLastOpenedFolder), LastOpenedFolder);
+    ini.setValue(latin(kThumbnail), latin(kCreateThumbnail),
+                 CreateThumbnail ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.setValue(latin(kThumbnail), latin(kThumbnailSize), QString::number(ThumbnailSize));
+    ini.setValue(latin(kThumbnail), latin(kCompressionQuality),
+                 QString::number(CompressionQuality));
+    ini.setValue(latin(kHtml), latin(kDefaultFileName), DefaultFileName);
+    return ini.save(path, error);
+}
