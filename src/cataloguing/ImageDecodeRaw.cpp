@@ -1,0 +1,63 @@
+#include "cataloguing/ImageDecode.h"
+
+#include "cataloguing/MediaError.h"
+
+#include <QFile>
+
+#include <libraw/libraw.h>
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+
+// The LibRaw build we link is the one its packagers mark as not thread-safe: raw files
+// are developed one at a time. They are rare next to JPEGs, and their embedded preview
+// is normally used instead.
+std::mutex rawDecoderMutex;
+
+struct ProcessedImageFree {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+
+void check(int code, const QString& path)
+{
+    if (code != LIBRAW_SUCCESS)
+        throw MediaError(QStringLiteral("Cannot load raw image \"%1\": %2")
+                             .arg(path, QString::fromLatin1(libraw_strerror(code))));
+}
+
+} // namespace
+
+DecodedImage decodeRawFile(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(rawDecoderMutex);
+    auto raw = std::make_unique<LibRaw>();
+    check(raw->open_file(QFile::encodeName(path).constData()), path);
+
+    const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+    checkImageDimensions(QSize(sizes.raw_width, sizes.raw_height));
+    QSize fullSize(sizes.width, sizes.height);
+    if (sizes.flip & 4) // developed turned by a quarter
+        fullSize.transpose();
+    checkImageDimensions(fullSize);
+
+    // Half size is plenty for a thumbnail and four times less work.
+    raw->imgdata.params.half_size = 1;
+    raw->imgdata.params.use_camera_wb = 1;
+    raw->imgdata.params.output_bps = 8;
+    check(raw->unpack(), path);
+    check(raw->dcraw_process(), path);
+    int code = LIBRAW_SUCCESS;
+    std::unique_ptr<libraw_processed_image_t, ProcessedImageFree> developed(
+        raw->dcraw_make_mem_image(&code));
+    check(code, path);
+    if (!developed || developed->type != LIBRAW_IMAGE_BITMAP || developed->colors != 3 ||
+        developed->bits != 8)
+        throw MediaError(QStringLiteral("Cannot load raw image \"%1\"").arg(path));
+
+    const QImage view(developed->data, developed->width, developed->height,
+                      qsizetype(developed->width) * 3, QImage::Format_RGB888);
+    return {view.convertToFormat(QImage::Format_RGB32), fullSize};
+}
