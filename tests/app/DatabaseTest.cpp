@@ -1,0 +1,161 @@
+#include "TestSupport.h"
+
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+
+#include <QDateTime>
+
+using namespace testing_support;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateCatalogue(db);
+    }
+
+    TempHome home;
+    DBConnection db;
+};
+
+QString logText(const TempHome& home)
+{
+    return QString::fromUtf8(readFile(home.file("Log.txt")));
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, TextsWithApostrophesAndNonAsciiLettersAreStoredAsGiven)
+{
+    const QStringList names = {"O'Brien", "Ärger über Ölfässer", "日本の写真", "a'';--",
+                               "semi; DROP TABLE Files"};
+    for (const QString& name : names) {
+        ASSERT_TRUE(ExecuteSQL(db, "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
+                                   "VALUES (?, ?, ?)",
+                               {0, name, 3}));
+        const QVariant key = QueryValue(
+            db, "SELECT MAX(CategoryID) FROM Categories WHERE ParentCategoryID = ? AND [Name] = ?",
+            {0, name});
+        EXPECT_GT(VariantToInt(key), 0) << name.toStdString();
+        EXPECT_EQ(QueryValue(db, "SELECT [Name] FROM Categories WHERE CategoryID = ?", {key})
+                      .toString(),
+                  name);
+    }
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Categories").toInt(), names.size());
+    EXPECT_TRUE(home.sink.messages.empty());
+}
+
+TEST_F(DatabaseTest, QueryValueGivesNullOneValueOrAnArray)
+{
+    EXPECT_TRUE(QueryValue(db, "SELECT CategoryID FROM Categories WHERE [Name] = ?", {"none"})
+                    .isNull());
+    // An aggregate over no rows is one row holding Null.
+    const QVariant max = QueryValue(db, "SELECT MAX(CategoryID) FROM Categories");
+    EXPECT_TRUE(max.isNull());
+    EXPECT_EQ(VariantToInt(max), 0);
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Categories").toInt(), 0);
+
+    const QVariant pair = QueryValue(db, "SELECT 7, 'x'");
+    ASSERT_EQ(pair.typeId(), QMetaType::QVariantList);
+    EXPECT_EQ(pair.toList().size(), 2);
+    EXPECT_EQ(pair.toList().at(0).toInt(), 7);
+    EXPECT_EQ(pair.toList().at(1).toString(), "x");
+}
+
+TEST_F(DatabaseTest, QueryErrorsReachTheCallerUnloggedAndUnshown)
+{
+    EXPECT_THROW(QueryValue(db, "SELECT * FROM NoSuchTable"), SqlError);
+    EXPECT_TRUE(home.sink.messages.empty());
+    EXPECT_TRUE(logText(home).isEmpty());
+}
+
+TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCallerGoesOn)
+{
+    const QString sql = "INSERT INTO Files (VolumnID, FileName) VALUES (?, ?)";
+    EXPECT_FALSE(ExecuteSQL(db, sql, {999, "orphan.txt"}));   // no such volume
+    ASSERT_EQ(home.sink.messages.size(), 1u);
+    EXPECT_EQ(home.sink.messages[0].kind, "command");
+    EXPECT_EQ(home.sink.messages[0].sql, sql);
+    EXPECT_TRUE(home.sink.messages[0].text.contains("FOREIGN KEY"));
+    const QStringList lines = logText(home).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("---------------------- "));
+    EXPECT_EQ(lines[1], home.sink.messages[0].text);
+}
+
+TEST_F(DatabaseTest, AnEmptyCommandDoesNothing)
+{
+    EXPECT_TRUE(ExecuteSQL(db, QString()));
+    EXPECT_TRUE(home.sink.messages.empty());
+}
+
+TEST_F(DatabaseTest, LargeSizesAndDatesRoundTrip)
+{
+    const QDateTime when(QDate(2004, 11, 23), QTime(18, 5, 9, 750));
+    ExecuteSQL(db, "INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
+    ExecuteSQL(db, "INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified) "
+                   "VALUES (1, 0, ?, 'big', ?)",
+               {qint64(3) << 40, when});
+    SqlQuery query(db, "SELECT [Size], DateModified FROM Files");
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.int64("Size"), qint64(3) << 40);
+    EXPECT_EQ(query.text("DateModified"), "2004-11-23 18:05:09");
+    EXPECT_EQ(query.dateTime("DateModified"), QDateTime(QDate(2004, 11, 23), QTime(18, 5, 9)));
+    EXPECT_FALSE(query.next());
+}
+
+TEST_F(DatabaseTest, ATransactionRollsBackUnlessCommitted)
+{
+    {
+        Transaction t(db);
+        db.exec("INSERT INTO Categories ([Name]) VALUES ('gone')");
+    }
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Categories").toInt(), 0);
+    {
+        Transaction t(db);
+        db.exec("INSERT INTO Categories ([Name]) VALUES ('kept')");
+        t.commit();
+    }
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Categories").toInt(), 1);
+}
+
+TEST_F(DatabaseTest, DeletingAVolumeDeletesItsFoldersFilesAndThumbnails)
+{
+    db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
+    db.exec("INSERT INTO Folders (VolumnID, ParentFolderID, FolderName) VALUES (1, 0, 'f')");
+    db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 1, 'a.jpg')");
+    db.exec("INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (1, x'FFD8')");
+    db.exec("DELETE FROM Volumns WHERE VolumnID = 1");
+    for (const char* table : {"Folders", "Files", "Thumbnails"})
+        EXPECT_EQ(QueryValue(db, QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0)
+            << table;
+}
+
+TEST(DatabaseHelpers, VariantToIntAndDateLiteral)
+{
+    EXPECT_EQ(VariantToInt(QVariant()), 0);
+    EXPECT_EQ(VariantToInt(QVariant(qint64(42))), 42);
+    EXPECT_EQ(VariantToInt(QVariant(QString("17"))), 17);
+    EXPECT_THROW(VariantToInt(QVariant(QString("x"))), std::invalid_argument);
+    EXPECT_THROW(VariantToInt(QVariant(qint64(1) << 40)), std::invalid_argument);
+    EXPECT_EQ(JetDateLiteral(QDateTime(QDate(2005, 1, 1), QTime(0, 0))), "#2005-01-01 00:00:00#");
+    EXPECT_EQ(JetDateLiteral(QDateTime(QDate(2004, 11, 23), QTime(18, 5, 9, 999))),
+              "#2004-11-23 18:05:09#");
+}
+
+TEST(DatabaseOpen, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
+{
+    TempHome home;
+    const QByteArray text = "this is not a catalogue\n";
+    writeFile(home.file("notes.mdb"), text);
+    DBConnection db;
+    EXPECT_THROW(db.open(home.file("notes.mdb")), SqlError);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(readFile(home.file("notes.mdb")), text);
+    EXPECT_THROW(db.open(home.file("missing.mdb")), SqlError);
+    EXPECT_FALSE(QFileInfo::exists(home.file("missing.mdb")));
+}

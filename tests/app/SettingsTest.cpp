@@ -1,0 +1,157 @@
+#include "TestSupport.h"
+
+#include "app/AppHome.h"
+#include "app/IniFile.h"
+#include "model/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace testing_support;
+
+namespace {
+
+QString loadSave(const QString& home, const QByteArray& ini)
+{
+    writeFile(home + "/Pixlore.ini", ini);
+    TPixlorePreferences prefs;
+    prefs.Load(home);
+    prefs.Save(home);
+    return QString::fromUtf8(readFile(home + "/Pixlore.ini"));
+}
+
+} // namespace
+
+TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheFiveKeysInOrder)
+{
+    TempHome home;
+    TPixlorePreferences prefs;
+    ASSERT_TRUE(prefs.Load(home.path()));
+    EXPECT_EQ(prefs.DatabasePath, home.path() + "/Data/Data.mdb");
+    EXPECT_FALSE(prefs.DatabaseFromSettings);
+    EXPECT_FALSE(prefs.CreateThumbnail);
+    EXPECT_EQ(prefs.ThumbnailSize, 160);
+    EXPECT_EQ(prefs.CompressionQuality, 70);
+    EXPECT_EQ(prefs.DefaultFileName, "index.htm");
+    EXPECT_EQ(prefs.LastOpenedFolder, home.path() + "/");
+
+    ASSERT_TRUE(prefs.Save(home.path()));
+    EXPECT_EQ(QString::fromUtf8(readFile(home.file("Pixlore.ini"))),
+              "[Main]\nLastOpenedFolder=" + home.path() +
+                  "/\n[Thumbnail]\nCreateThumbnail=0\nThumbnailSize=160\n"
+                  "CompressionQuality=70\n[HTML]\nDefaultFileName=index.htm\n");
+}
+
+TEST(Settings, IntegersAcceptDecimalAndHexAndFallBackOnAnythingElse)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"200", 200},   {" 96 ", 96},     {"0x20", 32},    {"$FF", 255},   {"0X1a", 26},
+        {"-5", -5},     {"abc", 160},     {"", 160},       {"12abc", 160}, {"0x", 160},
+        {"$", 160},     {"1.5", 160},     {"99999999999", 160},            {"--3", 160},
+        {"2147483647", 2147483647},       {"-2147483648", -2147483648LL},
+        {"2147483648", 160},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseIniInteger(QString::fromLatin1(c.text), 160), c.expected) << c.text;
+}
+
+TEST(Settings, ValuesAreReadFromTheirSectionsWhateverTheLetterCase)
+{
+    TempHome home;
+    writeFile(home.file("Pixlore.ini"),
+              "[thumbnail]\nthumbnailsize=abc\nCompressionQuality=0x50\nCreateThumbnail=1\n"
+              "[HTML]\nDefaultFileName = start.html \n[Main]\nDatabase1=Catalogs\\Photos.mdb\n");
+    TPixlorePreferences prefs;
+    ASSERT_TRUE(prefs.Load(home.path()));
+    EXPECT_EQ(prefs.ThumbnailSize, 160);
+    EXPECT_EQ(prefs.CompressionQuality, 80);
+    EXPECT_TRUE(prefs.CreateThumbnail);
+    EXPECT_EQ(prefs.DefaultFileName, "start.html");
+    EXPECT_EQ(prefs.DatabasePath, home.path() + "/Catalogs/Photos.mdb");
+    EXPECT_TRUE(prefs.DatabaseFromSettings);
+}
+
+TEST(Settings, AnAbsoluteDatabasePathIsStillTakenBelowTheHome)
+{
+    TempHome home;
+    writeFile(home.file("Pixlore.ini"), "[Main]\nDatabase1=/var/lib/other.mdb\n");
+    TPixlorePreferences prefs;
+    prefs.Load(home.path());
+    EXPECT_EQ(prefs.DatabasePath, home.path() + "/var/lib/other.mdb");
+}
+
+TEST(Settings, SaveKeepsTheUsersOtherLinesAndChangesValuesInPlace)
+{
+    TempHome home;
+    const QString result = loadSave(home.path(),
+                                    "; my settings\n[Main]\nDatabase1=Data\\Data.mdb\n"
+                                    "Custom=keep me\n\n[Thumbnail]\nCreateThumbnail=1\n"
+                                    "ThumbnailSize=200\n[Extra]\nx=1\n");
+    EXPECT_EQ(result, "; my settings\n[Main]\nDatabase1=Data\\Data.mdb\nCustom=keep me\n"
+                      "LastOpenedFolder=" +
+                          home.path() +
+                          "/\n\n[Thumbnail]\nCreateThumbnail=1\nThumbnailSize=200\n"
+                          "CompressionQuality=70\n[Extra]\nx=1\n[HTML]\n"
+                          "DefaultFileName=index.htm\n");
+}
+
+TEST(Settings, AFileThatIsNotTextIsReportedAndNeverRewritten)
+{
+    TempHome home;
+    const QByteArray garbage("\x00\xff\xfe[Main]\x00", 9);
+    writeFile(home.file("Pixlore.ini"), garbage);
+    TPixlorePreferences prefs;
+    EXPECT_FALSE(prefs.Load(home.path()));
+    EXPECT_EQ(prefs.ThumbnailSize, 160);
+    QString error;
+    EXPECT_FALSE(prefs.Save(home.path(), &error));
+    EXPECT_EQ(readFile(home.file("Pixlore.ini")), garbage);
+}
+
+TEST(Settings, SaveIntoAFolderThatCannotBeWrittenSaysUnableToWrite)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root can write into read-only folders";
+    TempHome home;
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TPixlorePreferences prefs;
+    prefs.Load(home.path());
+    QString error;
+    EXPECT_FALSE(prefs.Save(home.path(), &error));
+    EXPECT_EQ(error, "Unable to write to " + home.path() + "/Pixlore.ini");
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+}
+
+TEST(Settings, SaveIntoAMissingFolderSaysUnableToWrite)
+{
+    TPixlorePreferences prefs;
+    prefs.Load("/nonexistent/pixlore-home");
+    QString error;
+    EXPECT_FALSE(prefs.Save("/nonexistent/pixlore-home", &error));
+    EXPECT_EQ(error, "Unable to write to /nonexistent/pixlore-home/Pixlore.ini");
+}
+
+TEST(HomeResolution, FollowsTheOrderOfPrecedence)
+{
+    QTemporaryDir exeWithIni, exeWithout;
+    writeFile(exeWithIni.filePath("Pixlore.ini"), "");
+    struct Case
+    {
+        QString explicitHome, env, exeDir, xdg, expected;
+    };
+    const Case cases[] = {
+        {"/a/b", "/env", exeWithIni.path(), "/xdg", "/a/b"},
+        {"", "/env/", exeWithIni.path(), "/xdg", "/env"},
+        {"", "", exeWithIni.path(), "/xdg", exeWithIni.path()},
+        {"", "", exeWithout.path(), "/xdg", "/xdg/Pixlore"},
+        {"", "", exeWithout.path(), "", QDir::homePath() + "/.local/share/Pixlore"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppHome::resolve(c.explicitHome, c.env, c.exeDir, c.xdg), c.expected);
+}
