@@ -1,0 +1,214 @@
+#include "cataloguing/Manage_Files.h"
+
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "model/DisplayText.h"
+#include "model/ModelSql.h"
+
+#include <array>
+
+namespace
+{
+
+struct ExtensionKind {
+    const char* extension;
+    FileKind kind;
+};
+
+// The extensions that choose a record's class; every other name is a plain file.
+constexpr std::array<ExtensionKind, 9> kExtensionKinds{{
+    {".jpg", FileKind::Image},
+    {".jpeg", FileKind::Image},
+    {".jpe", FileKind::Image},
+    {".tif", FileKind::Image},
+    {".tiff", FileKind::Image},
+    {".nef", FileKind::Image},
+    {".gif", FileKind::Image},
+    {".mp3", FileKind::MP3},
+    {".wma", FileKind::WMA},
+}};
+
+const char* const kInsertFile =
+    "INSERT INTO Files(VolumnID,FolderID,[Size],FileName,DateModified,[Description],FileType,"
+    "FileInfo,ExtraInfo) VALUES(?,?,?,?,?,?,?,?,?)";
+const char* const kUpdateFileDescription = "UPDATE Files SET [Description]=? WHERE FileID=?";
+const char* const kLoadFile =
+    "SELECT Files.FileID,FileName,[Size],FileType,FileInfo,DateModified,Files.Description,"
+    "ExtraInfo,Volumns.VolumnName AS Volumn, Volumns.SerialNumber FROM (Files INNER JOIN "
+    "Volumns ON Files.VolumnID=Volumns.VolumnID) WHERE Files.FileID=?";
+const char* const kFileTexts = "SELECT FileInfo,ExtraInfo,Description FROM Files WHERE FileID=?";
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TBaseFile::TBaseFile(DBConnection& connection) : TBaseObject(connection) {}
+
+TBaseFile::~TBaseFile() = default;
+
+void TBaseFile::SetDescription(const QString& description)
+{
+    if (description != Description)
+        Description = description;
+}
+
+void TBaseFile::ReadInfo()
+{
+    FileType = ShellTypeName(FullPath);
+    FileInfo = BasicFileInfoText(FileType, DateModified, Size);
+}
+
+bool TBaseFile::readInfoGuarded()
+{
+    m_infoRead = true;
+    m_readError.clear();
+    try {
+        ReadInfo();
+        return true;
+    } catch (const std::exception& e) {
+        m_readError = messageOf(e);
+    } catch (...) {
+        m_readError = QStringLiteral("Unknown error reading %1").arg(FullPath);
+    }
+    if (m_readError.isEmpty())
+        m_readError = QStringLiteral("Error reading %1").arg(FullPath);
+    return false;
+}
+
+void TBaseFile::releaseReaderData()
+{
+    FileInfo = QString();
+    ExtraInfo = QString();
+    FullPath = QString();
+}
+
+void TBaseFile::Save(WriteErrors errors)
+{
+    if (!IsNew()) {
+        updateDescription();
+        return;
+    }
+    if (!m_infoRead)
+        readInfoGuarded();
+    if (!m_readError.isEmpty()) {
+        // Logged here, in scan order, whichever thread did the reading; the row is stored
+        // with whatever the reading had set.
+        WriteLog(m_readError);
+        m_readError.clear();
+    }
+    insertRow(errors);
+    afterInsert();
+}
+
+void TBaseFile::insertRow(WriteErrors errors)
+{
+    const QString sql = QLatin1String(kInsertFile);
+    const SqlParams params{VolumnID,
+                           FolderID,
+                           Size,
+                           textParam(Name),
+                           dateParam(DateModified),
+                           textParam(Description),
+                           textParam(FileType),
+                           textParam(FileInfo),
+                           textParam(ExtraInfo)};
+    if (errors == WriteErrors::Throw)
+        connection().exec(sql, params);
+    else if (!ExecuteSQL(connection(), sql, params))
+        throw SqlError(QStringLiteral("The file %1 was not stored.").arg(Name), sql);
+    ID = int(connection().lastInsertId());
+}
+
+void TBaseFile::updateDescription()
+{
+    ExecuteSQL(connection(), QLatin1String(kUpdateFileDescription), {textParam(Description), ID});
+}
+
+void TBaseFile::Load()
+{
+    SqlQuery query(connection(), QLatin1String(kLoadFile), {ID});
+    if (!query.next())
+        return;
+    // By position: FileID, FileName, Size, FileType, FileInfo, DateModified, Description,
+    // ExtraInfo, Volumn, SerialNumber.
+    Name = query.text(1);
+    Size = query.int64(2);
+    FileType = query.text(3);
+    FileInfo = query.text(4);
+    DateModified = parseStoredDate(query, 5);
+    SetDescription(query.text(6));
+    ExtraInfo = query.text(7);
+    VolumnName = query.text(8);
+    SerialNumber = query.text(9);
+}
+
+QString fileExtensionOf(const QString& fileName)
+{
+    const QString element = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = element.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    QString extension = element.mid(dot);
+    for (QChar& c : extension) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return extension;
+}
+
+FileKind fileKindOf(const QString& fileName)
+{
+    const QString extension = fileExtensionOf(fileName);
+    for (const ExtensionKind& entry : kExtensionKinds) {
+        if (extension == QLatin1String(entry.extension))
+            return entry.kind;
+    }
+    return FileKind::Plain;
+}
+
+bool IsImageFile(const QString& fileName)
+{
+    return fileKindOf(fileName) == FileKind::Image;
+}
+
+bool IsMP3File(const QString& fileName)
+{
+    return fileKindOf(fileName) == FileKind::MP3;
+}
+
+bool IsWMAFile(const QString& fileName)
+{
+    return fileKindOf(fileName) == FileKind::WMA;
+}
+
+std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnection& connection)
+{
+    switch (fileKindOf(fileName)) {
+    case FileKind::Image:
+        return std::make_unique<TEXIFFile>(connection);
+    case FileKind::MP3:
+        return std::make_unique<TMP3File>(connection);
+    case FileKind::WMA:
+        return std::make_unique<TWMAFile>(connection);
+    case FileKind::Plain:
+        break;
+    }
+    return std::make_unique<TFile>(connection);
+}
+
+void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,
+                  QString& description)
+{
+    SqlQuery query(connection, QLatin1String(kFileTexts), {fileID});
+    if (!query.next()) {
+        fileInfo = QString();
+        extraInfo = QString();
+        return;
+    }
+    fileInfo = query.text(0);
+    extraInfo = query.text(1);
+    description = query.text(2);
+}

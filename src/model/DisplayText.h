@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// The number, size and date texts the program shows and stores, in one place.
+//
+// Numbers follow the user's locale (QLocale::system()) and always carry its thousands
+// separator, also where the locale would leave it out (the "C" locale): "%n" has two
+// decimals, "%.n" none, "%.1n" one.
+
+// The locale the texts are made with: the system's, with thousands separators on.
+QLocale displayLocale();
+
+// A number with thousands separators and `decimals` decimals ("%n": 2, "%.n": 0, "%.1n": 1).
+QString NumberText(double value, int decimals, const QLocale& locale = displayLocale());
+
+// The basic information text of a file record: "Type: %s Date Modified: %s Size: %n KB",
+// the date as "yyyy-mm-dd hh:mm:ss" and the size as size / 1024 + 1.
+QString BasicFileInfoText(const QString& fileType, const QDateTime& modified, qint64 size,
+                          const QLocale& locale = displayLocale());
+
+// "%.n Folders, %.n Files".
+QString FolderFileCountText(qint64 folders, qint64 files, const QLocale& locale = displayLocale());
+// "%.n KB" of a byte count divided by 1024, rounded to a whole number.
+QString KilobyteText(qint64 bytes, const QLocale& locale = displayLocale());
+
+// A date in the locale's short date format.
+QString ShortDateText(const QDate& date, const QLocale& locale = displayLocale());
+// The short date, a blank and the long time; only the date when the time is exactly midnight.
+QString DateTimeText(const QDateTime& when, const QLocale& locale = displayLocale());

@@ -1,0 +1,38 @@
+#pragma once
+
+// Small helpers shared by the catalogue objects and the file records for binding and
+// reading values.
+
+#include "app/DataProvider.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+#include <optional>
+
+// A date-time as it is bound: its stored text, or Null when it is not valid.
+inline QVariant dateParam(const QDateTime& when)
+{
+    return when.isValid() ? QVariant(DbDateText(when)) : QVariant();
+}
+
+// A text as it is bound: never Null, so an empty text is stored as ''.
+inline QVariant textParam(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+// A key column: none when it holds Null or a value outside the 32-bit range.
+inline std::optional<int> keyColumn(const SqlQuery& query, int column)
+{
+    if (query.isNull(column))
+        return std::nullopt;
+    const qint64 value = query.int64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+// The stored date text "yyyy-mm-dd hh:mm:ss" read without the cost of a general date parser
+// (a catalogue holds a hundred thousand folder dates); an invalid date-time for anything else.
+QDateTime parseStoredDate(const SqlQuery& query, int column);

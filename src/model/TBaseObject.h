@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class DBConnection;
+
+// What a failed write does. Report: the way of every interactive command: the error is logged
+// and shown in the database's error box, then thrown. Throw: the SqlError is thrown unreported,
+// for the scan's writer, which ends the scan with one logged message instead of one box per row.
+enum class WriteErrors { Report, Throw };
+
+// Base of every catalogue object and file record: the connection it reads and writes through,
+// its key and its display name. Objects are owned explicitly (std::unique_ptr in their parent's
+// list); nothing here is shared or global.
+class TBaseObject
+{
+public:
+    explicit TBaseObject(DBConnection& connection);
+    virtual ~TBaseObject();
+    TBaseObject(const TBaseObject&) = delete;
+    TBaseObject& operator=(const TBaseObject&) = delete;
+
+    // Writes the object's row. Classes without a row of their own throw std::logic_error.
+    virtual void Save();
+    // Loads the object's children (a file record loads its full row instead).
+    virtual void Load();
+
+    bool IsNew() const { return ID == 0; }
+    void SetName(const QString& name) { Name = name; }
+
+    // The connection every read and write of this object uses (never a global one). A scan
+    // builds its objects on its own connection; rebindConnection() hands an object, with
+    // everything it owns, over to another connection afterwards.
+    DBConnection& connection() const { return *m_connection; }
+    virtual void rebindConnection(DBConnection& connection) { m_connection = &connection; }
+
+    int ID = 0;
+    QString Name;
+    bool Loaded = false;
+
+private:
+    DBConnection* m_connection;
+};

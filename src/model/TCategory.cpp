@@ -1,0 +1,124 @@
+#include "model/Manage_Objects.h"
+
+#include "app/DataProvider.h"
+#include "model/CatalogueLoader.h"
+#include "model/ModelSql.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kInsertCategory =
+    "INSERT INTO Categories(ParentCategoryID,[Name],ImageIndex) VALUES(?,?,?)";
+const char* const kUpdateCategory =
+    "UPDATE Categories SET ParentCategoryID=?,[Name]=?,ImageIndex=? WHERE CategoryID=?";
+const char* const kDeleteCategory = "DELETE FROM [Categories] WHERE [CategoryID] = ?";
+// Whether the category (second value) is the new parent (first value) or one of its
+// ancestors. UNION ends the walk even on a cycle already stored.
+const char* const kIsAncestorOrSelf =
+    "WITH RECURSIVE Ancestors(CategoryID) AS (SELECT ? UNION SELECT "
+    "Categories.ParentCategoryID FROM Categories JOIN Ancestors ON "
+    "Categories.CategoryID=Ancestors.CategoryID WHERE Categories.ParentCategoryID<>0) "
+    "SELECT COUNT(*) FROM Ancestors WHERE CategoryID=?";
+
+template <typename List>
+void removeFirstWithKey(List& list, int id)
+{
+    auto it = std::find_if(list.begin(), list.end(),
+                           [id](const auto& object) { return object->ID == id; });
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+const char* const kCategoryCycleText =
+    "A category cannot be moved into itself or into one of its own subcategories.";
+
+CategoryCycleError::CategoryCycleError() : std::runtime_error(kCategoryCycleText) {}
+
+TCategory::TCategory(DBConnection& connection) : TBaseObject(connection) {}
+
+TCategory::~TCategory()
+{
+    // Volumes first, then the subcategories, each with everything they own.
+    Volumns.clear();
+    SubCategories.clear();
+}
+
+void TCategory::SetID(int id)
+{
+    ID = id;
+    if (id > 0)
+        Load();
+}
+
+void TCategory::Load()
+{
+    CatalogueLoader(connection()).loadCategorySubtree(*this);
+}
+
+bool TCategory::Save(WriteErrors errors)
+{
+    if (IsNew()) {
+        const QString sql = QLatin1String(kInsertCategory);
+        const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex};
+        if (errors == WriteErrors::Throw)
+            connection().exec(sql, params);
+        else if (!ExecuteSQL(connection(), sql, params))
+            throw SqlError(QStringLiteral("The category %1 was not stored.").arg(Name), sql);
+        ID = int(connection().lastInsertId());
+        return true;
+    }
+    if (ParentCategoryID != 0 &&
+        QueryValue(connection(), QLatin1String(kIsAncestorOrSelf), {ParentCategoryID, ID})
+                .toLongLong() > 0)
+        throw CategoryCycleError();
+    const QString sql = QLatin1String(kUpdateCategory);
+    const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex, ID};
+    if (errors == WriteErrors::Throw) {
+        connection().exec(sql, params);
+        return true;
+    }
+    return ExecuteSQL(connection(), sql, params);
+}
+
+void TCategory::Delete()
+{
+    ExecuteSQL(connection(), QLatin1String(kDeleteCategory), {ID});
+}
+
+void TCategory::RemoveSubCategory(int id)
+{
+    removeFirstWithKey(SubCategories, id);
+}
+
+void TCategory::RemoveVolumn(int id)
+{
+    removeFirstWithKey(Volumns, id);
+}
+
+int TCategory::FolderCount() const
+{
+    int count = 0;
+    for (const auto& volumn : Volumns)
+        count += volumn->FolderCount();
+    return count;
+}
+
+int TCategory::FileCount() const
+{
+    int count = 0;
+    for (const auto& volumn : Volumns)
+        count += volumn->FileCount();
+    return count;
+}
+
+void TCategory::rebindConnection(DBConnection& connection)
+{
+    TBaseObject::rebindConnection(connection);
+    for (auto& volumn : Volumns)
+        volumn->rebindConnection(connection);
+    for (auto& sub : SubCategories)
+        sub->rebindConnection(connection);
+}

@@ -1,0 +1,126 @@
+#include "model/Manage_Objects.h"
+
+#include "app/DataProvider.h"
+#include "model/CatalogueLoader.h"
+#include "model/ModelSql.h"
+
+namespace {
+
+const char* const kInsertVolumn =
+    "INSERT INTO Volumns(CategoryID,VolumnName,[Type],SerialNumber,Path,Description) "
+    "VALUES(?,?,?,?,?,?)";
+const char* const kUpdateVolumn =
+    "UPDATE Volumns SET VolumnName=?,Description=?,CategoryID=? WHERE VolumnID=?";
+const char* const kDeleteVolumn = "DELETE FROM Volumns WHERE VolumnID = ?";
+
+} // namespace
+
+int InsertVolumn(DBConnection& connection, int categoryID, const QString& name,
+                 const QString& type, const QString& serialNumber, const QString& path,
+                 const QString& description, WriteErrors errors)
+{
+    const QString sql = QLatin1String(kInsertVolumn);
+    const SqlParams params{categoryID,         textParam(name), textParam(type),
+                           textParam(serialNumber), textParam(path), textParam(description)};
+    if (errors == WriteErrors::Throw)
+        connection.exec(sql, params);
+    else if (!ExecuteSQL(connection, sql, params))
+        return 0;
+    return int(connection.lastInsertId());
+}
+
+void UpdateVolumn(DBConnection& connection, int volumnID, int categoryID, const QString& name,
+                  const QString& description)
+{
+    ExecuteSQL(connection, QLatin1String(kUpdateVolumn),
+               {textParam(name), textParam(description), categoryID, volumnID});
+}
+
+TVolumn::TVolumn(DBConnection& connection) : TBaseObject(connection) {}
+
+TVolumn::~TVolumn() = default;
+
+void TVolumn::SetID(int id)
+{
+    ID = id;
+    if (id > 0)
+        CatalogueLoader(connection()).loadVolumnSubtree(*this);
+}
+
+bool TVolumn::Store(WriteErrors errors)
+{
+    if (IsNew()) {
+        ID = InsertVolumn(connection(), CategoryID, Name, VolumnType, SerialNumber, Path,
+                          Description, errors);
+        return !IsNew();
+    }
+    if (errors == WriteErrors::Throw) {
+        connection().exec(QLatin1String(kUpdateVolumn),
+                          {textParam(Name), textParam(Description), CategoryID, ID});
+        return true;
+    }
+    return ExecuteSQL(connection(), QLatin1String(kUpdateVolumn),
+                      {textParam(Name), textParam(Description), CategoryID, ID});
+}
+
+void TVolumn::Delete()
+{
+    ExecuteSQL(connection(), QLatin1String(kDeleteVolumn), {ID});
+}
+
+int TVolumn::FolderCount() const
+{
+    int count = int(Folders.size());
+    for (const auto& folder : Folders)
+        count += folder->SubFolderCount();
+    return count;
+}
+
+int TVolumn::FileCount() const
+{
+    int count = m_files.count();
+    for (const auto& folder : Folders)
+        count += folder->FileCount();
+    return count;
+}
+
+qint64 TVolumn::TotalSize() const
+{
+    qint64 total = m_files.totalSize();
+    for (const auto& folder : Folders)
+        total += folder->TotalSize();
+    return total;
+}
+
+void TVolumn::LoadFiles()
+{
+    m_files.setLoaded(CatalogueLoader(connection()).loadRootFiles(*this));
+}
+
+TFileList& TVolumn::Files()
+{
+    if (!m_files.isLoaded())
+        LoadFiles();
+    return m_files.items();
+}
+
+TBaseFile& TVolumn::addFile(std::unique_ptr<TBaseFile> file)
+{
+    TFileList& files = Files();
+    files.push_back(std::move(file));
+    return *files.back();
+}
+
+TFolder& TVolumn::addFolder(std::unique_ptr<TFolder> folder)
+{
+    Folders.push_back(std::move(folder));
+    return *Folders.back();
+}
+
+void TVolumn::rebindConnection(DBConnection& connection)
+{
+    TBaseObject::rebindConnection(connection);
+    m_files.rebindConnection(connection);
+    for (auto& folder : Folders)
+        folder->rebindConnection(connection);
+}
