@@ -4,6 +4,7 @@
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -31,9 +32,8 @@ QByteArray readWholeFile(QFile& file)
     return bytes;
 }
 
-DecodedImage decodeJpegFile(QFile& file, int thumbnailSize)
+DecodedImage decodeJpegBytes(const QByteArray& bytes, int thumbnailSize)
 {
-    const QByteArray bytes = readWholeFile(file);
     const QSize fullSize = jpegImageSize(bytes);
     checkImageDimensions(fullSize);
     DecodedImage decoded;
@@ -58,17 +58,17 @@ QImage opaqueOnWhite(const QImage& image)
     return opaque.convertToFormat(QImage::Format_RGB32);
 }
 
-DecodedImage decodeWithQt(QFile& file)
+DecodedImage decodeWithQt(QIODevice& device, const QString& name)
 {
-    QImageReader reader(&file);
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const QSize declared = reader.size();
     if (declared.isValid())
         checkImageDimensions(declared);
     QImage image = reader.read(); // the first frame of an animation
     if (image.isNull())
-        throw MediaError(QStringLiteral("Cannot load image \"%1\": %2")
-                             .arg(file.fileName(), reader.errorString()));
+        throw MediaError(
+            QStringLiteral("Cannot load image \"%1\": %2").arg(name, reader.errorString()));
     checkImageDimensions(image.size());
     return {opaqueOnWhite(image), image.size()};
 }
@@ -92,10 +92,20 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize)
         throw MediaError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     if (looksLikeJpeg(file.peek(3)))
-        return decodeJpegFile(file, thumbnailSize);
+        return decodeJpegBytes(readWholeFile(file), thumbnailSize);
     if (isRawFileName(path)) {
         file.close();
         return decodeRawFile(path);
     }
-    return decodeWithQt(file);
+    return decodeWithQt(file, path);
+}
+
+DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize)
+{
+    if (looksLikeJpeg(bytes))
+        return decodeJpegBytes(bytes, thumbnailSize);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeWithQt(buffer, QStringLiteral("(image data)"));
 }

@@ -25,5 +25,9 @@ struct DecodedImage {
 // file cannot be read or decoded. Safe to call from several threads at once.
 DecodedImage decodeImageFile(const QString& path, int thumbnailSize);
 
+// The same for the bytes of an image file in memory (JPEG, or a format Qt reads; raw
+// files are not recognised here).
+DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize);
+
 // The raw file's developed picture at half size or more (LibRaw). Throws MediaError.
 DecodedImage decodeRawFile(const QString& path);

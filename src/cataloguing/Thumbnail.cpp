@@ -39,14 +39,31 @@ QSize thumbnailSizeFor(QSize imageSize, int thumbnailSize)
     return QSize(qMax(1, roundHalfEven(double(width) * s / height)), s);
 }
 
-MadeThumbnail MakeThumbnail(const QString& path, int thumbnailSize, int compressionQuality)
+namespace
 {
-    const DecodedImage decoded = decodeImageFile(path, thumbnailSize);
+
+MadeThumbnail reduceAndEncode(const DecodedImage& decoded, int thumbnailSize,
+                              int compressionQuality)
+{
     const QSize size = thumbnailSizeFor(decoded.fullSize, thumbnailSize);
     QImage pixels = decoded.image;
     if (pixels.size() != size)
         pixels = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return {encodeJpeg(pixels, compressionQuality), decoded.fullSize, size};
+}
+
+} // namespace
+
+MadeThumbnail MakeThumbnail(const QString& path, int thumbnailSize, int compressionQuality)
+{
+    return reduceAndEncode(decodeImageFile(path, thumbnailSize), thumbnailSize, compressionQuality);
+}
+
+MadeThumbnail makeThumbnailFromBytes(const QByteArray& bytes, int thumbnailSize,
+                                     int compressionQuality)
+{
+    return reduceAndEncode(decodeImageBytes(bytes, thumbnailSize), thumbnailSize,
+                           compressionQuality);
 }
 
 int FindJpegStart(const QByteArray& blob)

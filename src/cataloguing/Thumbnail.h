@@ -28,6 +28,10 @@ struct MadeThumbnail {
 // Safe to call from several threads at once.
 MadeThumbnail MakeThumbnail(const QString& path, int thumbnailSize, int compressionQuality);
 
+// The same for the bytes of an image file in memory (JPEG, GIF, TIFF: no raw files).
+MadeThumbnail makeThumbnailFromBytes(const QByteArray& bytes, int thumbnailSize,
+                                     int compressionQuality);
+
 // The offset of the first FF D8 pair (a JPEG start-of-image marker) in stored thumbnail
 // bytes, or -1. Bytes in front of it (a wrapper written by older programs) are skipped.
 int FindJpegStart(const QByteArray& blob);
