@@ -1,0 +1,78 @@
+#include "search/Manage_Search.h"
+
+#include "search/NamePattern.h"
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kHead = "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,"
+                          "Description FROM Files WHERE FileID > 0";
+const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
+const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
+const char* const kAtLeastClause = " AND [Size] >= ?";
+const char* const kAtMostClause = " AND [Size] <= ?";
+const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
+
+constexpr qint64 kKilobyte = 1024;
+constexpr qint64 kMegabyte = 1048576;
+
+// Dates are stored as "yyyy-mm-dd hh:mm:ss", which sorts as the moments do, so the range
+// compares the texts. The bounds drop their milliseconds: 23:59:59.999 still takes in a
+// file stored at 23:59:59.
+QString dateBound(const QDateTime& when, const char* which)
+{
+    if (!when.isValid())
+        throw std::invalid_argument(std::string("The search date '") + which + "' is not valid.");
+    return DbDateText(when);
+}
+
+} // namespace
+
+QString searchPattern(const QString& text)
+{
+    QString pattern = text;
+    pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+    return pattern;
+}
+
+TSearch::TSearch(DBConnection& connection) : m_connection(connection) {}
+
+TSearch::Statement TSearch::buildQuery() const
+{
+    Statement statement;
+    statement.sql = QLatin1String(kHead);
+    if (!m_fileName.isEmpty()) {
+        statement.sql += QLatin1String(kFileNameClause);
+        statement.params << searchPattern(m_fileName);
+    }
+    if (!m_description.isEmpty()) {
+        statement.sql += QLatin1String(kDescriptionClause);
+        statement.params << searchPattern(m_description);
+    }
+    if (m_sizeCondition != QLatin1String(SearchTexts::kDontKnow)) {
+        const qint64 unit =
+            m_sizeUnit == QLatin1String(SearchTexts::kKilobytes) ? kKilobyte : kMegabyte;
+        const qint64 bytes = qint64(m_sizeValue) * unit;
+        // Any other operator text, typed into the box by hand, adds no size clause.
+        if (m_sizeCondition == QLatin1String(SearchTexts::kAtLeast)) {
+            statement.sql += QLatin1String(kAtLeastClause);
+            statement.params << bytes;
+        } else if (m_sizeCondition == QLatin1String(SearchTexts::kAtMost)) {
+            statement.sql += QLatin1String(kAtMostClause);
+            statement.params << bytes;
+        }
+    }
+    if (m_dateCondition != QLatin1String(SearchTexts::kDontKnow)) {
+        statement.sql += QLatin1String(kDateClause);
+        statement.params << dateBound(m_dateFrom, "from") << dateBound(m_dateTo, "to");
+    }
+    return statement;
+}
+
+std::unique_ptr<SqlQuery> TSearch::Execute()
+{
+    const Statement statement = buildQuery();
+    registerSearchFunctions(m_connection);
+    return std::make_unique<SqlQuery>(m_connection, statement.sql, statement.params);
+}
