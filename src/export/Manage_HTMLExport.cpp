@@ -1,0 +1,237 @@
+#include "export/Manage_HTMLExport.h"
+
+#include "app/Manage_Utilities.h"
+#include "app/Messages.h"
+#include "cataloguing/MediaError.h"
+#include "cataloguing/Thumbnail.h"
+#include "export/ExportNames.h"
+#include "export/HtmlPage.h"
+#include "model/Preferences.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const char* const kImagesDir = "images";
+const char* const kFolderPicture = "Folder.jpg";
+const char* const kUpPicture = "Up.jpg";
+const char* const kExistsQuestion = "Folder '%1' already exists, delete it?";
+const char* const kConfirmCaption = "Confirm";
+
+const char* const kRootFilesQuery =
+    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
+    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName";
+const char* const kFolderFilesQuery =
+    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
+    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName";
+const char* const kFoldersQuery = "SELECT FolderID, FolderName FROM Folders "
+                                  "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName";
+
+QString joinPath(const QString& directory, const QString& name)
+{
+    return directory + QLatin1Char('/') + name;
+}
+
+bool entryExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Everything below the volume's directory is made by the export itself, so a directory that
+// is there already is one of ours (a subfolder named "images" shares the thumbnails' one).
+void makeDirectory(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return;
+    if (!QDir().mkdir(path))
+        throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(path));
+}
+
+// The folder and up pictures, from the program's resources. A picture that cannot be
+// written leaves a broken image in the page, nothing worse, so failures are ignored.
+QByteArray resourceBytes(const char* name)
+{
+    QFile resource(QStringLiteral(":/") + QLatin1String(name));
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}
+
+void copyPicture(const char* name, const QString& directory)
+{
+    static const QByteArray folderPicture = resourceBytes(kFolderPicture);
+    static const QByteArray upPicture = resourceBytes(kUpPicture);
+    const QByteArray& bytes = qstrcmp(name, kFolderPicture) == 0 ? folderPicture : upPicture;
+    if (bytes.isEmpty())
+        return;
+    QFile file(joinPath(directory, QLatin1String(name)));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace
+
+void openPageInBrowser(const QString& pagePath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(pagePath));
+}
+
+THTMLExport::THTMLExport(DBConnection& connection, const QString& outputDir, qint64 volumnId)
+    : m_connection(connection), m_outputDir(outputDir), m_volumnId(volumnId),
+      m_pageFileName(QLatin1String(PrefKeys::kDefaultHtmlFileName))
+{
+}
+
+void THTMLExport::setDefaultFileName(const QString& fileName)
+{
+    // The setting names a file beside each page; it never leads anywhere else.
+    m_pageFileName = fileName.isEmpty() ? QLatin1String(PrefKeys::kDefaultHtmlFileName)
+                                        : safeEntryName(fileName);
+}
+
+QString THTMLExport::volumeName() const
+{
+    const QVariant name = QueryValue(
+        m_connection, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
+        {m_volumnId});
+    if (!name.isValid())
+        throw ExportError(QStringLiteral("There is no volume with the key %1.").arg(m_volumnId));
+    return name.toString();
+}
+
+std::vector<THTMLExport::FolderRow> THTMLExport::childFolders(qint64 parentFolderId) const
+{
+    // Read in full before any subfolder is exported: the export of a subfolder runs this
+    // same statement again.
+    std::vector<FolderRow> folders;
+    SqlQuery rows(m_connection, QLatin1String(kFoldersQuery), {m_volumnId, parentFolderId});
+    while (rows.next())
+        folders.push_back({rows.int64(0), rows.text(1)});
+    return folders;
+}
+
+void THTMLExport::prepareVolumeDirectory(const QString& directory)
+{
+    if (!QDir().mkpath(m_outputDir))
+        throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(m_outputDir));
+    if (entryExists(directory) && !DeleteToRecycleBin(directory))
+        throw ExportError(
+            QStringLiteral("The folder %1 could not be moved to the trash.").arg(directory));
+    if (!QDir().mkdir(directory))
+        throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(directory));
+}
+
+bool THTMLExport::Execute()
+{
+    m_pages = 0;
+    m_pictures = 0;
+    m_topPage.clear();
+    const QString name = volumeName();
+    const QString directoryName = safeEntryName(name);
+    const QString directory = joinPath(QDir(m_outputDir).absolutePath(), directoryName);
+    if (entryExists(directory) &&
+        !ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
+                      QLatin1String(kConfirmCaption)))
+        return false;
+    prepareVolumeDirectory(directory);
+
+    copyPicture(kFolderPicture, directory);
+    makeDirectory(joinPath(directory, QLatin1String(kImagesDir)));
+    const QString pagePath = joinPath(directory, m_pageFileName);
+    PageWriter page(pagePath);
+    page.write(HtmlPage::head(name, QString()));
+    exportSubfolders(0, directory, name, page);
+    WriteFileBlock(QLatin1String(kRootFilesQuery), {m_volumnId}, directory, name, page);
+    page.write(HtmlPage::end());
+    page.finish();
+    ++m_pages;
+
+    m_topPage = pagePath;
+    if (m_opener)
+        m_opener(m_topPage);
+    return true;
+}
+
+void THTMLExport::exportSubfolders(qint64 parentFolderId, const QString& directory,
+                                   const QString& cataloguePath, PageWriter& page)
+{
+    EntryNames names{m_pageFileName, QLatin1String(kFolderPicture), QLatin1String(kUpPicture)};
+    for (const FolderRow& folder : childFolders(parentFolderId)) {
+        const QString subdirectory = names.claim(safeEntryName(folder.name));
+        page.write(HtmlPage::subfolderLines(folder.name, subdirectory, m_pageFileName));
+        ExportFolder(folder, joinPath(directory, subdirectory),
+                     joinPath(cataloguePath, folder.name));
+    }
+}
+
+void THTMLExport::ExportFolder(const FolderRow& folder, const QString& directory,
+                               const QString& cataloguePath)
+{
+    makeDirectory(directory);
+    copyPicture(kFolderPicture, directory);
+    copyPicture(kUpPicture, directory);
+    makeDirectory(joinPath(directory, QLatin1String(kImagesDir)));
+    PageWriter page(joinPath(directory, m_pageFileName));
+    page.write(HtmlPage::head(folder.name, HtmlPage::upLink(m_pageFileName)));
+    exportSubfolders(folder.id, directory, cataloguePath, page);
+    WriteFileBlock(QLatin1String(kFolderFilesQuery), {folder.id}, directory, cataloguePath, page);
+    page.write(HtmlPage::end());
+    page.finish();
+    ++m_pages;
+}
+
+void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,
+                                 const QString& directory, const QString& cataloguePath,
+                                 PageWriter& page)
+{
+    SqlQuery rows(m_connection, sql, params);
+    const int nameColumn = rows.columnIndex("FileName");
+    const int thumbnailColumn = rows.columnIndex("Thumbnail");
+    const int infoColumn = rows.columnIndex("ExifInfo");
+    const QString imagesDirectory = joinPath(directory, QLatin1String(kImagesDir));
+    const QString imagesPrefix = QLatin1String(kImagesDir) + QLatin1Char('/');
+    EntryNames names;
+    bool any = false;
+    while (rows.next()) {
+        if (!any)
+            page.write(HtmlPage::fileBlockStart());
+        any = true;
+        const QString fileName = rows.text(nameColumn);
+        const QString imageFile = names.claim(safeEntryName(fileName));
+        const QString altText =
+            rows.isNull(infoColumn) ? imagesPrefix + fileName : rows.text(infoColumn);
+        page.write(HtmlPage::pictureLine(imageFile, altText));
+        if (!rows.isNull(thumbnailColumn))
+            writeThumbnail(rows.bytes(thumbnailColumn), joinPath(imagesDirectory, imageFile),
+                           joinPath(cataloguePath, fileName));
+        page.write(HtmlPage::pictureSpacer());
+    }
+    if (any)
+        page.write(HtmlPage::fileBlockEnd());
+}
+
+void THTMLExport::writeThumbnail(const QByteArray& stored, const QString& path,
+                                 const QString& file)
+{
+    // The picture must decode before it goes out; the file then holds the stored JPEG
+    // stream itself, from its start marker on, so nothing is lost to a second encoding.
+    try {
+        ReadThumbnailBlob(stored);
+    } catch (const MediaError& e) {
+        throw ExportError(
+            QStringLiteral("The thumbnail of %1 cannot be decoded: %2").arg(file, e.message()));
+    }
+    const int start = FindJpegStart(stored);
+    QFile out(path);
+    const qint64 size = stored.size() - start;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(stored.constData() + start, size) != size || !out.flush())
+        throw ExportError(QStringLiteral("Cannot write the picture %1.").arg(path));
+    ++m_pictures;
+}

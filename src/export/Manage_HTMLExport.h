@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/DataProvider.h"
+
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class PageWriter;
+
+// An export that could not go on: a directory or file that could not be made or written, a
+// stored thumbnail that does not decode, a volume that does not exist. The message names
+// the path or the catalogued file.
+class ExportError : public std::runtime_error
+{
+public:
+    explicit ExportError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Opens the finished export's top page. The desktop shows it in the default browser; the
+// command line and the tests put in one that does nothing.
+using PageOpener = std::function<void(const QString& pagePath)>;
+void openPageInBrowser(const QString& pagePath);
+
+// Writes one catalogued volume as linked HTML pages: under the chosen folder a directory
+// named after the volume with its page, and one directory and page per folder, nested as
+// the folders are; each page links to its subfolders' pages and shows the thumbnails of the
+// folder's files, written beside it into "images". It reads the catalogue directly and
+// writes only inside the chosen folder: catalogue names become safe directory and file
+// names, links are percent-encoded and texts escaped.
+class THTMLExport
+{
+public:
+    THTMLExport(DBConnection& connection, const QString& outputDir, qint64 volumnId);
+
+    // The name of every page file ("index.htm" unless the settings say otherwise).
+    void setDefaultFileName(const QString& fileName);
+    void setOpener(PageOpener opener) { m_opener = std::move(opener); }
+
+    // Writes the export and opens its top page. When the volume's directory exists already
+    // the user is asked whether to delete it; it then goes to the trash. Returns false when
+    // the user keeps it (nothing is written). Throws ExportError or SqlError; whatever was
+    // written before the error stays.
+    bool Execute();
+
+    QString topPagePath() const { return m_topPage; }
+    int pageCount() const { return m_pages; }
+    int pictureCount() const { return m_pictures; }
+
+private:
+    struct FolderRow
+    {
+        qint64 id = 0;
+        QString name;
+    };
+    QString volumeName() const;
+    std::vector<FolderRow> childFolders(qint64 parentFolderId) const;
+    // Makes the volume's directory afresh, moving one that is there to the trash.
+    void prepareVolumeDirectory(const QString& directory);
+    // Writes the subfolder entries of a page and exports each subfolder.
+    void exportSubfolders(qint64 parentFolderId, const QString& directory,
+                          const QString& cataloguePath, PageWriter& page);
+    void ExportFolder(const FolderRow& folder, const QString& directory,
+                      const QString& cataloguePath);
+    void WriteFileBlock(const QString& sql, const SqlParams& params, const QString& directory,
+                        const QString& cataloguePath, PageWriter& page);
+    void writeThumbnail(const QByteArray& stored, const QString& path, const QString& file);
+
+    DBConnection& m_connection;
+    QString m_outputDir;
+    qint64 m_volumnId;
+    QString m_pageFileName;
+    PageOpener m_opener = openPageInBrowser;
+    QString m_topPage;
+    int m_pages = 0;
+    int m_pictures = 0;
+};
