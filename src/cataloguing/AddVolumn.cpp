@@ -1,0 +1,117 @@
+#include "cataloguing/AddVolumn.h"
+
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "app/Manage_Utilities.h"
+#include "model/Manage_Objects.h"
+
+#include <QThread>
+
+void ReadVolumnMedium(TVolumn& volumn, const QString& path)
+{
+    QString name = VolumeLabel(path);
+    if (name.isEmpty() || name == QString(QChar(1))) {
+        QString trimmed = path;
+        while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+            trimmed.chop(1);
+        name = trimmed == QLatin1String("/") ? QString() : trimmed.section(QLatin1Char('/'), -1);
+    }
+    volumn.Name = name;
+    volumn.Description.clear();
+    volumn.SerialNumber = VolumeSerialText(path);
+    volumn.Path = IncludeTrailingBackslash(path);
+    volumn.VolumnType = DriveTypeText(path);
+}
+
+AddVolumnJob::AddVolumnJob(DBConnection& connection, TVolumn& volumn, QObject* parent)
+    : QObject(parent), m_connection(connection), m_volumn(volumn), m_databasePath(connection.path())
+{
+}
+
+AddVolumnJob::~AddVolumnJob()
+{
+    if (m_thread) {
+        cancel();
+        m_thread->wait();
+    }
+}
+
+bool AddVolumnJob::start()
+{
+    if (!m_volumn.Store() || m_volumn.ID == 0)
+        return false;
+    m_thread.reset(QThread::create([this] { walk(); }));
+    m_thread->setObjectName(QStringLiteral("volume scan"));
+    // Deep trees recurse deeply; give the walk room.
+    m_thread->setStackSize(16 * 1024 * 1024);
+    connect(m_thread.get(), &QThread::finished, this, &AddVolumnJob::walkEnded);
+    m_thread->start();
+    return true;
+}
+
+bool AddVolumnJob::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void AddVolumnJob::cancel()
+{
+    m_cancel.store(true);
+}
+
+bool AddVolumnJob::wait(int ms)
+{
+    if (!m_thread)
+        return true;
+    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
+}
+
+ScanProgress AddVolumnJob::progress() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_progress;
+}
+
+void AddVolumnJob::walk()
+{
+    DBConnection connection;
+    try {
+        connection.open(m_databasePath);
+    } catch (const SqlError& e) {
+        QMutexLocker lock(&m_mutex);
+        m_error = e.message();
+        WriteLog(m_error);
+        return;
+    }
+    TVolumnPopulator populator(m_volumn.Path, connection);
+    populator.Volumn = &m_volumn;
+    populator.ReaderThreads = readerThreads;
+    populator.BatchSize = batchSize;
+    populator.CancelRequest = &m_cancel;
+    populator.OnProgress = [this](const ScanProgress& p) {
+        QMutexLocker lock(&m_mutex);
+        m_progress = p;
+    };
+    populator.Execute();
+    QMutexLocker lock(&m_mutex);
+    m_progress = ScanProgress{m_progress.path, populator.FolderCount.load(),
+                              populator.FileCount.load(), populator.ErrorCount.load()};
+    m_error = populator.FatalError;
+    m_cancelled = populator.Cancelled.load();
+}
+
+AddVolumnResult AddVolumnJob::finish()
+{
+    wait();
+    AddVolumnResult result;
+    {
+        QMutexLocker lock(&m_mutex);
+        result.cancelled = m_cancelled;
+        result.error = m_error;
+        result.counts = m_progress;
+    }
+    m_volumn.rebindConnection(m_connection);
+    if (result.cancelled)
+        m_volumn.Delete(); // its folders, files and thumbnails go with it
+    return result;
+}

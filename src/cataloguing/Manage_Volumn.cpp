@@ -1,0 +1,333 @@
+#include "cataloguing/Manage_Volumn.h"
+
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "cataloguing/Manage_Files.h"
+#include "model/Manage_Objects.h"
+
+#include <QFile>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+// Pending rows at most; the walk waits for the writer beyond this, so memory stays bounded
+// however large the volume.
+constexpr size_t kMaxPending = 256;
+
+QString shortened(const QString& path, int limit, int tail)
+{
+    if (path.size() <= limit)
+        return path;
+    return path.left(17) + QStringLiteral("...") + path.right(tail);
+}
+
+// Modification times are kept at two-second resolution: seconds are always even.
+QDateTime lastWriteTime(time_t mtime)
+{
+    const qint64 secs = qint64(mtime);
+    const qint64 even = secs - (((secs % 2) + 2) % 2);
+    return QDateTime::fromSecsSinceEpoch(even, Qt::LocalTime);
+}
+
+} // namespace
+
+QString shortVolumnPathText(const QString& path)
+{
+    return shortened(path, 52, 32);
+}
+
+QString shortStatusPathText(const QString& path)
+{
+    return shortened(path, 70, 50);
+}
+
+struct TVolumnPopulator::DirEntry {
+    QByteArray name;
+    struct stat st;
+};
+
+struct TVolumnPopulator::Pending {
+    TFolder* folder = nullptr; // a folder to store, or
+    TBaseFile* file = nullptr; // a file to save
+    TFolder* parent = nullptr; // where it lies; none for the volume's root
+    QFuture<void> read;        // the file's reading on the pool, if it went there
+};
+
+// Stores pending rows in walk order, one transaction per batch. A write that fails ends
+// the walk: the error is logged once and kept in FatalError.
+class TVolumnPopulator::Pipeline
+{
+public:
+    Pipeline(TVolumnPopulator& owner) : m_owner(owner) {}
+
+    void push(Pending pending)
+    {
+        m_queue.push_back(std::move(pending));
+        while (m_queue.size() > kMaxPending && !failed())
+            writeFront();
+    }
+
+    void drain()
+    {
+        while (!m_queue.empty() && !failed())
+            writeFront();
+        if (!failed())
+            commit();
+        abandon();
+    }
+
+    // Waits for reads still running (they use the records) and drops what is left, with
+    // the uncommitted batch.
+    void abandon()
+    {
+        for (Pending& p : m_queue)
+            p.read.waitForFinished();
+        m_queue.clear();
+        m_transaction.reset();
+    }
+
+    bool failed() const { return !m_owner.FatalError.isEmpty(); }
+
+private:
+    void writeFront()
+    {
+        Pending p = std::move(m_queue.front());
+        m_queue.pop_front();
+        try {
+            begin();
+            if (p.folder)
+                writeFolder(p);
+            else
+                writeFile(p);
+            if (++m_rows >= m_owner.BatchSize)
+                commit();
+        } catch (const SqlError& e) {
+            fail(e.message() + QLatin1Char('\n') + e.sql());
+            keepWhatWasWritten();
+        }
+    }
+
+    // The failed statement undid only itself: the rows before it stay, as the model has them.
+    void keepWhatWasWritten()
+    {
+        try {
+            commit();
+        } catch (const SqlError&) {
+            m_transaction.reset(); // could not commit either: roll the batch back
+        }
+    }
+
+    void writeFolder(Pending& p)
+    {
+        p.folder->ParentFolderID = p.parent ? p.parent->ID : 0;
+        p.folder->Store(WriteErrors::Throw);
+    }
+
+    void writeFile(Pending& p)
+    {
+        p.read.waitForFinished();
+        p.file->FolderID = p.parent ? p.parent->ID : 0;
+        try {
+            p.file->Save(WriteErrors::Throw);
+        } catch (const SqlError&) {
+            throw;
+        } catch (const std::exception&) {
+            ++m_owner.ErrorCount;
+        }
+        p.file->releaseReaderData();
+    }
+
+    void begin()
+    {
+        if (!m_transaction)
+            m_transaction = std::make_unique<Transaction>(m_owner.Connection);
+    }
+
+    void commit()
+    {
+        if (m_transaction) {
+            m_transaction->commit();
+            m_transaction.reset();
+        }
+        m_rows = 0;
+    }
+
+    void fail(const QString& message)
+    {
+        m_owner.FatalError = message;
+        WriteLog(message);
+    }
+
+    TVolumnPopulator& m_owner;
+    std::deque<Pending> m_queue;
+    std::unique_ptr<Transaction> m_transaction;
+    int m_rows = 0;
+};
+
+TVolumnPopulator::TVolumnPopulator(const QString& rootPath, DBConnection& connection)
+    : Connection(connection), RootPath(rootPath)
+{
+}
+
+TVolumnPopulator::~TVolumnPopulator() = default;
+
+bool TVolumnPopulator::stopped()
+{
+    if (CancelRequest && CancelRequest->load(std::memory_order_relaxed))
+        Cancelled.store(true);
+    return Cancelled.load(std::memory_order_relaxed) || (m_pipeline && m_pipeline->failed());
+}
+
+void TVolumnPopulator::Execute()
+{
+    if (!Volumn)
+        return;
+    if (ReaderThreads > 0) {
+        m_readers = std::make_unique<QThreadPool>();
+        m_readers->setMaxThreadCount(ReaderThreads);
+    }
+    m_pipeline = std::make_unique<Pipeline>(*this);
+    m_lastProgress = std::chrono::steady_clock::now() - ProgressInterval;
+
+    QByteArray root = QFile::encodeName(RootPath);
+    if (!root.endsWith('/'))
+        root.append('/');
+    scanFolder(root, nullptr);
+    stopped(); // take in a cancel that came after the last entry
+
+    try {
+        if (Cancelled.load())
+            m_pipeline->abandon();
+        else
+            m_pipeline->drain();
+    } catch (const SqlError& e) {
+        FatalError = e.message();
+        WriteLog(FatalError);
+        m_pipeline->abandon();
+    }
+    if (m_readers)
+        m_readers->waitForDone();
+    reportProgress(root, QByteArray(), true);
+}
+
+void TVolumnPopulator::reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force)
+{
+    if (!OnProgress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastProgress < ProgressInterval)
+        return;
+    m_lastProgress = now;
+    OnProgress(ScanProgress{QFile::decodeName(dirPath + name), FolderCount.load(), FileCount.load(),
+                            ErrorCount.load()});
+}
+
+namespace
+{
+
+// Reads a directory's names, then closes it: the walk holds no descriptor while it descends.
+bool listDirectory(const QByteArray& dirPath, std::vector<QByteArray>& names)
+{
+    DIR* dir = opendir(dirPath.constData());
+    if (!dir)
+        return false;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
+} // namespace
+
+void TVolumnPopulator::scanFolder(const QByteArray& dirPath, TFolder* parent)
+{
+    std::vector<QByteArray> names;
+    if (!listDirectory(dirPath, names))
+        return; // the folder stays recorded, with nothing inside
+    for (QByteArray& name : names) {
+        if (stopped())
+            return;
+        reportProgress(dirPath, name, false);
+        DirEntry entry;
+        entry.name = std::move(name);
+        const QByteArray full = dirPath + entry.name;
+        if (lstat(full.constData(), &entry.st) != 0) {
+            ++ErrorCount; // gone since the listing
+            continue;
+        }
+        if (S_ISLNK(entry.st.st_mode)) {
+            // A link is catalogued as what it names, unless that is a directory.
+            if (stat(full.constData(), &entry.st) != 0) {
+                ++ErrorCount;
+                continue;
+            }
+            if (S_ISDIR(entry.st.st_mode))
+                continue;
+        }
+        if (S_ISDIR(entry.st.st_mode))
+            handleFolder(dirPath, entry, parent);
+        else
+            handleFile(dirPath, entry, parent);
+    }
+}
+
+void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const DirEntry& entry,
+                                    TFolder* parent)
+{
+    auto folder = std::make_unique<TFolder>(Connection);
+    folder->VolumnID = Volumn->ID;
+    folder->Name = QFile::decodeName(entry.name);
+    // Every folder records the walk's root path, not its own location.
+    folder->Path = RootPath;
+    folder->DateModified = lastWriteTime(entry.st.st_mtime);
+    ++FolderCount;
+    TFolder& stored =
+        parent ? parent->addSubFolder(std::move(folder)) : Volumn->addFolder(std::move(folder));
+    Pending pending;
+    pending.folder = &stored;
+    pending.parent = parent;
+    m_pipeline->push(std::move(pending));
+    scanFolder(dirPath + entry.name + '/', &stored);
+}
+
+void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent)
+{
+    try {
+        const QString name = QFile::decodeName(entry.name);
+        // FIFOs, sockets and devices get a plain record: reading one could block forever.
+        const bool regular = S_ISREG(entry.st.st_mode);
+        std::unique_ptr<TBaseFile> file =
+            regular ? CreateFileObject(name, Connection) : std::make_unique<TFile>(Connection);
+        file->Name = name;
+        file->SetSize(regular ? qint64(entry.st.st_size) : 0);
+        file->DateModified = lastWriteTime(entry.st.st_mtime);
+        file->VolumnID = Volumn->ID;
+        file->FullPath = QFile::decodeName(dirPath + entry.name);
+        TBaseFile& stored =
+            parent ? parent->addFile(std::move(file)) : Volumn->addFile(std::move(file));
+        ++FileCount;
+
+        Pending pending;
+        pending.file = &stored;
+        pending.parent = parent;
+        if (m_readers && regular && fileKindOf(name) != FileKind::Plain) {
+            TBaseFile* target = &stored;
+            pending.read =
+                QtConcurrent::run(m_readers.get(), [target] { target->readInfoGuarded(); });
+        }
+        m_pipeline->push(std::move(pending));
+    } catch (const std::exception&) {
+        ++ErrorCount; // the record could not be made; the walk goes on
+    }
+}

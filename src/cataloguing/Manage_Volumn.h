@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class DBConnection;
+class QThreadPool;
+class TBaseFile;
+class TFolder;
+class TVolumn;
+
+// What the progress display shows: the entry being examined and the three counters.
+struct ScanProgress {
+    QString path;
+    int folders = 0;
+    int files = 0;
+    int errors = 0;
+};
+using ScanProgressCallback = std::function<void(const ScanProgress&)>;
+
+// The progress dialog's two shortened paths: a volume path over 52 characters becomes its
+// first 17, "..." and its last 32; an entry path over 70 its first 17, "..." and its last 50.
+QString shortVolumnPathText(const QString& path);
+QString shortStatusPathText(const QString& path);
+
+// Walks a volume's root depth first and stores every folder and file below it into the
+// volume, on the populator's own connection.
+//
+// Folders are stored before their contents so that the contents can name them. Files are
+// read (type text, information texts, thumbnails) on a small pool of reader threads while
+// this thread stores rows strictly in walk order, in batched transactions. Entries whose
+// names begin with "." are skipped; directory symlinks are not followed; a symlink to a file
+// is catalogued as that file; FIFOs, sockets and devices are recorded but never opened.
+class TVolumnPopulator
+{
+public:
+    TVolumnPopulator(const QString& rootPath, DBConnection& connection);
+    ~TVolumnPopulator();
+    TVolumnPopulator(const TVolumnPopulator&) = delete;
+    TVolumnPopulator& operator=(const TVolumnPopulator&) = delete;
+
+    // Walks RootPath into Volumn (which must have its key).
+    void Execute();
+
+    DBConnection& Connection;
+    TVolumn* Volumn = nullptr; // not owned
+    std::atomic<bool> Cancelled{false};
+    // Another flag that cancels the walk when set (the caller's Cancel button); the walk
+    // copies it into Cancelled when it notices it.
+    const std::atomic<bool>* CancelRequest = nullptr;
+    QString RootPath; // with a trailing separator
+    std::atomic<int> FolderCount{0};
+    std::atomic<int> FileCount{0};
+    std::atomic<int> ErrorCount{0};
+    // Called on the scanning thread, before an entry is counted; at most every
+    // ProgressInterval, and once more when the walk ends.
+    ScanProgressCallback OnProgress;
+    std::chrono::milliseconds ProgressInterval{40};
+    // Threads reading files; 0 reads them on the scanning thread itself.
+    int ReaderThreads = 2;
+    // Rows per transaction.
+    int BatchSize = 2000;
+
+    // Set when a catalogue write failed and ended the walk (the message was logged).
+    QString FatalError;
+
+private:
+    struct Pending;
+    class Pipeline;
+    struct DirEntry;
+
+    void scanFolder(const QByteArray& dirPath, TFolder* parent);
+    void handleFolder(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent);
+    void handleFile(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent);
+    void reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force);
+    bool stopped();
+
+    std::unique_ptr<Pipeline> m_pipeline;
+    std::unique_ptr<QThreadPool> m_readers;
+    std::chrono::steady_clock::time_point m_lastProgress;
+};

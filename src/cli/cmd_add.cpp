@@ -1,0 +1,186 @@
+#include "app/AppSession.h"
+#include "app/DataProvider.h"
+#include "cataloguing/AddVolumn.h"
+#include "cli/CliCommand.h"
+#include "model/Manage_Objects.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+struct AddOptions
+{
+    QString path;
+    QString category;
+    QString type;
+    QString name;
+    QString description;
+    bool hasName = false;
+    bool hasDescription = false;
+};
+
+int categoryType(const QString& type)
+{
+    static const char* const kTypes[] = {"image", "music", "video", "other"};
+    for (int i = 0; i < 4; ++i) {
+        if (type.compare(QLatin1String(kTypes[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString parseAddOptions(const QStringList& args, AddOptions& o)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--category")) {
+            if (!value(o.category))
+                return QStringLiteral("--category needs a name");
+        } else if (a == QLatin1String("--type")) {
+            if (!value(o.type) || categoryType(o.type) < 0)
+                return QStringLiteral("--type takes image, music, video or other");
+        } else if (a == QLatin1String("--name")) {
+            if (!value(o.name))
+                return QStringLiteral("--name needs a text");
+            o.hasName = true;
+        } else if (a == QLatin1String("--description")) {
+            if (!value(o.description))
+                return QStringLiteral("--description needs a text");
+            o.hasDescription = true;
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return QStringLiteral("unknown option %1").arg(a);
+        } else if (o.path.isEmpty()) {
+            o.path = a;
+        } else {
+            return QStringLiteral("only one PATH can be added at a time");
+        }
+    }
+    return o.path.isEmpty() ? QStringLiteral("add needs a PATH") : QString();
+}
+
+// The category named, preferring a top-level one; created at the top level when missing.
+// Without a name, the first category by name, as the volume dialog preselects it.
+int resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
+{
+    if (o.category.isEmpty()) {
+        const int first = VariantToInt(
+            QueryValue(db, QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1")));
+        if (first == 0)
+            error = QStringLiteral("The catalogue has no category yet: name one with --category.");
+        return first;
+    }
+    const int found = VariantToInt(QueryValue(
+        db,
+        QStringLiteral("SELECT CategoryID FROM Categories WHERE [Name] = ? "
+                       "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1"),
+        {o.category}));
+    if (found)
+        return found;
+    TCategory category(db);
+    category.Name = o.category;
+    category.ParentCategoryID = 0;
+    category.ImageIndex = o.type.isEmpty() ? TCategory::Other : categoryType(o.type);
+    if (!category.Save(WriteErrors::Report) || category.ID == 0)
+        error = QStringLiteral("The category %1 could not be created.").arg(o.category);
+    return category.ID;
+}
+
+void showProgress(CliContext& ctx, const ScanProgress& p, bool final)
+{
+    ctx.err << '\r' << QStringLiteral("Folders: %1  Files: %2  Errors: %3  ")
+                           .arg(p.folders)
+                           .arg(p.files)
+                           .arg(p.errors)
+            << shortStatusPathText(p.path).leftJustified(70).left(70);
+    if (final)
+        ctx.err << '\n';
+    ctx.err.flush();
+}
+
+int runAdd(CliContext& ctx)
+{
+    AddOptions o;
+    const QString usage = parseAddOptions(ctx.args, o);
+    if (!usage.isEmpty())
+        return cliUsageError(ctx, QStringLiteral("add"), usage);
+    const QFileInfo info(o.path);
+    if (!info.isDir()) {
+        ctx.err << "Error: " << o.path << " is not a folder that can be read.\n";
+        return CliFailed;
+    }
+    DBConnection& db = ctx.session.connection();
+    QString error;
+    const int categoryID = resolveCategory(db, o, error);
+    if (!error.isEmpty() || categoryID == 0) {
+        ctx.err << "Error: " << error << '\n';
+        return CliFailed;
+    }
+
+    auto volumn = std::make_unique<TVolumn>(db);
+    ReadVolumnMedium(*volumn, QDir::cleanPath(info.absoluteFilePath()));
+    volumn->CategoryID = categoryID;
+    if (o.hasName)
+        volumn->Name = o.name;
+    if (o.hasDescription)
+        volumn->Description = o.description;
+
+    AddVolumnJob job(db, *volumn);
+    g_interrupted.store(false);
+    auto previous = std::signal(SIGINT, onInterrupt);
+    if (!job.start()) {
+        std::signal(SIGINT, previous);
+        return CliFailed;
+    }
+    const bool terminal = isatty(STDERR_FILENO);
+    while (!job.wait(100)) {
+        if (g_interrupted.load())
+            job.cancel();
+        if (terminal)
+            showProgress(ctx, job.progress(), false);
+    }
+    std::signal(SIGINT, previous);
+    const AddVolumnResult result = job.finish();
+    if (terminal)
+        showProgress(ctx, result.counts, true);
+    if (result.cancelled) {
+        ctx.err << "Cancelled: the volume was not added.\n";
+        return CliCancelled;
+    }
+    ctx.out << QStringLiteral("Volume %1: %2 folders, %3 files, %4 errors")
+                   .arg(volumn->ID)
+                   .arg(result.counts.folders)
+                   .arg(result.counts.files)
+                   .arg(result.counts.errors)
+            << '\n';
+    if (!result.error.isEmpty()) {
+        ctx.err << "Error: the scan ended early: " << result.error << '\n';
+        return CliFailed;
+    }
+    return CliOk;
+}
+
+} // namespace
+
+PIXLORE_CLI_COMMAND(QStringLiteral("add"),
+                    QStringLiteral("add PATH [--category NAME] [--type image|music|video|other] "
+                                   "[--name NAME] [--description TEXT]"),
+                    30, true, runAdd);

@@ -1,0 +1,45 @@
+#include "app/AppSession.h"
+#include "app/DataProvider.h"
+#include "app/Messages.h"
+#include "cli/CliCommand.h"
+#include "cli/CliVolume.h"
+#include "model/Manage_Objects.h"
+
+#include <QTextStream>
+
+namespace {
+
+int runDeleteVolume(CliContext& ctx)
+{
+    if (ctx.args.size() != 1)
+        return cliUsageError(ctx, QStringLiteral("delete-volume"),
+                             QStringLiteral("delete-volume needs one VOLUME (a key or a name)"));
+    DBConnection& db = ctx.session.connection();
+    QString error;
+    const int key = resolveVolumnArgument(db, ctx.args[0], error);
+    if (key == 0) {
+        ctx.err << "Error: " << error << '\n';
+        return CliFailed;
+    }
+    const QString name =
+        QueryValue(db, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"), {key})
+            .toString();
+    if (!ConfirmYesNo(QStringLiteral("Delete volumn - %1?").arg(name),
+                      QStringLiteral("Confirm Deletion")))
+        return CliOk;
+    TVolumn volumn(db);
+    volumn.ID = key;
+    volumn.Delete();
+    if (!QueryValue(db, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"), {key})
+             .isNull())
+        return CliFailed;   // the database layer has reported why
+    ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(name) << '\n';
+    return CliOk;
+}
+
+} // namespace
+
+PIXLORE_CLI_COMMAND(QStringLiteral("delete-volume"),
+                    QStringLiteral("delete-volume VOLUME      delete a volume and everything "
+                                   "stored for it (asks first)"),
+                    80, true, runDeleteVolume);

@@ -1,0 +1,298 @@
+#include "ScanFixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+// Every stored file as "folder path/name" built from the stored parent keys, sorted.
+QStringList storedPaths(DBConnection& db, int volumnID)
+{
+    QHash<qint64, QPair<qint64, QString>> folders;
+    SqlQuery f(db, "SELECT FolderID, ParentFolderID, FolderName FROM Folders WHERE VolumnID = ?",
+               {volumnID});
+    while (f.next())
+        folders.insert(f.int64(0), {f.int64(1), f.text(2)});
+    auto pathOf = [&](qint64 id) {
+        QStringList parts;
+        for (int guard = 0; id != 0 && guard < 1000; ++guard) {
+            parts.prepend(folders.value(id).second);
+            id = folders.value(id).first;
+        }
+        return parts.join('/');
+    };
+    QStringList paths;
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        paths << pathOf(it.key()) + "/";
+    SqlQuery q(db, "SELECT FolderID, FileName FROM Files WHERE VolumnID = ?", {volumnID});
+    while (q.next()) {
+        const QString dir = pathOf(q.int64(0));
+        paths << (dir.isEmpty() ? q.text(1) : dir + "/" + q.text(1));
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList findPaths(const QString& root)
+{
+    QProcess find;
+    find.setWorkingDirectory(root);
+    find.start("find", {".", "-mindepth", "1", "-not", "-path", "*/.*", "-printf", "%P%y\\n"});
+    find.waitForFinished();
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        paths << (line.endsWith('d') ? line.chopped(1) + "/" : line.chopped(1));
+    }
+    paths.sort();
+    return paths;
+}
+
+} // namespace
+
+TEST_F(ScanTest, StoresWhatFindSeesLessDotNamesWithFoldersBeforeTheirContents)
+{
+    file("top.txt");
+    file("a/one.txt");
+    file("a/b/two.jpg", "not really a jpeg");
+    file("a/b/c/three.mp3");
+    file("z/b/same-name-folder-elsewhere.txt");
+    file(".cache");
+    file(".hidden/secret.txt");
+    file("a/.dotfile");
+    folder("empty");
+
+    auto v = newVolumn();
+    const AddVolumnResult r = add(*v);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.counts.folders, 6);
+    EXPECT_EQ(r.counts.files, 5);
+    EXPECT_EQ(r.counts.errors, 0);
+    EXPECT_EQ(storedPaths(db, v->ID), findPaths(root));
+
+    // Every folder row records the walk's root as its path, and precedes its contents.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE Path <> ?", {root + "/"}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders c JOIN Folders p ON c.ParentFolderID = "
+                    "p.FolderID WHERE c.FolderID < p.FolderID"),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files f JOIN Folders p ON f.FolderID = p.FolderID "
+                    "WHERE f.FileID < 0 OR f.VolumnID <> p.VolumnID"),
+              0);
+    // The model holds the same tree.
+    EXPECT_EQ(v->FolderCount(), 6);
+    EXPECT_EQ(v->FileCount(), 5);
+    EXPECT_EQ(v->Folders.size(), 3u);
+    EXPECT_EQ(v->Name, "vol");
+    EXPECT_EQ(v->Path, root + "/");
+    EXPECT_EQ(v->VolumnType, "Folder");
+}
+
+TEST_F(ScanTest, ReaderThreadsDoNotChangeTheOrderOfRows)
+{
+    for (int i = 0; i < 30; ++i)
+        file(QString("d%1/f%2.%3").arg(i % 3).arg(i).arg(i % 2 ? "jpg" : "txt"));
+    auto sequential = newVolumn();
+    add(*sequential, 0);
+    auto parallel = newVolumn();
+    add(*parallel, 2);
+    auto names = [&](int id) {
+        QStringList list;
+        SqlQuery q(db, "SELECT FileName FROM Files WHERE VolumnID = ? ORDER BY FileID", {id});
+        while (q.next())
+            list << q.text(0);
+        return list;
+    };
+    EXPECT_EQ(names(sequential->ID), names(parallel->ID));
+    EXPECT_EQ(names(parallel->ID).size(), 30);
+}
+
+TEST_F(ScanTest, ModificationTimesKeepTwoSecondResolutionAndSizesAreSixtyFourBit)
+{
+    file("odd.txt");
+    const QDateTime odd(QDate(2005, 3, 1), QTime(10, 20, 31));
+    QFile f(root + "/odd.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(odd, QFileDevice::FileModificationTime));
+    f.close();
+    QFile sparse(root + "/big.bin");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(3) << 30));   // sparse: no disk space used
+    sparse.close();
+
+    auto v = newVolumn();
+    add(*v);
+    EXPECT_EQ(QueryValue(db, "SELECT DateModified FROM Files WHERE FileName = 'odd.txt'").toString(),
+              "2005-03-01 10:20:30");
+    EXPECT_EQ(QueryValue(db, "SELECT [Size] FROM Files WHERE FileName = 'big.bin'").toLongLong(),
+              qint64(3) << 30);
+    EXPECT_EQ(v->TotalSize(), (qint64(3) << 30) + 1);
+}
+
+TEST_F(ScanTest, LinksFifosAndOddNamesNeitherHangNorCrash)
+{
+    file("real.txt", "12345");
+    folder("dir");
+    ASSERT_EQ(symlink("..", (root + "/dir/loop").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("real.txt", (root + "/link.txt").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("missing", (root + "/broken.txt").toUtf8().constData()), 0);
+    ASSERT_EQ(mkfifo((root + "/song.mp3").toUtf8().constData(), 0644), 0);
+    const QByteArray badName = root.toUtf8() + "/bad-\xff\xfe-name.jpg";
+    QFile bad(QString::fromUtf8(badName));
+    {
+        FILE* out = fopen(badName.constData(), "w");
+        ASSERT_NE(out, nullptr);
+        fputs("x", out);
+        fclose(out);
+    }
+
+    auto v = newVolumn();
+    const AddVolumnResult r = add(*v);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.counts.folders, 1);          // dir; the loop link is not followed
+    EXPECT_EQ(r.counts.files, 4);            // real, link, FIFO, odd name
+    EXPECT_EQ(r.counts.errors, 1);           // the broken link
+    EXPECT_EQ(QueryValue(db, "SELECT [Size] FROM Files WHERE FileName = 'link.txt'").toInt(), 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FileName = 'song.mp3'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FileName LIKE 'bad-%-name.jpg'"), 1);
+}
+
+TEST_F(ScanTest, AFolderThatCannotBeOpenedIsStoredWithoutContents)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens every folder";
+    file("locked/inside.txt");
+    chmod((root + "/locked").toUtf8().constData(), 0);
+    auto v = newVolumn();
+    const AddVolumnResult r = add(*v);
+    chmod((root + "/locked").toUtf8().constData(), 0755);
+    EXPECT_EQ(r.counts.folders, 1);
+    EXPECT_EQ(r.counts.files, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE FolderName = 'locked'"), 1);
+}
+
+TEST_F(ScanTest, AnEmptyRootEndsAtOnceAndAMissingRootStoresNothing)
+{
+    auto empty = newVolumn();
+    const AddVolumnResult r = add(*empty);
+    EXPECT_EQ(r.counts.folders + r.counts.files + r.counts.errors, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns WHERE VolumnID = ?", {empty->ID}), 1);
+
+    auto gone = newVolumn();
+    gone->Path = root + "/no-such-folder/";
+    const AddVolumnResult g = add(*gone);
+    EXPECT_FALSE(g.cancelled);
+    EXPECT_EQ(g.counts.folders + g.counts.files, 0);
+}
+
+TEST_F(ScanTest, CancelAtDepthStopsQuicklyAndRemovesTheVolumeWithItsRows)
+{
+    QString deep;
+    for (int i = 0; i < 40; ++i) {
+        deep += QString("level%1/").arg(i);
+        file(deep + "a.txt");
+        file(deep + "b.txt");
+    }
+    auto v = newVolumn();
+    ASSERT_TRUE(v->Store());
+    TVolumnPopulator populator(v->Path, db);
+    populator.Volumn = v.get();
+    populator.ProgressInterval = std::chrono::milliseconds(0);
+    int reportsAfterCancel = 0;
+    populator.OnProgress = [&](const ScanProgress& p) {
+        if (populator.Cancelled)
+            ++reportsAfterCancel;
+        if (p.path.contains("level20/"))
+            populator.Cancelled = true;
+    };
+    populator.Execute();
+    EXPECT_TRUE(populator.Cancelled);
+    EXPECT_LE(reportsAfterCancel, 1);   // only the closing report
+    EXPECT_LT(populator.FolderCount, 23);
+    v->Delete();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files"), 0);
+}
+
+TEST_F(ScanTest, TheJobsCancelRemovesTheVolume)
+{
+    for (int i = 0; i < 200; ++i)
+        file(QString("d%1/f%2.txt").arg(i % 10).arg(i));
+    auto v = newVolumn();
+    AddVolumnJob job(db, *v);
+    job.cancel();   // before the walk looks at its first entry
+    ASSERT_TRUE(job.start());
+    const AddVolumnResult r = job.finish();
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files"), 0);
+}
+
+TEST_F(ScanTest, EntriesVanishingDuringTheWalkAreCountedAndTheWalkGoesOn)
+{
+    file("a/first.txt");
+    file("b/doomed.txt");
+    file("c/sub/x.txt");
+    auto v = newVolumn();
+    ASSERT_TRUE(v->Store());
+    TVolumnPopulator populator(v->Path, db);
+    populator.Volumn = v.get();
+    populator.ProgressInterval = std::chrono::milliseconds(0);
+    populator.OnProgress = [&](const ScanProgress& p) {
+        // Whatever the directory order, remove the other folders' contents as soon as the
+        // walk enters the first one.
+        if (p.path.endsWith("first.txt") || p.path.endsWith("doomed.txt") ||
+            p.path.endsWith("/x.txt")) {
+            for (const char* victim : {"/a/first.txt", "/b/doomed.txt", "/c/sub/x.txt"}) {
+                if (!p.path.endsWith(QString(victim).mid(3)))
+                    QFile::remove(root + victim);
+            }
+            QDir(root + "/c/sub").removeRecursively();
+        }
+    };
+    populator.Execute();
+    EXPECT_FALSE(populator.Cancelled);
+    EXPECT_TRUE(populator.FatalError.isEmpty());
+    EXPECT_GE(populator.FileCount + populator.ErrorCount, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {v->ID}),
+              populator.FileCount.load());
+}
+
+TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessage)
+{
+    for (int i = 0; i < 5; ++i)
+        file(QString("f%1.txt").arg(i));
+    file("boom.txt");
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN NEW.FileName = 'boom.txt' "
+            "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    auto v = newVolumn();
+    const AddVolumnResult r = add(*v);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_TRUE(r.error.contains("the disk is full"));
+    EXPECT_EQ(home.sink.messages.size(), 0u);   // no box per row
+    const QString log = QString::fromUtf8(readFile(home.file("Log.txt")));
+    EXPECT_EQ(log.count("the disk is full"), 1);
+    // What was written before the failure stays, and matches the model.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {v->ID}), v->FileCount());
+}
+
+TEST(ScanProgressText, LongPathsAreShortenedForTheDialog)
+{
+    const QString p52 = QString(52, 'a');
+    const QString p53 = QString(17, 'h') + QString(4, 'm') + QString(32, 't');
+    EXPECT_EQ(shortVolumnPathText(p52), p52);
+    EXPECT_EQ(shortVolumnPathText(p53), QString(17, 'h') + "..." + QString(32, 't'));
+    EXPECT_EQ(shortVolumnPathText(p53).size(), 52);
+    const QString p70 = QString(70, 'b');
+    const QString p71 = QString(17, 'h') + QString(4, 'm') + QString(50, 't');
+    EXPECT_EQ(shortStatusPathText(p70), p70);
+    EXPECT_EQ(shortStatusPathText(p71), QString(17, 'h') + "..." + QString(50, 't'));
+    EXPECT_EQ(shortStatusPathText(p71).size(), 70);
+}
