@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 
 #include "app/AppHome.h"
+#include "app/Backup.h"
 #include "app/DBUtils.h"
 #include "app/Log.h"
 #include "app/Messages.h"
@@ -9,7 +10,7 @@
 #include <QFileInfo>
 
 namespace {
-std::function<QString(const AppSession&)> g_backupStep;
+std::function<QString(const AppSession&)> g_backupStep = BackupAtShutdown;
 }
 
 AppSession::~AppSession()
@@ -41,6 +42,23 @@ bool AppSession::prepareHome()
         return false;
     }
     return true;
+}
+
+bool AppSession::lockCatalogue()
+{
+    const QString path = m_preferences.DatabasePath;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!m_preferences.DatabaseFromSettings)
+        QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir())
+        return true;   // opening the catalogue reports the missing folder
+    m_lock = std::make_unique<CatalogueLock>(path);
+    QString error;
+    if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error))
+        return true;
+    m_lock.reset();
+    fail(error);
+    return false;
 }
 
 bool AppSession::openCatalogue()
@@ -86,8 +104,12 @@ bool AppSession::openCatalogue()
 bool AppSession::start(const QString& explicitHome)
 {
     m_homeDir = AppHome::resolveForProcess(explicitHome);
-    if (!prepareHome() || !openCatalogue())
+    if (!prepareHome() || !lockCatalogue())
         return false;
+    if (!openCatalogue()) {
+        m_lock.reset();
+        return false;
+    }
     m_started = true;
     return true;
 }
@@ -107,6 +129,7 @@ bool AppSession::shutdown(const ShutdownOptions& options)
         if (!error.isEmpty())
             WriteLog(error);
     }
+    m_lock.reset();
     m_started = false;
     if (!options.savePreferences)
         return true;

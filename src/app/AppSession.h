@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/CatalogueLock.h"
 #include "app/DataProvider.h"
 #include "model/Preferences.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // One run of Pixlore, shared by the desktop program and pixlore-cli: the home, the
 // settings and the open catalogue. start() brings them up in order, shutdown() takes them
@@ -18,9 +20,10 @@ public:
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
 
-    // Resolves the home (see AppHome), creates it when missing, loads Pixlore.ini, opens
-    // the catalogue (creating the default one on a first start) and upgrades an older
-    // layout. False after a failure; the message has been logged and shown.
+    // Resolves the home (see AppHome), creates it when missing, loads Pixlore.ini, locks
+    // the catalogue against other Pixlore processes (see CatalogueLock), opens it
+    // (creating the default one on a first start) and upgrades an older layout. False
+    // after a failure; the message has been logged and shown.
     bool start(const QString& explicitHome = QString());
 
     struct ShutdownOptions
@@ -28,7 +31,8 @@ public:
         bool backup = true;            // compact the catalogue into its backup
         bool savePreferences = true;   // write Pixlore.ini back
     };
-    // Closes the catalogue, writes the backup (errors only logged) and saves the settings.
+    // Closes the catalogue, writes the backup (errors only logged), lets go of the
+    // catalogue's lock and saves the settings.
     // False when the settings could not be saved (the error has been shown).
     bool shutdown(const ShutdownOptions& options);
     bool shutdown() { return shutdown(ShutdownOptions{}); }
@@ -46,12 +50,13 @@ public:
     bool reopenCatalogue();
 
     // Called by shutdown() with the catalogue closed; returns an error text or "".
-    // The backup module installs the real step; a session without one skips it.
+    // BackupAtShutdown (app/Backup.h) unless replaced; an empty step skips it.
     static void setBackupStep(std::function<QString(const AppSession&)> step);
 
 private:
     void fail(const QString& message);
     bool prepareHome();
+    bool lockCatalogue();
     bool openCatalogue();
 
     bool m_started = false;
@@ -59,4 +64,5 @@ private:
     QString m_homeDir;
     TPixlorePreferences m_preferences;
     DBConnection m_connection;
+    std::unique_ptr<CatalogueLock> m_lock;
 };

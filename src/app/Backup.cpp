@@ -1,0 +1,418 @@
+#include "app/Backup.h"
+
+#include "app/AppSession.h"
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "app/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kBackupInfix = "_Backup";
+// A file being prepared to replace another; one per target, so a run that was killed
+// half-way leaves at most one of them, which the next run removes first.
+constexpr const char* kPartialSuffix = ".partial";
+constexpr int kHeaderBytes = 100;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+constexpr const char* kConfirmText = "All changes will be lost, continue?";
+constexpr const char* kConfirmCaption = "Confirm";
+constexpr const char* kNoBackupText =
+    "There is no backup to restore: %1 does not exist. The catalogue was not changed.";
+constexpr const char* kInvalidBackupText =
+    "The backup %1 is not a valid catalogue: %2. The catalogue was not changed.";
+constexpr const char* kRestoreFailedText =
+    "The backup %1 could not be restored: %2. The catalogue was not changed.";
+constexpr const char* kBackupFailedText = "The backup %1 could not be written: %2";
+constexpr const char* kReplaceFailedText =
+    "The backup %1 was written, but the catalogue %2 could not be replaced by its compacted "
+    "copy: %3";
+constexpr const char* kStillOpenText =
+    "%1 is still open in another connection (its journal %2 remains)";
+
+[[noreturn]] void failWith(const QString& message)
+{
+    throw BackupError(BackupError::Kind::Failed, message);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString partialPathFor(const QString& path)
+{
+    return path + QLatin1String(kPartialSuffix);
+}
+
+QString walPathFor(const QString& path)
+{
+    return path + QStringLiteral("-wal");
+}
+
+QString shmPathFor(const QString& path)
+{
+    return path + QStringLiteral("-shm");
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void syncFile(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString error = systemError();
+        if (fd >= 0)
+            ::close(fd);
+        failWith(QStringLiteral("cannot write %1 to the disk: %2").arg(path, error));
+    }
+    ::close(fd);
+}
+
+// Makes a rename in the folder durable; folders that cannot be synced are left as they are.
+void syncFolderOf(const QString& path)
+{
+    const int fd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void renameOver(const QString& from, const QString& to)
+{
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
+        failWith(QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, systemError()));
+    syncFolderOf(to);
+}
+
+void keepPermissions(const QString& reference, const QString& path)
+{
+    if (QFileInfo::exists(reference))
+        QFile::setPermissions(path, QFile::permissions(reference));
+}
+
+bool cloneFile(int from, int to)
+{
+#ifdef FICLONE
+    return ::ioctl(to, FICLONE, from) == 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+void writeCopy(QFile& source, QFile& target)
+{
+    if (cloneFile(source.handle(), target.handle()))
+        return;
+    QByteArray buffer;
+    while (!source.atEnd()) {
+        buffer = source.read(kCopyChunk);
+        if (buffer.isEmpty() && source.error() != QFile::NoError)
+            failWith(QStringLiteral("cannot read %1: %2").arg(source.fileName(),
+                                                               source.errorString()));
+        if (target.write(buffer) != buffer.size())
+            failWith(QStringLiteral("cannot write %1: %2").arg(target.fileName(),
+                                                                target.errorString()));
+    }
+    if (!target.flush())
+        failWith(QStringLiteral("cannot write %1: %2").arg(target.fileName(),
+                                                            target.errorString()));
+}
+
+// Copies `from` to a new file `to`; a failed copy leaves no `to` behind.
+void copyFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        failWith(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        failWith(QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
+    try {
+        writeCopy(source, target);
+    } catch (const BackupError&) {
+        target.close();
+        QFile::remove(to);
+        throw;
+    }
+}
+
+// Before a file is renamed over the catalogue, its write-ahead journal must be gone: a
+// journal left beside the new file would be replayed into it. Closing the last connection
+// merges the journal and deletes it; a journal that survives that belongs to a connection
+// that is still open, and the catalogue must then not be replaced. A catalogue that
+// cannot be opened at all takes its journal with it only when `discardIfUnreadable`.
+void settleJournal(const QString& path, bool discardIfUnreadable)
+{
+    const QString wal = walPathFor(path);
+    if (QFileInfo::exists(wal) && QFileInfo::exists(path)) {
+        try {
+            DBConnection connection;
+            connection.open(path);
+            connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const SqlError& e) {
+            if (!discardIfUnreadable)
+                failWith(e.message());
+            QFile::remove(wal);
+        }
+    }
+    if (QFileInfo::exists(wal) && QFileInfo(wal).size() > 0)
+        failWith(QString::fromLatin1(kStillOpenText).arg(path, wal));
+    QFile::remove(wal);
+    QFile::remove(shmPathFor(path));
+}
+
+// Renames the complete file `partial` over `target`, with `target`'s permissions.
+void installFile(const QString& partial, const QString& target, bool discardUnreadable)
+{
+    keepPermissions(target, partial);
+    syncFile(partial);
+    settleJournal(target, discardUnreadable);
+    renameOver(partial, target);
+}
+
+// Puts a complete, synced copy of `from` in place of `target` with one rename.
+void replaceWithCopy(const QString& from, const QString& target)
+{
+    const QString partial = partialPathFor(target);
+    removeDatabaseFiles(partial);
+    try {
+        copyFile(from, partial);
+        installFile(partial, target, false);
+    } catch (const BackupError&) {
+        removeDatabaseFiles(partial);
+        throw;
+    }
+}
+
+void vacuumInto(const QString& source, const QString& destination)
+{
+    DBConnection connection;
+    connection.open(source);
+    connection.exec(QStringLiteral("VACUUM INTO ?"), {destination});
+}
+
+// The compacted copy comes out with a rollback journal; it gets the catalogue's journal
+// mode now, so that the first open after a backup does not have to write it.
+void prepareCompactedCopy(const QString& path)
+{
+    DBConnection connection;
+    connection.open(path);
+}
+
+// Reads the catalogue at `path` the way the program opens one, and checks every page.
+void checkCatalogue(const QString& path, const QString& shownPath)
+{
+    QString problem;
+    try {
+        DBConnection connection;
+        connection.open(path);
+        problem = MissingCatalogueTables(connection);
+        if (problem.isEmpty()) {
+            const QString check = QueryValue(connection, QStringLiteral("PRAGMA quick_check(1)"))
+                                      .toString();
+            if (check != QLatin1String("ok"))
+                problem = check;
+        }
+    } catch (const SqlError& e) {
+        problem = e.message();
+    }
+    if (!problem.isEmpty()) {
+        removeDatabaseFiles(path);
+        throw BackupError(BackupError::Kind::InvalidBackup,
+                          QString::fromLatin1(kInvalidBackupText).arg(shownPath, problem));
+    }
+}
+
+// Gives both files one modification time that no later write can produce (it is taken
+// from the fine clock, writes get the filesystem's coarse one): as long as both still
+// carry it, neither has been written since they were made identical.
+void stampAsCopies(const QString& catalogue, const QString& backup)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, now};
+    for (const QString& path : {backup, catalogue})
+        ::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0);
+}
+
+QByteArray headerOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(kHeaderBytes) : QByteArray();
+}
+
+bool hasJournalContent(const QString& path)
+{
+    return QFileInfo(walPathFor(path)).size() > 0;
+}
+
+void report(const QString& message)
+{
+    WriteLog(message);
+    ShowError(message);
+}
+
+} // namespace
+
+BackupError::BackupError(Kind kind, const QString& message)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message)
+{
+}
+
+QString BackupPathFor(const QString& cataloguePath)
+{
+    const QFileInfo info(cataloguePath);
+    const QString suffix = info.suffix();
+    const QString name = info.completeBaseName() + QLatin1String(kBackupInfix) +
+                         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return info.dir().filePath(name);
+}
+
+bool HasBackup(const QString& cataloguePath)
+{
+    return QFileInfo(BackupPathFor(cataloguePath)).isFile();
+}
+
+void CompactDatabaseFile(const QString& source, const QString& destination)
+{
+    if (!QFileInfo(source).isFile())
+        failWith(QString::fromLatin1(kBackupFailedText)
+                     .arg(destination, QStringLiteral("Could not find file '%1'.").arg(source)));
+    const QString compacted = partialPathFor(destination);
+    removeDatabaseFiles(compacted);
+    try {
+        vacuumInto(source, compacted);
+        prepareCompactedCopy(compacted);
+        keepPermissions(source, compacted);
+        installFile(compacted, destination, true);
+    } catch (const SqlError& e) {
+        removeDatabaseFiles(compacted);
+        failWith(QString::fromLatin1(kBackupFailedText).arg(destination, e.message()));
+    } catch (const BackupError& e) {
+        removeDatabaseFiles(compacted);
+        failWith(QString::fromLatin1(kBackupFailedText).arg(destination, e.message()));
+    }
+    try {
+        replaceWithCopy(destination, source);
+    } catch (const BackupError& e) {
+        failWith(QString::fromLatin1(kReplaceFailedText).arg(destination, source, e.message()));
+    }
+    stampAsCopies(source, destination);
+}
+
+bool BackupIsCurrent(const QString& cataloguePath)
+{
+    const QString backupPath = BackupPathFor(cataloguePath);
+    struct stat catalogue {};
+    struct stat backup {};
+    if (::stat(nativePath(cataloguePath).constData(), &catalogue) != 0 ||
+        ::stat(nativePath(backupPath).constData(), &backup) != 0)
+        return false;
+    if (!S_ISREG(catalogue.st_mode) || !S_ISREG(backup.st_mode) ||
+        (catalogue.st_dev == backup.st_dev && catalogue.st_ino == backup.st_ino))
+        return false;
+    // Committed changes may still wait in a journal beside either file.
+    if (hasJournalContent(cataloguePath) || hasJournalContent(backupPath))
+        return false;
+    if (catalogue.st_size != backup.st_size ||
+        catalogue.st_mtim.tv_sec != backup.st_mtim.tv_sec ||
+        catalogue.st_mtim.tv_nsec != backup.st_mtim.tv_nsec)
+        return false;
+    const QByteArray header = headerOf(cataloguePath);
+    return header.size() == kHeaderBytes && header == headerOf(backupPath);
+}
+
+BackupOutcome BackupDatabase(const QString& cataloguePath)
+{
+    if (BackupIsCurrent(cataloguePath))
+        return BackupOutcome::Kept;
+    CompactDatabaseFile(cataloguePath, BackupPathFor(cataloguePath));
+    return BackupOutcome::Written;
+}
+
+QString BackupAtShutdown(const AppSession& session)
+{
+    try {
+        BackupDatabase(session.databasePath());
+        return QString();
+    } catch (const BackupError& e) {
+        return e.message();
+    }
+}
+
+void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath)
+{
+    if (!QFileInfo(backupPath).isFile())
+        throw BackupError(BackupError::Kind::NoBackup,
+                          QString::fromLatin1(kNoBackupText).arg(backupPath));
+    const QString partial = partialPathFor(cataloguePath);
+    removeDatabaseFiles(partial);
+    try {
+        copyFile(backupPath, partial);
+        // The copy is checked before the old catalogue's journal is touched, so a refused
+        // backup leaves everything as it was.
+        checkCatalogue(partial, backupPath);
+        installFile(partial, cataloguePath, true);
+    } catch (const BackupError& e) {
+        removeDatabaseFiles(partial);
+        if (e.kind() != BackupError::Kind::Failed)
+            throw;
+        throw BackupError(BackupError::Kind::Failed,
+                          QString::fromLatin1(kRestoreFailedText).arg(backupPath, e.message()));
+    }
+    stampAsCopies(cataloguePath, backupPath);
+}
+
+RestoreStatus RestoreBackup(AppSession& session)
+{
+    const QString cataloguePath = session.databasePath();
+    const QString backupPath = BackupPathFor(cataloguePath);
+    if (!HasBackup(cataloguePath)) {
+        report(QString::fromLatin1(kNoBackupText).arg(backupPath));
+        return RestoreStatus::NoBackup;
+    }
+    if (!ConfirmYesNo(QString::fromLatin1(kConfirmText), QString::fromLatin1(kConfirmCaption)))
+        return RestoreStatus::Declined;
+
+    session.connection().close();
+    RestoreStatus status = RestoreStatus::Restored;
+    try {
+        ReplaceCatalogueWithBackup(cataloguePath, backupPath);
+    } catch (const BackupError& e) {
+        report(e.message());
+        status = e.kind() == BackupError::Kind::InvalidBackup ? RestoreStatus::InvalidBackup
+                 : e.kind() == BackupError::Kind::NoBackup    ? RestoreStatus::NoBackup
+                                                              : RestoreStatus::Failed;
+    }
+    // Whatever happened, the session goes on with the catalogue now in place.
+    if (!session.reopenCatalogue())
+        return RestoreStatus::Failed;
+    return status;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+class AppSession;
+
+// Backup and restore of the catalogue in use. The backup stands beside the catalogue as
+// "<name>_Backup<ext>" (Data/Data_Backup.mdb by default). Files are only ever replaced by
+// renaming a complete, synced copy over them, so the catalogue and its backup are never
+// absent or half-written, whatever stops the program. Every function here expects the
+// catalogue to be closed by every connection of the process and the session's
+// CatalogueLock to be held, so that no other process has it open either.
+
+class BackupError : public std::runtime_error
+{
+public:
+    enum class Kind { Failed, NoBackup, InvalidBackup };
+    BackupError(Kind kind, const QString& message);
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+// "<folder>/<name>_Backup<ext>" for "<folder>/<name><ext>".
+QString BackupPathFor(const QString& cataloguePath);
+bool HasBackup(const QString& cataloguePath);
+
+// Writes a compacted copy of `source` (VACUUM INTO a temporary file beside `destination`,
+// synced, then renamed over it) and puts the same compacted copy in place of `source`, so
+// that both files hold the same catalogue. When compacting fails nothing has changed;
+// when only the second step fails, `destination` is complete and `source` is as it was.
+// Throws BackupError.
+void CompactDatabaseFile(const QString& source, const QString& destination);
+
+// True when the backup still holds exactly the catalogue: both were left as identical
+// copies by the last backup or restore and the catalogue has not been written since.
+bool BackupIsCurrent(const QString& cataloguePath);
+
+enum class BackupOutcome { Written, Kept };
+// The backup of the catalogue at `cataloguePath`; an unchanged catalogue keeps its backup.
+// Throws BackupError.
+BackupOutcome BackupDatabase(const QString& cataloguePath);
+
+// The backup step of the session's shutdown: the error text, or "" after a success.
+QString BackupAtShutdown(const AppSession& session);
+
+// Puts a copy of the backup in place of the catalogue: the copy is checked to be a sound
+// catalogue first, and the old catalogue (with any journal it left) stays until the copy
+// replaces it in one rename. Throws BackupError (NoBackup, InvalidBackup, Failed); the
+// catalogue is unchanged then.
+void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath);
+
+enum class RestoreStatus { Restored, NoBackup, Declined, InvalidBackup, Failed };
+
+// The Restore Backup command: refuses when there is no backup, asks "All changes will be
+// lost, continue?", closes the session's catalogue, replaces it with the backup and
+// reopens it. Errors are logged and shown through the message sink. After Restored the
+// caller reloads whatever it shows of the catalogue.
+RestoreStatus RestoreBackup(AppSession& session);

@@ -1,0 +1,34 @@
+#include "app/AppSession.h"
+#include "app/Backup.h"
+#include "cli/CliCommand.h"
+
+#include <QTextStream>
+
+namespace {
+
+int runRestore(CliContext& ctx)
+{
+    if (!ctx.args.isEmpty())
+        return cliUsageError(ctx, QStringLiteral("restore"),
+                             QStringLiteral("restore takes no arguments"));
+    switch (RestoreBackup(ctx.session)) {
+    case RestoreStatus::Restored:
+        ctx.out << "Restored " << ctx.session.databasePath() << " from "
+                << BackupPathFor(ctx.session.databasePath()) << '\n';
+        return CliOk;
+    case RestoreStatus::Declined:
+        return CliCancelled;
+    case RestoreStatus::NoBackup:
+    case RestoreStatus::InvalidBackup:
+    case RestoreStatus::Failed:
+        break;
+    }
+    return CliFailed;
+}
+
+} // namespace
+
+PIXLORE_CLI_COMMAND(QStringLiteral("restore"),
+                    QStringLiteral("restore                   put the backup in place of the "
+                                   "catalogue (asks first)"),
+                    91, false, runRestore);
