@@ -1,0 +1,88 @@
+#include "SearchFixture.h"
+
+#include "search/ListTexts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace testing_support;
+
+namespace {
+
+// pixlore-cli search over a catalogue prepared in a home of its own.
+class SearchCliTest : public SearchFixture
+{
+protected:
+    void SetUp() override
+    {
+        SearchFixture::SetUp();
+        db.exec("INSERT INTO Folders (FolderID, VolumnID, ParentFolderID, FolderName) "
+                "VALUES (7, 1, 0, '2005'), (8, 1, 7, 'Sommer & Meer')");
+        addFile({"Ärger.jpg", 1048576, "2005-07-01 10:11:12", QString("the sea"), 8});
+        addFile({"root.txt", 0, "2005-07-02 00:00:00", QVariant(), 0});
+        addFile({"other.jpg", 2048, "2006-01-01 08:00:00", QVariant(), 7});
+        db.close();
+    }
+
+    CliRun search(const QStringList& options)
+    {
+        return runCli(QStringList{"--home", home.path(), "search"} + options);
+    }
+};
+
+TEST_F(SearchCliTest, PrintsOneTabSeparatedRowPerFileWithTheListTexts)
+{
+    const CliRun run = search({"--name", "ärger*"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList fields = run.out.trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 6) << run.out.toStdString();
+    EXPECT_EQ(fields[0], "Ärger.jpg");
+    // The command runs in the same locale as the test.
+    EXPECT_EQ(fields[1], fileSizeText(1048576));
+    EXPECT_EQ(fields[2], fileDateText(QDateTime(QDate(2005, 7, 1), QTime(10, 11, 12))));
+    EXPECT_EQ(fields[3], "type");
+    EXPECT_EQ(fields[4], "Photos");
+    EXPECT_EQ(fields[5], "2005/Sommer & Meer");
+}
+
+TEST_F(SearchCliTest, CombinesCriteriaAndWritesJson)
+{
+    const CliRun run = search({"--at-most", "1MB", "--from", "2005-07-01", "--to=2005-07-02",
+                               "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 2) << run.out.toStdString();
+    QStringList names;
+    for (const QJsonValue& row : rows)
+        names << row.toObject().value("name").toString();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"root.txt", "Ärger.jpg"}));
+    for (const QJsonValue& row : rows) {
+        const QJsonObject file = row.toObject();
+        if (file.value("name") == "root.txt") {
+            EXPECT_EQ(file.value("folder").toString(), "");
+            EXPECT_EQ(file.value("dateModified").toString(), "2005-07-02 00:00:00");
+            EXPECT_EQ(file.value("size").toInteger(), 0);
+        }
+    }
+    const CliRun none = search({"--name", "nothing", "--json"});
+    EXPECT_EQ(none.out, "[]\n");
+}
+
+TEST_F(SearchCliTest, WrongOptionsAreUsageErrors)
+{
+    const QList<QStringList> wrong = {{"--size", "1"},
+                                      {"--at-least", "12"},
+                                      {"--at-least", "1GB"},
+                                      {"--at-least", "1MB", "--at-most", "2MB"},
+                                      {"--from", "14.12.2026"},
+                                      {"--name"}};
+    for (const QStringList& options : wrong) {
+        const CliRun run = search(options);
+        EXPECT_EQ(run.status, 2) << options.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+} // namespace

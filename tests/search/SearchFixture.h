@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStringList>
+
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// A fresh catalogue with one volume, and rows added straight into Files.
+class SearchFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(home.file("Data"));
+        db.open(home.file("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateCatalogue(db);
+        db.exec("INSERT INTO Volumns (VolumnID, CategoryID, VolumnName) VALUES (1, 0, 'Photos')");
+    }
+
+    struct File
+    {
+        QString name;
+        qint64 size = 0;
+        QString modified = QStringLiteral("2005-06-15 12:00:00");
+        QVariant description = {};
+        qint64 folderId = 0;
+    };
+
+    qint64 addFile(const File& file)
+    {
+        db.exec("INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified, "
+                "Description, FileType, FileInfo) VALUES (1, ?, ?, ?, ?, ?, 'type', 'info')",
+                {file.folderId, file.size, file.name, file.modified, file.description});
+        return db.lastInsertId();
+    }
+    qint64 addFile(const QString& name) { return addFile(File{name}); }
+
+    // The names the rows give, sorted, for comparing regardless of the engine's order.
+    static QStringList names(SqlQuery& rows)
+    {
+        QStringList found;
+        while (rows.next())
+            found << rows.text("FileName");
+        found.sort();
+        return found;
+    }
+
+    testing_support::TempHome home;
+    DBConnection db;
+};

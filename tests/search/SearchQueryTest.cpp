@@ -1,0 +1,281 @@
+#include "SearchFixture.h"
+
+#include "search/Manage_Search.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const QString kHead = QStringLiteral(
+    "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description FROM "
+    "Files WHERE FileID > 0");
+
+class SearchQueryTest : public SearchFixture
+{
+protected:
+    QStringList find(TSearch& search)
+    {
+        std::unique_ptr<SqlQuery> rows = search.Execute();
+        return names(*rows);
+    }
+    QDateTime at(const char* text) { return DbDateFromText(QString::fromLatin1(text)); }
+};
+
+TEST_F(SearchQueryTest, WithoutCriteriaTheQueryIsTheHeadAloneAndFindsEveryFile)
+{
+    addFile("a.jpg");
+    addFile("b.txt");
+    // A file whose volume row is gone is still a row of Files.
+    db.exec("PRAGMA foreign_keys=OFF");
+    db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (99, 0, 'orphan.jpg')");
+    TSearch search(db);
+    search.SetSizeCondition(SearchTexts::kDontKnow);
+    search.SetDateCondition(SearchTexts::kDontKnow);
+    EXPECT_EQ(search.buildQuery().sql, kHead);
+    EXPECT_TRUE(search.buildQuery().params.isEmpty());
+    EXPECT_EQ(find(search), QStringList({"a.jpg", "b.txt", "orphan.jpg"}));
+    // A fresh search has no criteria either.
+    EXPECT_EQ(TSearch(db).buildQuery().sql, kHead);
+}
+
+TEST_F(SearchQueryTest, ClausesFollowTheHeadInTheirFixedOrderWithBoundValues)
+{
+    TSearch search(db);
+    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    search.SetDateFrom(at("2005-01-01 00:00:00"));
+    search.SetDateTo(QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59, 999)));
+    search.SetSizeCondition(SearchTexts::kAtMost);
+    search.SetSizeValue(3);
+    search.SetSizeUnit(SearchTexts::kMegabytes);
+    search.SetDescription("*sea*");
+    search.SetFileName("*.jpg");
+    const TSearch::Statement statement = search.buildQuery();
+    EXPECT_EQ(statement.sql, kHead + " AND pixlore_like(?, FileName)"
+                                     " AND pixlore_like(?, Description)"
+                                     " AND [Size] <= ?"
+                                     " AND DateModified BETWEEN ? AND ?");
+    EXPECT_EQ(statement.params,
+              SqlParams({"%.jpg", "%sea%", qint64(3145728), "2005-01-01 00:00:00",
+                         "2005-12-31 23:59:59"}));
+}
+
+TEST_F(SearchQueryTest, EachCriterionAloneAddsOnlyItsClause)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TSearch&)> set;
+        QString clause;
+    };
+    const Case cases[] = {
+        {"name", [](TSearch& s) { s.SetFileName("x"); }, " AND pixlore_like(?, FileName)"},
+        {"description", [](TSearch& s) { s.SetDescription("x"); },
+         " AND pixlore_like(?, Description)"},
+        {"at least",
+         [](TSearch& s) {
+             s.SetSizeCondition(SearchTexts::kAtLeast);
+             s.SetSizeUnit(SearchTexts::kKilobytes);
+         },
+         " AND [Size] >= ?"},
+        {"at most", [](TSearch& s) { s.SetSizeCondition(SearchTexts::kAtMost); },
+         " AND [Size] <= ?"},
+        {"typed operator", [](TSearch& s) { s.SetSizeCondition("More than"); }, ""},
+        {"operator in other case", [](TSearch& s) { s.SetSizeCondition("at least"); }, ""},
+        {"dates",
+         [this](TSearch& s) {
+             s.SetDateCondition(SearchTexts::kSpecifyDate);
+             s.SetDateFrom(at("2005-01-01 00:00:00"));
+             s.SetDateTo(at("2005-01-02 00:00:00"));
+         },
+         " AND DateModified BETWEEN ? AND ?"},
+        {"any other date operator text",
+         [this](TSearch& s) {
+             s.SetDateCondition("whatever");
+             s.SetDateFrom(at("2005-01-01 00:00:00"));
+             s.SetDateTo(at("2005-01-02 00:00:00"));
+         },
+         " AND DateModified BETWEEN ? AND ?"},
+    };
+    for (const Case& c : cases) {
+        TSearch search(db);
+        c.set(search);
+        EXPECT_EQ(search.buildQuery().sql, kHead + c.clause) << c.what;
+        EXPECT_NO_THROW(search.Execute()) << c.what;
+    }
+}
+
+TEST_F(SearchQueryTest, TheExampleSearchFindsJpegFilesOfAtLeast500KB)
+{
+    // File name "*.jpg", "At least" 500 "KB": the bound is 512000 bytes, inclusive.
+    addFile({"big.jpg", 512000});
+    addFile({"UPPER.JPG", 800000});
+    addFile({"small.jpg", 511999});
+    addFile({"big.jpg.txt", 900000});
+    addFile({"big.jpeg", 900000});
+    TSearch search(db);
+    search.SetFileName("*.jpg");
+    search.SetSizeCondition(SearchTexts::kAtLeast);
+    search.SetSizeValue(500);
+    search.SetSizeUnit(SearchTexts::kKilobytes);
+    EXPECT_EQ(search.buildQuery().params, SqlParams({"%.jpg", qint64(512000)}));
+    EXPECT_EQ(find(search), QStringList({"UPPER.JPG", "big.jpg"}));
+}
+
+TEST_F(SearchQueryTest, SizeBoundsAreSixtyFourBitByteCounts)
+{
+    addFile({"empty", 0});
+    addFile({"one byte", 1});
+    addFile({"five gigabytes", 5LL * 1024 * 1024 * 1024});
+    addFile({"huge", 10485758951424LL});
+    struct Case
+    {
+        const char* condition;
+        qint32 value;
+        const char* unit;
+        qint64 bytes;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {SearchTexts::kAtMost, 0, SearchTexts::kMegabytes, 0, {"empty"}},
+        {SearchTexts::kAtLeast, 9999999, SearchTexts::kMegabytes, 10485758951424LL, {"huge"}},
+        {SearchTexts::kAtLeast, 4096, SearchTexts::kMegabytes, 4294967296LL,
+         {"five gigabytes", "huge"}},
+        {SearchTexts::kAtLeast, 2147483647, SearchTexts::kKilobytes, 2199023254528LL, {"huge"}},
+        {SearchTexts::kAtMost, 1, SearchTexts::kKilobytes, 1024, {"empty", "one byte"}},
+        // Only "KB" means kilobytes; any other unit text means megabytes.
+        {SearchTexts::kAtMost, 1, "kb", 1048576, {"empty", "one byte"}},
+        {SearchTexts::kAtMost, 1, "", 1048576, {"empty", "one byte"}},
+    };
+    for (const Case& c : cases) {
+        TSearch search(db);
+        search.SetSizeCondition(c.condition);
+        search.SetSizeValue(c.value);
+        search.SetSizeUnit(c.unit);
+        EXPECT_EQ(search.buildQuery().params, SqlParams({c.bytes})) << c.value << c.unit;
+        EXPECT_EQ(find(search), c.found) << c.condition << ' ' << c.value << c.unit;
+    }
+}
+
+TEST_F(SearchQueryTest, NamesMatchWholeUnlessTheyHoldAWildcard)
+{
+    addFile("holiday");
+    addFile("Holiday.jpg");
+    addFile("HOLIDAY");
+    addFile("my holiday");
+    addFile("Ärger.jpg");
+    addFile("ärgerlich.txt");
+    addFile("Aerger.jpg");
+    struct Case
+    {
+        const char* pattern;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"holiday", {"HOLIDAY", "holiday"}},
+        {"holiday*", {"HOLIDAY", "Holiday.jpg", "holiday"}},
+        {"*holiday", {"HOLIDAY", "holiday", "my holiday"}},
+        {"ärger*", {"Ärger.jpg", "ärgerlich.txt"}},
+        {"ÄRGER.JPG", {"Ärger.jpg"}},
+        {"%.jpg", {"Aerger.jpg", "Holiday.jpg", "Ärger.jpg"}},   // a typed % is a wildcard too
+    };
+    for (const Case& c : cases) {
+        TSearch search(db);
+        search.SetFileName(QString::fromUtf8(c.pattern));
+        EXPECT_EQ(find(search), c.found) << c.pattern;
+    }
+}
+
+TEST_F(SearchQueryTest, PatternsWithQuotesPercentUnderscoreAndSqlAreData)
+{
+    addFile("O'Brien.jpg");
+    addFile("O''Brien.jpg");
+    addFile("100%_sure.txt");
+    addFile("100 sure.txt");
+    addFile("x'; DROP TABLE Files; --");
+    addFile("a_b");
+    addFile("axb");
+    struct Case
+    {
+        const char* pattern;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"O'Brien*", {"O'Brien.jpg"}},
+        {"x'; DROP TABLE Files; --", {"x'; DROP TABLE Files; --"}},
+        {"' OR '1'='1", {}},
+        {"*') OR 1=1 --", {}},
+        {"a_b", {"a_b"}},
+        {"100_sure.txt", {}},
+        {"100%_sure.txt", {"100%_sure.txt"}},
+        {"100%", {"100 sure.txt", "100%_sure.txt"}},
+    };
+    for (const Case& c : cases) {
+        TSearch search(db);
+        search.SetFileName(QString::fromUtf8(c.pattern));
+        EXPECT_EQ(find(search), c.found) << c.pattern;
+    }
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Files").toInt(), 7);
+}
+
+TEST_F(SearchQueryTest, DescriptionPatternSkipsFilesWithoutDescription)
+{
+    addFile({"a", 0, "2005-06-15 12:00:00", QString("Summer at the Sea")});
+    addFile({"b", 0, "2005-06-15 12:00:00", QVariant()});
+    addFile({"c", 0, "2005-06-15 12:00:00", QString("mountains")});
+    TSearch search(db);
+    search.SetDescription("*SEA*");
+    EXPECT_EQ(find(search), QStringList({"a"}));
+    search.SetDescription("*");
+    EXPECT_EQ(find(search), QStringList({"a", "c"}));
+}
+
+TEST_F(SearchQueryTest, DateRangeIncludesBothBoundsToTheSecond)
+{
+    addFile({"before", 0, "2026-12-13 23:59:59"});
+    addFile({"midnight", 0, "2026-12-14 00:00:00"});
+    addFile({"noon", 0, "2026-12-14 12:00:00"});
+    addFile({"last second", 0, "2026-12-14 23:59:59"});
+    addFile({"after", 0, "2026-12-15 00:00:00"});
+    TSearch search(db);
+    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    // The Search page's start values: the start of today and 23:59:59.999 of today.
+    search.SetDateFrom(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    search.SetDateTo(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(find(search), QStringList({"last second", "midnight", "noon"}));
+
+    search.SetDateFrom(QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    search.SetDateTo(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    EXPECT_TRUE(find(search).isEmpty());
+}
+
+TEST_F(SearchQueryTest, AnInvalidDateBoundIsRefusedBeforeTheQueryRuns)
+{
+    TSearch search(db);
+    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    search.SetDateFrom(QDateTime());
+    search.SetDateTo(QDateTime::currentDateTime());
+    EXPECT_THROW(search.Execute(), std::invalid_argument);
+}
+
+TEST_F(SearchQueryTest, RowsCanBeReadAsTheyComeAndCarryTheResultColumns)
+{
+    for (int i = 0; i < 50; ++i)
+        addFile({QStringLiteral("f%1.jpg").arg(i), i, "2005-06-15 12:00:00", QString("d")});
+    TSearch search(db);
+    search.SetFileName("f*");
+    std::unique_ptr<SqlQuery> rows = search.Execute();
+    const QStringList columns = {"FileID", "FolderID", "FileName", "Size", "FileType",
+                                 "FileInfo", "DateModified", "Description"};
+    ASSERT_EQ(rows->columnCount(), columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(rows->columnName(i), columns[i]);
+    ASSERT_TRUE(rows->next());
+    EXPECT_TRUE(rows->text("FileName").startsWith('f'));
+    EXPECT_EQ(rows->dateTime("DateModified"), at("2005-06-15 12:00:00"));
+    // The caller may stop early; the next search on the connection runs normally.
+    rows.reset();
+    EXPECT_EQ(find(search).size(), 50);
+}
+
+} // namespace
