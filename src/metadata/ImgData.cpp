@@ -1,0 +1,269 @@
+#include "metadata/ImgData.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString kNotExif = QStringLiteral("Not an EXIF file");
+
+// Reads the marker walk's bytes one at a time; the end of the file is reported, not thrown.
+bool readByte(QIODevice& device, uint8_t* byte)
+{
+    char c = 0;
+    if (!device.getChar(&c))
+        return false;
+    *byte = static_cast<uint8_t>(c);
+    return true;
+}
+
+// count bytes of the device, zero-filled where the file ends.
+QByteArray readZeroFilled(QIODevice& device, qint64 count)
+{
+    QByteArray bytes = device.read(count);
+    if (bytes.size() < count)
+        bytes.append(count - bytes.size(), '\0');
+    return bytes;
+}
+
+} // namespace
+
+TextFormatting TextFormatting::fromDefaultLocale()
+{
+    const QLocale locale;
+    TextFormatting result;
+    const QString point = locale.decimalPoint();
+    if (!point.isEmpty())
+        result.decimalPoint = point.front();
+    result.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    return result;
+}
+
+TimgData::TimgData(int listMode) : ListMode(listMode), formatting(TextFormatting::fromDefaultLocale())
+{
+}
+
+TimgData::~TimgData() = default;
+
+void TimgData::ResetReader()
+{
+    SectionCount = 0;
+    for (tSection& section : Sections)
+        section = tSection{};
+    ExifSection = IptcSection = CommentSection = JfifSection = nullptr;
+    SourcePath.clear();
+    StatusText.clear();
+    SourceDate = QDateTime();
+    SourceSize = 0;
+    m_exif.reset();
+    m_iptc.reset();
+    Buffer.clear();
+    BigEndian = false;
+    FromTiff = false;
+}
+
+TimgData::Kind TimgData::kindOf(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ||
+        ext == QLatin1String(".jpe"))
+        return Kind::Jpeg;
+    if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff") ||
+        ext == QLatin1String(".nef"))
+        return Kind::Tiff;
+    return Kind::None;
+}
+
+bool TimgData::ReadImageFile(const QString& path)
+{
+    ResetReader();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    SourcePath = path;
+    SourceDate = info.lastModified().toLocalTime();
+    SourceSize = info.size();
+    StatusText = kNotExif;
+    const Kind kind = kindOf(path);
+    if (kind == Kind::None)
+        return false;
+    // Only regular files are opened: a FIFO or a device would block or never end.
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        StatusText = QStringLiteral("Illegal Exif construction");
+        return false;
+    }
+    return readByKind(kind, file);
+}
+
+bool TimgData::ReadImageBytes(const QByteArray& bytes, const QString& fileName,
+                              const QDateTime& lastWritten)
+{
+    ResetReader();
+    SourcePath = fileName;
+    SourceDate = lastWritten;
+    SourceSize = bytes.size();
+    StatusText = kNotExif;
+    const Kind kind = kindOf(fileName);
+    if (kind == Kind::None)
+        return false;
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    return readByKind(kind, device);
+}
+
+bool TimgData::readByKind(Kind kind, QIODevice& device)
+{
+    const bool ok = kind == Kind::Jpeg ? readJpeg(device) : readTiff(device);
+    if (ok)
+        StatusText = QStringLiteral("<none>");
+    return ok;
+}
+
+bool TimgData::readJpeg(QIODevice& device)
+{
+    FromTiff = false;
+    try {
+        return ReadJpegSections(device);
+    } catch (const ParseError&) {
+        return false;
+    }
+}
+
+bool TimgData::readTiff(QIODevice& device)
+{
+    FromTiff = true;
+    bool ok = false;
+    try {
+        ok = ReadTiffBuffer(device);
+    } catch (const ParseError&) {
+        ok = false;
+    }
+    FromTiff = false;
+    return ok;
+}
+
+bool TimgData::HasKeySection() const
+{
+    return ExifSection || CommentSection || IptcSection;
+}
+
+bool TimgData::ReadJpegSections(QIODevice& device)
+{
+    if (device.read(2) != QByteArray("\xFF\xD8", 2))
+        return false;
+    SectionCount = 0;
+    while (SectionCount < MaxSections) {
+        uint8_t marker = 0xFF;
+        while (marker == 0xFF) {
+            if (!readByte(device, &marker))
+                return HasKeySection();
+        }
+        ++SectionCount;
+        uint8_t hi = 0;
+        uint8_t lo = 0;
+        if (!readByte(device, &hi) || !readByte(device, &lo))
+            return HasKeySection();
+        const int length = hi * 256 + lo;
+        if (length < 2)
+            throw ParseError("Malformed JPEG section length");
+        tSection& section = Sections[SectionCount - 1];
+        section.Marker = marker;
+        section.SegmentLength = length;
+        section.SectionBytes = QByteArray(1, char(hi)) + char(lo) +
+                               readZeroFilled(device, length - 2);
+
+        if (SectionCount == 5 && !HasKeySection())
+            return false;
+        if (marker == 0xD9 || marker == 0xDA)
+            return HasKeySection();
+        takeSection(section);
+    }
+    return HasKeySection();
+}
+
+void TimgData::takeSection(tSection& section)
+{
+    switch (section.Marker) {
+    case 0xE0:
+        JfifSection = &section;
+        break;
+    case 0xE1:
+        if (SectionCount > 5 || ExifSection) {
+            section = tSection{};
+            --SectionCount;
+            break;
+        }
+        ExifSection = &section;
+        m_exif = std::make_unique<TImageInfo>(*this, ListMode);
+        Buffer = section.SectionBytes;
+        DecodeExifSegment();
+        break;
+    case 0xED:
+        if (!IptcSection) {
+            IptcSection = &section;
+            m_iptc = std::make_unique<TIPTCdata>(*this);
+        }
+        break;
+    case 0xFE:
+        CommentSection = &section;
+        break;
+    default:
+        break;
+    }
+}
+
+void TimgData::DecodeExifSegment()
+{
+    if (!m_exif)
+        m_exif = std::make_unique<TImageInfo>(*this, ListMode);
+    if (boundedCopy(Buffer, 3, 5) != QByteArray("Exif\0", 5)) {
+        StatusText = QStringLiteral("Incorrect Exif header");
+        return;
+    }
+    const QByteArray order = boundedCopy(Buffer, 9, 2);
+    if (order == "II") {
+        BigEndian = false;
+    } else if (order == "MM") {
+        BigEndian = true;
+    } else {
+        StatusText = QStringLiteral("Invalid Exif alignment marker");
+        return;
+    }
+    m_exif->TraceText.clear();
+    m_exif->Buffer = Buffer;
+    m_exif->BigEndian = BigEndian;
+    // The TIFF header starts at position 9: TIFF offset X lies at position X + 9.
+    const int64_t first = Read32(13);
+    m_exif->ReadDirectory(first == 0 ? 17 : first + 9, 9, ExifSection->SegmentLength - 6,
+                          TImageInfo::KindMain);
+    m_exif->AddEstimated35mm();
+}
+
+bool TimgData::ReadTiffBuffer(QIODevice& device)
+{
+    const QByteArray order = device.read(2);
+    if (order != "II" && order != "MM")
+        return false;
+    device.read(6);   // magic number and first-directory offset: not used
+    tSection& window = Sections[0];
+    window.SectionBytes = readZeroFilled(device, TiffReadLength);
+    SectionCount = 1;
+    ExifSection = &window;
+    m_exif = std::make_unique<TImageInfo>(*this, ListMode);
+    m_exif->FromTiff = true;
+    m_exif->TraceText.clear();
+    m_exif->Buffer = window.SectionBytes;
+    Buffer = window.SectionBytes;
+    m_exif->BigEndian = order == "MM";
+    // The main directory is read right after the 8-byte header (file offset 8 is position
+    // 1), whatever the header's own offset says; file offset X lies at position X - 7.
+    m_exif->ReadDirectory(1, -7, TiffReadLength, TImageInfo::KindMain);
+    m_exif->AddEstimated35mm();
+    return true;
+}

@@ -1,0 +1,5 @@
+#include "metadata/IptcData.h"
+
+TIPTCdata::TIPTCdata(TimgData& owner) : m_owner(owner)
+{
+}
