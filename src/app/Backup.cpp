@@ -165,14 +165,17 @@ void copyFile(const QString& from, const QString& to)
 
 // Before a file is renamed over the catalogue, its write-ahead journal must be gone: a
 // journal left beside the new file would be replayed into it. Closing the last connection
-// merges the journal and deletes it; a journal that survives that belongs to a connection
-// that is still open, and the catalogue must then not be replaced. A catalogue that
-// cannot be opened at all takes its journal with it only when `discardIfUnreadable`.
+// merges the journal and deletes it; a journal that survives that, even an empty one,
+// belongs to a connection that is still open, and the catalogue must then not be replaced.
+// A catalogue that cannot be opened at all takes its journal with it only when
+// `discardIfUnreadable`.
 void settleJournal(const QString& path, bool discardIfUnreadable)
 {
     const QString wal = walPathFor(path);
-    if (QFileInfo::exists(wal) && QFileInfo::exists(path)) {
+    if (QFileInfo::exists(wal)) {
         try {
+            if (!QFileInfo::exists(path))
+                throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
             DBConnection connection;
             connection.open(path);
             connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -182,9 +185,8 @@ void settleJournal(const QString& path, bool discardIfUnreadable)
             QFile::remove(wal);
         }
     }
-    if (QFileInfo::exists(wal) && QFileInfo(wal).size() > 0)
+    if (QFileInfo::exists(wal))
         failWith(QString::fromLatin1(kStillOpenText).arg(path, wal));
-    QFile::remove(wal);
     QFile::remove(shmPathFor(path));
 }
 
@@ -226,28 +228,32 @@ void prepareCompactedCopy(const QString& path)
     connection.open(path);
 }
 
-// Reads the catalogue at `path` the way the program opens one, and checks every page.
-void checkCatalogue(const QString& path, const QString& shownPath)
+// What makes the file at `path` unfit to be a catalogue, or "": it is read the way the
+// program opens a catalogue, and every page is checked.
+QString catalogueProblem(const QString& path)
 {
-    QString problem;
     try {
         DBConnection connection;
         connection.open(path);
-        problem = MissingCatalogueTables(connection);
-        if (problem.isEmpty()) {
-            const QString check = QueryValue(connection, QStringLiteral("PRAGMA quick_check(1)"))
-                                      .toString();
-            if (check != QLatin1String("ok"))
-                problem = check;
-        }
+        const QString missing = MissingCatalogueTables(connection);
+        if (!missing.isEmpty())
+            return QStringLiteral("the tables %1 are missing").arg(missing);
+        const QString check =
+            QueryValue(connection, QStringLiteral("PRAGMA quick_check(1)")).toString();
+        return check == QLatin1String("ok") ? QString() : check;
     } catch (const SqlError& e) {
-        problem = e.message();
+        return e.message();
     }
-    if (!problem.isEmpty()) {
-        removeDatabaseFiles(path);
-        throw BackupError(BackupError::Kind::InvalidBackup,
-                          QString::fromLatin1(kInvalidBackupText).arg(shownPath, problem));
-    }
+}
+
+void checkCatalogue(const QString& path, const QString& shownPath)
+{
+    const QString problem = catalogueProblem(path);
+    if (problem.isEmpty())
+        return;
+    removeDatabaseFiles(path);
+    throw BackupError(BackupError::Kind::InvalidBackup,
+                      QString::fromLatin1(kInvalidBackupText).arg(shownPath, problem));
 }
 
 // Gives both files one modification time that no later write can produce (it is taken

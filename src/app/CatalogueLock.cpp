@@ -105,8 +105,10 @@ bool CatalogueLock::acquire(int waitMs, QString* error)
                              .arg(m_cataloguePath, m_lockPath, systemError(errno));
             return false;
         }
-        QTextStream(stderr) << QString::fromLatin1(kWaitingText).arg(m_cataloguePath, holderText())
-                            << Qt::endl;
+        if (waitMs > 0)
+            QTextStream(stderr) << QString::fromLatin1(kWaitingText)
+                                       .arg(m_cataloguePath, holderText())
+                                << Qt::endl;
         QElapsedTimer waited;
         waited.start();
         bool locked = false;

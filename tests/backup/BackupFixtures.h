@@ -6,8 +6,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 
 class DBConnection;
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace backup_testing {
 

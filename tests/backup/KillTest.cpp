@@ -1,0 +1,186 @@
+// Runs of the real program killed with SIGKILL at random moments. The suite runs a few
+// iterations; scripts/kill-scan-loop.sh runs many (PIXLORE_KILL_ITERATIONS).
+#include "BackupFixtures.h"
+
+#include "app/Backup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace testing_support;
+using namespace backup_testing;
+
+namespace {
+
+constexpr int kSuiteIterations = 4;
+
+struct KilledRun
+{
+    bool finished = false;   // the run ended on its own before the kill
+    int status = -1;
+    QString out;
+};
+
+// Starts pixlore-cli and kills it after `delayMs` unless it has ended by then.
+KilledRun runAndKill(const QStringList& args, int delayMs)
+{
+    QProcess process;
+    process.start(PIXLORE_CLI_PATH, args);
+    KilledRun run;
+    if (!process.waitForStarted())
+        return run;
+    run.finished = process.waitForFinished(delayMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
+// A kill point between half the program's bare start-up and the end of a full run, so
+// that most kills land in the work itself.
+int killPoint(QRandomGenerator& random, int startupMs, int fullRunMs)
+{
+    const int from = startupMs / 2;
+    return from + int(random.bounded(quint32(qMax(1, fullRunMs - from + 1))));
+}
+
+int timedRunMs(const QStringList& args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return int(timer.elapsed());
+}
+
+qint64 volumeIdFrom(const QString& addOutput)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Volume (\\d+):"), QRegularExpression::MultilineOption)
+            .match(addOutput);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+// A tree of small files, with a few real images when the shared test data is there.
+void makeTree(const QString& root, int folders, int filesPerFolder)
+{
+    for (int f = 0; f < folders; ++f) {
+        const QString folder = QStringLiteral("%1/folder %2").arg(root).arg(f);
+        for (int i = 0; i < filesPerFolder; ++i)
+            writeFile(QStringLiteral("%1/note %2.txt").arg(folder).arg(i),
+                      QByteArray("note ") + QByteArray::number(i));
+    }
+    if (!haveTestdata())
+        return;
+    const QString camera = testdataDir() + "/camera/jpg/";
+    const QStringList images = QDir(camera).entryList({"*.jpg", "*.JPG"}, QDir::Files);
+    QDir().mkpath(root + "/images");
+    for (int i = 0; i < images.size() && i < 8; ++i)
+        QFile::copy(camera + images[i], root + "/images/" + images[i]);
+}
+
+} // namespace
+
+TEST(Kill, ABackupKilledAtAnyPointCostsNeitherTheCatalogueNorItsBackup)
+{
+    QTemporaryDir home;
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    const QString backup = home.filePath("Data/Data_Backup.mdb");
+    const QStringList backupArgs{"--home", home.path(), "backup"};
+    ASSERT_EQ(runCli({"--home", home.path(), "init"}).status, 0);
+    addVolumeRows(catalogue, "Alpha", 20, 100, 3000);
+    const int startupMs = timedRunMs({"--home", home.path(), "init"});
+    const int fullRunMs = timedRunMs(backupArgs);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    const int iterations = killIterations(kSuiteIterations);
+    for (int i = 0; i < iterations; ++i) {
+        addVolumeRows(catalogue, QStringLiteral("Step %1").arg(i), 1, 5, 200);
+        const QStringList rows = catalogueRows(catalogue);
+        const QStringList backupRows = catalogueRows(backup);
+        const int delay = killPoint(random, startupMs, fullRunMs);
+        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
+                         .arg(seed)
+                         .arg(i)
+                         .arg(delay)
+                         .arg(fullRunMs)
+                         .toStdString());
+
+        runAndKill(backupArgs, delay);
+
+        ASSERT_EQ(integrityCheck(catalogue), "ok");
+        ASSERT_EQ(catalogueRows(catalogue), rows);
+        ASSERT_EQ(integrityCheck(backup), "ok");
+        const QStringList nowInBackup = catalogueRows(backup);
+        ASSERT_TRUE(nowInBackup == backupRows || nowInBackup == rows);
+        // The next run finds the catalogue free and finishes the job.
+        const CliRun next = runCli(backupArgs);
+        ASSERT_EQ(next.status, 0) << next.err.toStdString();
+        ASSERT_FALSE(next.err.contains("Waiting"));
+        ASSERT_EQ(catalogueRows(backup), rows);
+        ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
+    }
+}
+
+TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
+{
+    if (!cliHasCommand("add"))
+        GTEST_SKIP() << "pixlore-cli has no add command yet: the scan cannot be run";
+    QTemporaryDir sources;
+    makeTree(sources.filePath("finished"), 3, 20);
+    makeTree(sources.filePath("killed"), 50, 80);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int startupMs = 0;
+    int fullScanMs = 0;
+    const int iterations = killIterations(kSuiteIterations);
+    for (int i = 0; i < iterations; ++i) {
+        QTemporaryDir home;
+        const QString catalogue = home.filePath("Data/Data.mdb");
+        auto addArgs = [&](const QString& folder, const QString& name) {
+            return QStringList{"--home",     home.path(), "add",  sources.filePath(folder),
+                               "--category", "Tests",     "--name", name};
+        };
+        const CliRun finished = runCli(addArgs("finished", "Finished"));
+        ASSERT_EQ(finished.status, 0) << finished.err.toStdString();
+        const qint64 finishedId = volumeIdFrom(finished.out);
+        ASSERT_GT(finishedId, 0) << finished.out.toStdString();
+        const QStringList finishedRows = volumeRows(catalogue, finishedId);
+        if (fullScanMs == 0) {
+            startupMs = timedRunMs({"--home", home.path(), "init"});
+            fullScanMs = timedRunMs(addArgs("killed", "Measured"));
+        }
+
+        const int delay = killPoint(random, startupMs, fullScanMs);
+        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
+                         .arg(seed)
+                         .arg(i)
+                         .arg(delay)
+                         .arg(fullScanMs)
+                         .toStdString());
+        runAndKill(addArgs("killed", "Killed"), delay);
+
+        ASSERT_EQ(integrityCheck(catalogue), "ok");
+        ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
+        if (HasBackup(catalogue)) {
+            ASSERT_EQ(integrityCheck(BackupPathFor(catalogue)), "ok");
+        }
+        // The catalogue is free and usable again: a new scan completes.
+        const CliRun again = runCli(addArgs("killed", "Again"));
+        ASSERT_EQ(again.status, 0) << again.err.toStdString();
+        ASSERT_EQ(integrityCheck(catalogue), "ok");
+        ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
+        ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
+    }
+}
