@@ -1,0 +1,60 @@
+// pixlore-cli tags FILE: the image's whole tag list, one "TagName<TAB>Label<TAB>Text" line
+// per entry.
+#include "cli/CliCommand.h"
+#include "metadata/ImgData.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace
+{
+
+// Texts may hold line breaks (the Canon decoders write several lines) and tabs; they are
+// shown escaped so that every entry stays on one line of three columns.
+QString oneLine(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    result.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    result.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    result.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return result;
+}
+
+void printEntry(QTextStream& out, const QString& prefix, const TTagEntry& entry)
+{
+    out << prefix << oneLine(entry.TagName) << '\t' << oneLine(entry.Label) << '\t'
+        << oneLine(entry.Text) << '\n';
+}
+
+// The EXIF list in reading order, maker-note entries marked by the "MakerNote." prefix
+// where the walk met them.
+void printTagList(QTextStream& out, TimgData& data)
+{
+    if (data.Exif()) {
+        for (const TTagEntry& entry : data.Exif()->Entries())
+            printEntry(out, entry.Origin == 1 ? QStringLiteral("MakerNote.") : QString(), entry);
+    }
+}
+
+int runTags(CliContext& ctx)
+{
+    if (ctx.args.size() != 1)
+        return cliUsageError(ctx, QStringLiteral("tags"), QStringLiteral("tags takes one FILE"));
+    const QString path = ctx.args.at(0);
+    if (!QFileInfo(path).isFile()) {
+        ctx.err << "pixlore-cli: " << path << ": no such file\n";
+        return CliFailed;
+    }
+    TimgData data;
+    data.ReadImageFile(path);
+    printTagList(ctx.out, data);
+    return CliOk;
+}
+
+} // namespace
+
+PIXLORE_CLI_COMMAND(QStringLiteral("tags"),
+                    QStringLiteral("tags FILE                 the image's full tag list: EXIF, "
+                                   "GPS, maker-note and IPTC entries"),
+                    65, false, runTags);
