@@ -21,9 +21,10 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
+namespace
+{
 
-constexpr int kCategories = 10;   // 5 top-level, each with one subcategory
+constexpr int kCategories = 10; // 5 top-level, each with one subcategory
 constexpr int kVolumns = 50;
 constexpr int kFoldersPerVolumn = 2000;
 constexpr int kFolders = kVolumns * kFoldersPerVolumn;
@@ -162,8 +163,7 @@ void build(const QString& path)
                .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 0);
 }
 
-struct Totals
-{
+struct Totals {
     int categories = 0;
     int volumns = 0;
     int folders = 0;
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "Cannot create " << dir << '\n';
         return 1;
     }
-    AppHome::setDir(dir);   // any log entry goes to the cache folder
+    AppHome::setDir(dir); // any log entry goes to the cache folder
     const QString path = dir + QStringLiteral("/open-catalogue-1m.mdb");
     if (!isComplete(path))
         build(path);

@@ -8,7 +8,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 constexpr std::array<const char*, 4> kCategoryTypes{"Image", "Music", "Video", "Other"};
 
@@ -40,7 +41,8 @@ void printCategory(QTextStream& out, const TCategory& category, int depth)
 int runList(CliContext& ctx)
 {
     if (!ctx.args.isEmpty())
-        return cliUsageError(ctx, QStringLiteral("list"), QStringLiteral("list takes no arguments"));
+        return cliUsageError(ctx, QStringLiteral("list"),
+                             QStringLiteral("list takes no arguments"));
     try {
         const TCatalog catalog(ctx.session.connection());
         ctx.out << "Categories\n";

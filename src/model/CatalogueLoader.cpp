@@ -7,7 +7,8 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 // Every list is read in name order; the key breaks ties between equal names, so the order is
 // the same at every load.
@@ -53,16 +54,14 @@ const char* const kFilesOfRoot =
 
 using Key = std::optional<int>;
 
-struct CategoryRow
-{
+struct CategoryRow {
     Key id;
     Key parent;
     QString name;
     int imageIndex = 0;
 };
 
-struct VolumnRow
-{
+struct VolumnRow {
     Key id;
     Key category;
     QString name;
@@ -72,8 +71,7 @@ struct VolumnRow
     QString type;
 };
 
-struct FolderRow
-{
+struct FolderRow {
     Key id;
     Key parent;
     Key volumn;
@@ -83,8 +81,7 @@ struct FolderRow
     QDateTime dateModified;
 };
 
-struct CountRow
-{
+struct CountRow {
     Key folder;
     Key volumn;
     int count = 0;
@@ -209,8 +206,7 @@ std::vector<bool> reachFrom(const std::vector<Row>& rows, const std::vector<int>
     return reached;
 }
 
-template <typename Row>
-QHash<int, int> indexKeys(const std::vector<Row>& rows)
+template <typename Row> QHash<int, int> indexKeys(const std::vector<Row>& rows)
 {
     QHash<int, int> index;
     index.reserve(int(rows.size()));
@@ -231,8 +227,8 @@ int countUnreached(const std::vector<bool>& reached)
 
 // Builds the categories below `anchorKey` (0: the top level) into `anchorList`; every built
 // category, the anchor included when given, is entered in `byKey`. Returns the rows left out.
-int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& rows,
-                    int anchorKey, TCategoryList& anchorList, QHash<int, TCategory*>& byKey)
+int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& rows, int anchorKey,
+                    TCategoryList& anchorList, QHash<int, TCategory*>& byKey)
 {
     const QHash<int, int> indexOfKey = indexKeys(rows);
     std::vector<int> seeds;
@@ -297,14 +293,13 @@ int buildVolumns(DBConnection& connection, const std::vector<VolumnRow>& rows,
 
 // Where the folders being built hang: the top-level ones in their volumes, or everything
 // below one folder.
-struct FolderAnchor
-{
-    const QHash<int, TVolumn*>* volumns = nullptr;   // top-level folders (parent 0)
-    TFolder* folder = nullptr;                       // or the folders below this one
+struct FolderAnchor {
+    const QHash<int, TVolumn*>* volumns = nullptr; // top-level folders (parent 0)
+    TFolder* folder = nullptr;                     // or the folders below this one
 };
 
-int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows,
-                 const FolderAnchor& anchor, QHash<int, TFolder*>& byKey)
+int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows, const FolderAnchor& anchor,
+                 QHash<int, TFolder*>& byKey)
 {
     const QHash<int, int> indexOfKey = indexKeys(rows);
     const int anchorKey = anchor.folder ? anchor.folder->ID : 0;
@@ -402,10 +397,9 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
     unreachable.categories =
         buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
     QHash<int, TVolumn*> volumns;
-    unreachable.volumns = buildVolumns(m_connection, readVolumns(m_connection), categories,
-                                       volumns);
-    std::vector<FolderRow> folderRows =
-        readFolders(m_connection, QLatin1String(kAllFolders), {});
+    unreachable.volumns =
+        buildVolumns(m_connection, readVolumns(m_connection), categories, volumns);
+    std::vector<FolderRow> folderRows = readFolders(m_connection, QLatin1String(kAllFolders), {});
     QHash<int, TFolder*> folders;
     FolderAnchor anchor;
     anchor.volumns = &volumns;
@@ -422,8 +416,8 @@ void CatalogueLoader::loadCategorySubtree(TCategory& category)
     category.Volumns.clear();
     QHash<int, TCategory*> categories;
     categories.insert(category.ID, &category);
-    buildCategories(m_connection, readCategories(m_connection), category.ID,
-                    category.SubCategories, categories);
+    buildCategories(m_connection, readCategories(m_connection), category.ID, category.SubCategories,
+                    categories);
     QHash<int, TVolumn*> volumns;
     buildVolumns(m_connection, readVolumns(m_connection), categories, volumns);
     for (TVolumn* volumn : std::as_const(volumns))
@@ -457,8 +451,8 @@ void CatalogueLoader::loadFolderSubtree(TFolder& folder)
     FolderAnchor anchor;
     anchor.folder = &folder;
     buildFolders(m_connection, rows, anchor, folders);
-    applyCounts(readCounts(m_connection, QLatin1String(kCountsBelowFolder), {folder.ID}),
-                folders, {});
+    applyCounts(readCounts(m_connection, QLatin1String(kCountsBelowFolder), {folder.ID}), folders,
+                {});
 }
 
 TFileList CatalogueLoader::loadFolderFiles(const TFolder& folder)

@@ -87,7 +87,7 @@ public:
     QString Description;
     QDateTime DateModified;
     TFolderList SubFolders;
-    int ParentFolderID = 0;   // 0 for a folder directly in the volume's root
+    int ParentFolderID = 0; // 0 for a folder directly in the volume's root
 
     // The holder of the file records, for the loader.
     TOwnFiles& ownFiles() { return m_files; }
@@ -173,8 +173,8 @@ public:
 
     TCategoryList SubCategories;
     TVolumnList Volumns;
-    int ParentCategoryID = 0;   // 0 at the top level
-    int ImageIndex = 0;         // the type, and the tree icon: a Type value
+    int ParentCategoryID = 0; // 0 at the top level
+    int ImageIndex = 0;       // the type, and the tree icon: a Type value
 };
 
 // Thrown when a category would become its own ancestor.
@@ -187,8 +187,7 @@ extern const char* const kCategoryCycleText;
 
 // Rows of the catalogue that a load could not reach from the top (a missing parent, a Null
 // key, a cycle of categories); they are left out of the model and left in the catalogue.
-struct UnreachableRows
-{
+struct UnreachableRows {
     int categories = 0;
     int volumns = 0;
     int folders = 0;
@@ -233,7 +232,7 @@ public:
 
     TCategoryList Categories;
     QString DatabasePath;
-    qint64 DatabaseSize = 0;   // the catalogue file's size in bytes
+    qint64 DatabaseSize = 0; // the catalogue file's size in bytes
     int CategoryCount = 0;
     int VolumnCount = 0;
     bool Counted = false;
@@ -246,8 +245,8 @@ private:
 
 // Data-provider routines of the volume row. InsertVolumn returns the new key, or 0 when the
 // insert failed (reported as `errors` says; with Throw the SqlError is thrown instead).
-int InsertVolumn(DBConnection& connection, int categoryID, const QString& name,
-                 const QString& type, const QString& serialNumber, const QString& path,
-                 const QString& description, WriteErrors errors = WriteErrors::Report);
+int InsertVolumn(DBConnection& connection, int categoryID, const QString& name, const QString& type,
+                 const QString& serialNumber, const QString& path, const QString& description,
+                 WriteErrors errors = WriteErrors::Report);
 void UpdateVolumn(DBConnection& connection, int volumnID, int categoryID, const QString& name,
                   const QString& description);

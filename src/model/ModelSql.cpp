@@ -1,6 +1,7 @@
 #include "model/ModelSql.h"
 
-namespace {
+namespace
+{
 
 // Digits at [from, from + count) of the text as a number; -1 when one is not a digit.
 int digitsAt(const QString& text, int from, int count)

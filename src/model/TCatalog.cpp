@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
-template <typename List, typename Object>
-bool holds(const List& list, const Object& object)
+template <typename List, typename Object> bool holds(const List& list, const Object& object)
 {
     return std::any_of(list.begin(), list.end(),
                        [&object](const auto& item) { return item.get() == &object; });

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const char* const kInsertCategory =
     "INSERT INTO Categories(ParentCategoryID,[Name],ImageIndex) VALUES(?,?,?)";
@@ -21,8 +22,7 @@ const char* const kIsAncestorOrSelf =
     "Categories.CategoryID=Ancestors.CategoryID WHERE Categories.ParentCategoryID<>0) "
     "SELECT COUNT(*) FROM Ancestors WHERE CategoryID=?";
 
-template <typename List>
-void removeFirstWithKey(List& list, int id)
+template <typename List> void removeFirstWithKey(List& list, int id)
 {
     auto it = std::find_if(list.begin(), list.end(),
                            [id](const auto& object) { return object->ID == id; });

@@ -4,7 +4,8 @@
 #include "model/CatalogueLoader.h"
 #include "model/ModelSql.h"
 
-namespace {
+namespace
+{
 
 const char* const kInsertFolder =
     "INSERT INTO Folders(VolumnID,ParentFolderID,FolderName,Path,DateModified) "
@@ -121,8 +122,12 @@ void TFolder::Store(WriteErrors errors)
         return;
     }
     const QString sql = QLatin1String(kUpdateFolder);
-    const SqlParams params{VolumnID,        ParentFolderID,         textParam(Name),
-                           textParam(Path), dateParam(DateModified), textParam(Description),
+    const SqlParams params{VolumnID,
+                           ParentFolderID,
+                           textParam(Name),
+                           textParam(Path),
+                           dateParam(DateModified),
+                           textParam(Description),
                            ID};
     if (errors == WriteErrors::Throw)
         connection().exec(sql, params);

@@ -4,7 +4,8 @@
 #include "model/CatalogueLoader.h"
 #include "model/ModelSql.h"
 
-namespace {
+namespace
+{
 
 const char* const kInsertVolumn =
     "INSERT INTO Volumns(CategoryID,VolumnName,[Type],SerialNumber,Path,Description) "
@@ -15,13 +16,14 @@ const char* const kDeleteVolumn = "DELETE FROM Volumns WHERE VolumnID = ?";
 
 } // namespace
 
-int InsertVolumn(DBConnection& connection, int categoryID, const QString& name,
-                 const QString& type, const QString& serialNumber, const QString& path,
-                 const QString& description, WriteErrors errors)
+int InsertVolumn(DBConnection& connection, int categoryID, const QString& name, const QString& type,
+                 const QString& serialNumber, const QString& path, const QString& description,
+                 WriteErrors errors)
 {
     const QString sql = QLatin1String(kInsertVolumn);
-    const SqlParams params{categoryID,         textParam(name), textParam(type),
-                           textParam(serialNumber), textParam(path), textParam(description)};
+    const SqlParams params{categoryID,      textParam(name),
+                           textParam(type), textParam(serialNumber),
+                           textParam(path), textParam(description)};
     if (errors == WriteErrors::Throw)
         connection.exec(sql, params);
     else if (!ExecuteSQL(connection, sql, params))
