@@ -52,6 +52,9 @@ FrameHeader readHeader(void* handle, const QByteArray& jpeg)
     if (tjDecompressHeader3(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()), &width,
                             &height, &subsampling, &colorspace) != 0)
         throw jpegError(handle);
+    // A stream of tables only "succeeds" without giving a size.
+    if (width < 1 || height < 1)
+        throw MediaError(QStringLiteral("JPEG error: the stream holds no image"));
     return {QSize(width, height), colorspace};
 }
 

@@ -1,5 +1,6 @@
 #include "app/AppSession.h"
 #include "app/Log.h"
+#include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "cli/CliCommand.h"
@@ -36,6 +37,11 @@ int runThumbnail(CliContext& ctx)
     const QString target = ctx.args.at(1);
     if (!QFileInfo(source).isFile())
         return failed(ctx, QStringLiteral("%1: no such file").arg(source));
+    // Only image files get a thumbnail row; their kind is told by the extension alone.
+    if (!IsImageFile(source))
+        return failed(
+            ctx,
+            QStringLiteral("%1: not an image file, no thumbnail is stored for it").arg(source));
 
     QByteArray jpeg;
     try {
