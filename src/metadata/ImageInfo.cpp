@@ -15,7 +15,10 @@ namespace {
 // Bounds for hostile files. A real camera file has a few hundred entries and well under a
 // megabyte of values; these only stop crafted directories from multiplying work or memory.
 constexpr int64_t kMaxEntriesPerRead = 50000;
-constexpr int64_t kMaxRawBytesPerRead = 32 * 1024 * 1024;
+constexpr int64_t kMaxRawBytesPerRead = 2 * 1024 * 1024;
+// Texts are cut to 50 characters and no decoder reads further than a few characters into an
+// ASCII or UNDEFINED value, so longer values are turned into text only this far.
+constexpr qsizetype kMaxTextSource = 4096;
 constexpr std::size_t kMaxListLength = 100000;
 
 int32_t clampToInt32(int64_t value)
@@ -35,7 +38,8 @@ int32_t roundToInt32(double value)
 QString quotedUpToZero(const QByteArray& raw)
 {
     const qsizetype zero = raw.indexOf('\0');
-    return QLatin1Char('"') + ansiToString(zero < 0 ? raw : raw.left(zero)) + QLatin1Char('"');
+    const QByteArray text = (zero < 0 ? raw : raw.left(zero)).left(kMaxTextSource);
+    return QLatin1Char('"') + ansiToString(text) + QLatin1Char('"');
 }
 
 TTagEntry rowEntry(int kind, uint16_t tag)
@@ -117,7 +121,7 @@ void TImageInfo::readEntry(int64_t e, int64_t dirPos, int64_t offsetBase, int64_
     TTagEntry row = rowEntry(kind, tag);
     QString text;
     if (format == 2)
-        text = ansiToString(raw.left(size - 1));
+        text = ansiToString(raw.left(std::min<int64_t>(size - 1, kMaxTextSource)));
     else if (format == 7)
         text = quotedUpToZero(raw);
     else

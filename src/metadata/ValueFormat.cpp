@@ -30,11 +30,17 @@ int BytesPerFormat(int format)
 
 int32_t BytesToInt(const QByteArray& bytes, bool bigEndian)
 {
-    uint64_t value = 0;
+    // Only the last four bytes accumulated survive in the low 32 bits: the last four of the
+    // buffer in big-endian order, the first four (reversed) otherwise.
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i)
-        value = value << 8 | static_cast<uint8_t>(bytes[bigEndian ? i : n - 1 - i]);
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
+    const qsizetype first = bigEndian ? std::max<qsizetype>(0, n - 4) : 0;
+    const qsizetype last = bigEndian ? n : std::min<qsizetype>(n, 4);
+    uint32_t value = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const qsizetype index = bigEndian ? i : last - 1 - (i - first);
+        value = value << 8 | static_cast<uint8_t>(bytes[index]);
+    }
+    return static_cast<int32_t>(value);
 }
 
 double NumericValue(const QByteArray& bytes, int format, bool bigEndian)

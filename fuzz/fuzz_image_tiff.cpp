@@ -1,0 +1,8 @@
+// libFuzzer target: the TIFF window of TIFF-based files (.tif, .nef) and its directories.
+#include "FuzzImageCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzImageRead(data, size, QStringLiteral("fuzz.nef"));
+    return 0;
+}
