@@ -1,5 +1,5 @@
 // libFuzzer target: the JPEG marker walk and everything read from an EXIF segment.
-#include "FuzzImageCommon.h"
+#include "fuzz_image_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // libFuzzer target: the TIFF window of TIFF-based files (.tif, .nef) and its directories.
-#include "FuzzImageCommon.h"
+#include "fuzz_image_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
