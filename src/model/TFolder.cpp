@@ -67,7 +67,19 @@ void TOwnFiles::rebindConnection(DBConnection& connection)
 
 TFolder::TFolder(DBConnection& connection) : TBaseObject(connection) {}
 
-TFolder::~TFolder() = default;
+TFolder::~TFolder()
+{
+    // Frees the subtree level by level rather than by recursion, so that even a chain of
+    // folders many thousands deep (a hand-made catalogue) cannot exhaust the stack.
+    TFolderList pending = std::move(SubFolders);
+    while (!pending.empty()) {
+        std::unique_ptr<TFolder> folder = std::move(pending.back());
+        pending.pop_back();
+        for (auto& sub : folder->SubFolders)
+            pending.push_back(std::move(sub));
+        folder->SubFolders.clear();
+    }
+}
 
 void TFolder::SetID(int id)
 {

@@ -192,3 +192,21 @@ TEST_F(LooseCatalogueTest, NullTextsAndIndexesLoadAsEmptyAndZero)
     EXPECT_EQ(folder.Files()[0]->Size, 0);
     EXPECT_FALSE(catalog.unreachableRows().any());
 }
+
+TEST_F(CatalogueTest, AChainOfFoldersManyThousandsDeepLoadsCountsAndFrees)
+{
+    const int photos = insertCategory(0, "Photos");
+    const int v = insertVolumn(photos, "Deep");
+    db.exec("INSERT INTO Folders (FolderID, VolumnID, ParentFolderID, FolderName) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "SELECT i, ?, i - 1, 'level' FROM n",
+            {v});
+    insertFile(v, 100000, "bottom.txt", 42);
+
+    auto catalog = std::make_unique<TCatalog>(db);
+    const TVolumn& volumn = *catalog->Categories.at(0)->Volumns.at(0);
+    EXPECT_EQ(volumn.FolderCount(), 100000);
+    EXPECT_EQ(volumn.FileCount(), 1);
+    EXPECT_EQ(volumn.TotalSize(), 42);
+    catalog.reset();
+}
