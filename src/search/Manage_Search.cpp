@@ -8,11 +8,15 @@ namespace {
 
 const char* const kHead = "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,"
                           "Description FROM Files WHERE FileID > 0";
+const char* const kFileNameRangeClause =
+    " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE";
 const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
 const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
 const char* const kAtLeastClause = " AND [Size] >= ?";
 const char* const kAtMostClause = " AND [Size] <= ?";
 const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
+
+const char* const kNameIndex = "FilesByNameNoCase";
 
 constexpr qint64 kKilobyte = 1024;
 constexpr qint64 kMegabyte = 1048576;
@@ -29,6 +33,24 @@ QString dateBound(const QDateTime& when, const char* which)
 
 } // namespace
 
+void ensureSearchIndex(DBConnection& connection)
+{
+    const QVariant present = QueryValue(
+        connection,
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+        {QLatin1String(kNameIndex)});
+    if (present.toLongLong() > 0)
+        return;
+    try {
+        connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Files (FileName COLLATE "
+                                       "NOCASE)")
+                            .arg(QLatin1String(kNameIndex)));
+    } catch (const SqlError&) {
+        // A catalogue that cannot take the index (read-only, busy) is searched without it:
+        // the same rows, found more slowly.
+    }
+}
+
 QString searchPattern(const QString& text)
 {
     QString pattern = text;
@@ -43,8 +65,15 @@ TSearch::Statement TSearch::buildQuery() const
     Statement statement;
     statement.sql = QLatin1String(kHead);
     if (!m_fileName.isEmpty()) {
+        const QString pattern = searchPattern(m_fileName);
+        // A pattern with a fixed beginning reads only that stretch of the name index.
+        const QString prefix = indexPrefix(pattern);
+        if (!prefix.isEmpty()) {
+            statement.sql += QLatin1String(kFileNameRangeClause);
+            statement.params << prefix << prefixUpperBound(prefix);
+        }
         statement.sql += QLatin1String(kFileNameClause);
-        statement.params << searchPattern(m_fileName);
+        statement.params << pattern;
     }
     if (!m_description.isEmpty()) {
         statement.sql += QLatin1String(kDescriptionClause);
@@ -74,5 +103,6 @@ std::unique_ptr<SqlQuery> TSearch::Execute()
 {
     const Statement statement = buildQuery();
     registerSearchFunctions(m_connection);
+    ensureSearchIndex(m_connection);
     return std::make_unique<SqlQuery>(m_connection, statement.sql, statement.params);
 }

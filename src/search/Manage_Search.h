@@ -65,5 +65,9 @@ private:
     QDateTime m_dateTo;
 };
 
+// Creates the index on FileName (letter case of A to Z aside) that name patterns with a
+// fixed beginning read, unless the catalogue has it.
+void ensureSearchIndex(DBConnection& connection);
+
 // The engine's form of a search text: every "*" becomes the wildcard "%".
 QString searchPattern(const QString& text);

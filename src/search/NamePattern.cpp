@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -116,12 +117,37 @@ bool NamePattern::matches(const QString& value) const
 
 bool NamePattern::matchesUtf8(const char* value, int size) const
 {
-    if (m_asciiPattern && isAscii(value, size)) {
+    if (isAscii(value, size)) {
+        // An ASCII value folds to ASCII, so it never matches a pattern that keeps a
+        // character beyond ASCII after folding.
+        if (!m_asciiPattern)
+            return false;
         thread_local std::string lowered;
         lowerAscii(value, size, lowered);
         return matchSegments(m_asciiSegments, lowered);
     }
     return matches(QString::fromUtf8(value, size));
+}
+
+QString indexPrefix(const QString& pattern)
+{
+    const QString folded = foldedForSearch(pattern);
+    qsizetype length = 0;
+    while (length < folded.size()) {
+        const char16_t c = folded.at(length).unicode();
+        if (c == kWildcard || c >= 0x7F || std::strchr(kAsciiReachedByFolding, char(c)))
+            break;
+        ++length;
+    }
+    return folded.left(length);
+}
+
+QString prefixUpperBound(const QString& prefix)
+{
+    QString bound = prefix;
+    if (!bound.isEmpty())
+        bound.back() = QChar(bound.back().unicode() + 1);
+    return bound;
 }
 
 namespace {

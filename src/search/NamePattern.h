@@ -35,6 +35,19 @@ private:
 // The text folded for comparison: composed (NFC) and case-folded.
 QString foldedForSearch(const QString& text);
 
+// The ASCII characters that some character beyond ASCII turns into when folded: the long s
+// (s), the Kelvin sign (k), the Greek question mark (;) and the Greek varia (`).
+inline constexpr const char* kAsciiReachedByFolding = "ks;`";
+
+// The beginning that the folded form of every value the pattern matches starts with, cut
+// where it would stop telling a range of an index on FileName COLLATE NOCASE from the rest:
+// before the first wildcard, the first character beyond ASCII, DEL, or a character of
+// kAsciiReachedByFolding. Every match then lies in [prefix, prefixUpperBound(prefix)) of
+// such an index. Empty when the pattern has no such beginning.
+QString indexPrefix(const QString& pattern);
+// The prefix with its last character raised by one.
+QString prefixUpperBound(const QString& prefix);
+
 // The SQL function pixlore_like(pattern, value) on the connection: 1 when the value matches
 // the pattern as NamePattern does, 0 when not, NULL when either is NULL. Registered once
 // per connection; calling it again is cheap.

@@ -4,6 +4,8 @@
 #include "app/DataProvider.h"
 #include "search/NamePattern.h"
 
+#include <cstring>
+
 using namespace testing_support;
 
 namespace {
@@ -70,6 +72,43 @@ TEST(NamePatternTest, ComposedAndDecomposedLettersAreTheSame)
     const QString decomposed = QStringLiteral("A\u0308rger.jpg");   // A + combining diaeresis
     EXPECT_TRUE(NamePattern(QStringLiteral("ärger%")).matches(decomposed));
     EXPECT_TRUE(NamePattern(QStringLiteral("a\u0308rger.jpg")).matches(QStringLiteral("Ärger.jpg")));
+}
+
+TEST(NamePatternTest, IndexPrefixStopsWhereAnIndexRangeCouldMissAMatch)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"Holiday%", "holiday"},   {"IMG_0001.JPG", "img_0001.jpg"}, {"%.jpg", ""},
+        {"ärger%", ""},            {"abcä%", "abc"},                 {"dsc_1%", "d"},
+        {"tok%", "to"},            {"a;b", "a"},                     {"a`b", "a"},
+        {"a\x7F", "a"},            {"", ""},                          {"O'Brien%", "o'brien"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(indexPrefix(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.prefix))
+            << c.pattern;
+    EXPECT_EQ(prefixUpperBound("img_"), "img`");
+    EXPECT_EQ(prefixUpperBound(""), "");
+}
+
+TEST(NamePatternTest, OnlyTheListedAsciiCharactersAreReachedByFoldingFromBeyondAscii)
+{
+    // The index range relies on this list being complete for the Unicode tables in use.
+    QString reached;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        for (QChar folded : foldedForSearch(QString::fromUcs4(&c, 1))) {
+            if (folded.unicode() < 0x80 && !reached.contains(folded))
+                reached += folded;
+        }
+    }
+    for (QChar c : reached)
+        EXPECT_NE(std::strchr(kAsciiReachedByFolding, c.toLatin1()), nullptr)
+            << "missing: " << c.toLatin1();
 }
 
 class LikeFunctionTest : public ::testing::Test

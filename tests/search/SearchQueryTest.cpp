@@ -69,7 +69,11 @@ TEST_F(SearchQueryTest, EachCriterionAloneAddsOnlyItsClause)
         QString clause;
     };
     const Case cases[] = {
-        {"name", [](TSearch& s) { s.SetFileName("x"); }, " AND pixlore_like(?, FileName)"},
+        {"name with a leading wildcard", [](TSearch& s) { s.SetFileName("*x"); },
+         " AND pixlore_like(?, FileName)"},
+        {"name with a fixed beginning", [](TSearch& s) { s.SetFileName("x*"); },
+         " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE"
+         " AND pixlore_like(?, FileName)"},
         {"description", [](TSearch& s) { s.SetDescription("x"); },
          " AND pixlore_like(?, Description)"},
         {"at least",
@@ -183,6 +187,49 @@ TEST_F(SearchQueryTest, NamesMatchWholeUnlessTheyHoldAWildcard)
         TSearch search(db);
         search.SetFileName(QString::fromUtf8(c.pattern));
         EXPECT_EQ(find(search), c.found) << c.pattern;
+    }
+}
+
+TEST_F(SearchQueryTest, AFixedBeginningReadsARangeOfTheNameIndex)
+{
+    TSearch search(db);
+    search.SetFileName("Holiday_2005*.jpg");
+    const TSearch::Statement statement = search.buildQuery();
+    EXPECT_EQ(statement.params, SqlParams({"holiday_2005", "holiday_2006", "holiday_2005%.jpg"}));
+    search.Execute();
+    const QString plan =
+        QueryValue(db, "SELECT group_concat(detail) FROM (EXPLAIN QUERY PLAN " + statement.sql + ")",
+                   statement.params)
+            .toString();
+    EXPECT_TRUE(plan.contains("FilesByNameNoCase")) << plan.toStdString();
+}
+
+TEST_F(SearchQueryTest, TheIndexRangeMissesNoNameThatFoldsIntoIt)
+{
+    // Names whose letters beyond ASCII fold into ASCII ones, and the usual case variants.
+    const QStringList stored = {"SUMMER.jpg", "\u017Fummer.jpg", "\u212Aite.jpg", "kite.JPG",
+                                "a\u037Eb", "a;b", "A`b", "a\u1FEFb", "Zebra", "ZEBRA\u0301"};
+    for (const QString& name : stored)
+        addFile(name);
+    struct Case
+    {
+        const char* pattern;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"summer*", {"SUMMER.jpg", "\u017Fummer.jpg"}},
+        {"kite.jpg", {"kite.JPG", "\u212Aite.jpg"}},
+        {"A;B", {"a;b", "a\u037Eb"}},
+        {"a`b", {"A`b", "a\u1FEFb"}},
+        {"zebra*", {"Zebra"}},   // the accent composes onto the A: ZEBRÁ is another word
+        {"zebra", {"Zebra"}},
+    };
+    for (const Case& c : cases) {
+        TSearch search(db);
+        search.SetFileName(QString::fromUtf8(c.pattern));
+        QStringList expected = c.found;
+        expected.sort();
+        EXPECT_EQ(find(search), expected) << c.pattern;
     }
 }
 
