@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -120,6 +121,12 @@ void THTMLExport::prepareVolumeDirectory(const QString& directory)
 {
     if (!QDir().mkpath(m_outputDir))
         throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(m_outputDir));
+    if (entryExists(directory)) {
+        // Qt 6.4 cannot set up the trash when the user's data folder does not exist yet and
+        // then moves the item into the process's working directory instead; make sure the
+        // folder is there first.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    }
     if (entryExists(directory) && !DeleteToRecycleBin(directory))
         throw ExportError(
             QStringLiteral("The folder %1 could not be moved to the trash.").arg(directory));
