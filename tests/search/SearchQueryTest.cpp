@@ -195,12 +195,12 @@ TEST_F(SearchQueryTest, AFixedBeginningReadsARangeOfTheNameIndex)
     TSearch search(db);
     search.SetFileName("Holiday_2005*.jpg");
     const TSearch::Statement statement = search.buildQuery();
-    EXPECT_EQ(statement.params, SqlParams({"holiday_2005", "holiday_2006", "holiday_2005%.jpg"}));
-    search.Execute();
-    const QString plan =
-        QueryValue(db, "SELECT group_concat(detail) FROM (EXPLAIN QUERY PLAN " + statement.sql + ")",
-                   statement.params)
-            .toString();
+    EXPECT_EQ(statement.params, SqlParams({"holiday_2005", "holiday_2006", "Holiday_2005%.jpg"}));
+    search.Execute();   // makes the index
+    SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
+    QString plan;
+    while (steps.next())
+        plan += steps.text("detail") + '\n';
     EXPECT_TRUE(plan.contains("FilesByNameNoCase")) << plan.toStdString();
 }
 
