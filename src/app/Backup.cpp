@@ -115,15 +115,10 @@ void keepPermissions(const QString& reference, const QString& path)
         QFile::setPermissions(path, QFile::permissions(reference));
 }
 
+// Shares the blocks on filesystems that can (btrfs, XFS): an instant copy.
 bool cloneFile(int from, int to)
 {
-#ifdef FICLONE
     return ::ioctl(to, FICLONE, from) == 0;
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-    return false;
-#endif
 }
 
 void writeCopy(QFile& source, QFile& target)
