@@ -16,7 +16,8 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
+namespace
+{
 
 constexpr int kTopFolders = 10;
 constexpr int kSubfolders = 10;
@@ -27,8 +28,9 @@ QByteArray thumbnail(int seed)
     QImage image(160, 120, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 3 + seed * 40) & 255, (y * 2 + seed * 7) & 255,
-                                      (x + y + seed * 90) & 255));
+            image.setPixel(x, y,
+                           qRgb((x * 3 + seed * 40) & 255, (y * 2 + seed * 7) & 255,
+                                (x + y + seed * 90) & 255));
     }
     return encodeJpeg(image, 70);
 }
@@ -87,8 +89,8 @@ int main(int argc, char** argv)
     exporter.Execute();
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    std::printf("exported %d pages and %d pictures in %.2f s (cpu %.2f s)\n",
-                exporter.pageCount(), exporter.pictureCount(), seconds, cpu);
+    std::printf("exported %d pages and %d pictures in %.2f s (cpu %.2f s)\n", exporter.pageCount(),
+                exporter.pictureCount(), seconds, cpu);
     std::printf("%.0f pages/s, %.0f pictures/s\n", exporter.pageCount() / seconds,
                 exporter.pictureCount() / seconds);
     return 0;

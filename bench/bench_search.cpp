@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
+namespace
+{
 
 constexpr int kFolders = 1000;
 constexpr int kFilesPerFolder = 1000;
@@ -76,7 +77,7 @@ void measure(DBConnection& db, const char* pattern)
     while (rows->next()) {
         if (count == 0)
             first = timer.nsecsElapsed() / 1e9;
-        rows->text(2);   // read each name, as the list does
+        rows->text(2); // read each name, as the list does
         ++count;
     }
     const double all = timer.nsecsElapsed() / 1e9;
@@ -101,15 +102,14 @@ int main(int argc, char** argv)
     EnsureCatalogueIndexes(db);
     QElapsedTimer indexTimer;
     indexTimer.start();
-    ensureSearchIndex(db);   // made once per catalogue; a no-op when it is there
+    ensureSearchIndex(db); // made once per catalogue; a no-op when it is there
     std::printf("name index ready in %.2f s\n", indexTimer.elapsed() / 1000.0);
 
-    std::printf("catalogue %s (%.0f MB)\n", qPrintable(path),
-                QFileInfo(path).size() / 1048576.0);
-    for (const char* pattern : {"holiday*", "*day*", "*0.jpg", "ärger*", "*ärger*",
-                                "zebra*", "IMG_0123456.jpg", "*"}) {
+    std::printf("catalogue %s (%.0f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
+    for (const char* pattern :
+         {"holiday*", "*day*", "*0.jpg", "ärger*", "*ärger*", "zebra*", "IMG_0123456.jpg", "*"}) {
         measure(db, pattern);
     }
-    measure(db, "holiday*");   // again, with the catalogue in the cache
+    measure(db, "holiday*"); // again, with the catalogue in the cache
     return 0;
 }

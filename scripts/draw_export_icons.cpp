@@ -12,7 +12,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int kSide = 32;
 constexpr int kQuality = 90;
@@ -20,7 +21,7 @@ constexpr int kQuality = 90;
 QImage canvas()
 {
     QImage image(kSide, kSide, QImage::Format_RGB32);
-    image.fill(Qt::white);   // JPEG has no transparency; pages have a white background
+    image.fill(Qt::white); // JPEG has no transparency; pages have a white background
     return image;
 }
 

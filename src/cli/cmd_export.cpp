@@ -7,7 +7,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 const char* const kCommand = "export";
 
@@ -57,13 +58,13 @@ int runExport(CliContext& ctx)
         }
         THTMLExport exporter(connection, ctx.args.at(1), volume);
         exporter.setDefaultFileName(ctx.session.preferences().DefaultFileName);
-        exporter.setOpener(nullptr);   // the command line never starts a browser
+        exporter.setOpener(nullptr); // the command line never starts a browser
         if (!exporter.Execute()) {
             ctx.err << "Nothing exported.\n";
             return CliCancelled;
         }
-        ctx.err << "Exported " << exporter.pageCount() << " pages and "
-                << exporter.pictureCount() << " pictures.\n";
+        ctx.err << "Exported " << exporter.pageCount() << " pages and " << exporter.pictureCount()
+                << " pictures.\n";
         ctx.out << exporter.topPagePath() << '\n';
         return CliOk;
     } catch (const ExportError& e) {

@@ -14,12 +14,12 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 const char* const kCommand = "search";
 
-struct SearchOptions
-{
+struct SearchOptions {
     QString name;
     QString description;
     QString sizeCondition = QLatin1String(SearchTexts::kDontKnow);
@@ -64,8 +64,8 @@ QString parseOptions(const QStringList& args, SearchOptions& options)
             options.json = true;
             continue;
         }
-        static const QSet<QString> withValue = {"--name", "--description", "--at-least",
-                                                "--at-most", "--from", "--to"};
+        static const QSet<QString> withValue = {"--name",    "--description", "--at-least",
+                                                "--at-most", "--from",        "--to"};
         if (!withValue.contains(option))
             return QStringLiteral("unknown search option %1").arg(args[i]);
         if (!inlineValue) {
@@ -83,9 +83,9 @@ QString parseOptions(const QStringList& args, SearchOptions& options)
             if (!parseSize(value, options))
                 return QStringLiteral("%1 wants a size such as 500KB or 2MB, not '%2'")
                     .arg(option, value);
-            options.sizeCondition = QLatin1String(option == QLatin1String("--at-least")
-                                                      ? SearchTexts::kAtLeast
-                                                      : SearchTexts::kAtMost);
+            options.sizeCondition =
+                QLatin1String(option == QLatin1String("--at-least") ? SearchTexts::kAtLeast
+                                                                    : SearchTexts::kAtMost);
         } else {
             const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
             if (!date.isValid())
@@ -163,15 +163,14 @@ void configureSearch(TSearch& search, const SearchOptions& options)
     search.SetSizeValue(options.sizeValue);
     search.SetSizeUnit(options.sizeUnit);
     const bool dates = options.from || options.to;
-    search.SetDateCondition(QLatin1String(dates ? SearchTexts::kSpecifyDate
-                                                : SearchTexts::kDontKnow));
+    search.SetDateCondition(
+        QLatin1String(dates ? SearchTexts::kSpecifyDate : SearchTexts::kDontKnow));
     // An open end of the range reaches as far as stored dates can.
     search.SetDateFrom(QDateTime(options.from.value_or(QDate(1, 1, 1)), QTime(0, 0)));
     search.SetDateTo(QDateTime(options.to.value_or(QDate(9999, 12, 31)), QTime(23, 59, 59, 999)));
 }
 
-void printRow(CliContext& ctx, const SqlQuery& row, FileLocations& locations, bool json,
-              bool first)
+void printRow(CliContext& ctx, const SqlQuery& row, FileLocations& locations, bool json, bool first)
 {
     const qint64 fileId = row.int64("FileID");
     const qint64 folderId = row.int64("FolderID");
@@ -181,8 +180,8 @@ void printRow(CliContext& ctx, const SqlQuery& row, FileLocations& locations, bo
     const QString folder = locations.folderPath(folderId);
     if (!json) {
         ctx.out << row.text("FileName") << '\t' << fileSizeText(size) << '\t'
-                << fileDateText(modified) << '\t' << row.text("FileType") << '\t' << volume
-                << '\t' << folder << '\n';
+                << fileDateText(modified) << '\t' << row.text("FileType") << '\t' << volume << '\t'
+                << folder << '\n';
         return;
     }
     QJsonObject object;
@@ -234,12 +233,12 @@ int runSearch(CliContext& ctx)
 
 } // namespace
 
-PIXLORE_CLI_COMMAND(QLatin1String(kCommand),
-                    QStringLiteral(
-                        "search [--name PAT] [--description PAT] [--at-least SIZE | --at-most "
-                        "SIZE]\n         [--from DATE] [--to DATE] [--json]\n"
-                        "                            the desktop's search; SIZE such as 500KB or "
-                        "2MB, DATE\n                            yyyy-mm-dd; one row per file: "
-                        "name, size text, date text,\n                            type, volume "
-                        "name, folder path"),
-                    40, false, runSearch);
+PIXLORE_CLI_COMMAND(
+    QLatin1String(kCommand),
+    QStringLiteral("search [--name PAT] [--description PAT] [--at-least SIZE | --at-most "
+                   "SIZE]\n         [--from DATE] [--to DATE] [--json]\n"
+                   "                            the desktop's search; SIZE such as 500KB or "
+                   "2MB, DATE\n                            yyyy-mm-dd; one row per file: "
+                   "name, size text, date text,\n                            type, volume "
+                   "name, folder path"),
+    40, false, runSearch);

@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 constexpr qsizetype kMaxNameBytes = 255;
 
@@ -16,8 +17,7 @@ QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
         const char32_t c = text.at(i).unicode();
         qsizetype units = 1;
         qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             units = 2;
             size = 4;
         }

@@ -5,7 +5,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 const char* const kLineEnd = "\r\n";
 const char* const kHeadStart =
@@ -36,7 +37,8 @@ const char* const kEnd = "</body>\r\n</html>\r\n";
 
 } // namespace
 
-namespace HtmlPage {
+namespace HtmlPage
+{
 
 QString head(const QString& name, const QString& upLink)
 {
@@ -50,8 +52,7 @@ QString upLink(const QString& pageFileName)
     return QLatin1String(kUpLinkStart) + urlElement(pageFileName) + QLatin1String(kUpLinkEnd);
 }
 
-QString subfolderLines(const QString& name, const QString& directory,
-                       const QString& pageFileName)
+QString subfolderLines(const QString& name, const QString& directory, const QString& pageFileName)
 {
     return QLatin1String(kFolderPicture) + QStringLiteral("<a href=\"") + urlElement(directory) +
            QLatin1Char('/') + urlElement(pageFileName) + QStringLiteral("\">") + htmlText(name) +
@@ -91,7 +92,7 @@ PageWriter::PageWriter(const QString& path) : m_path(path) {}
 PageWriter::~PageWriter()
 {
     if (!m_done)
-        save();   // an error is already on its way; this page stays as far as it got
+        save(); // an error is already on its way; this page stays as far as it got
 }
 
 void PageWriter::write(const QString& text)

@@ -6,7 +6,8 @@
 // The pieces of an exported page. Names and info texts are given as the catalogue holds
 // them; the pieces escape them for the page and percent-encode them in links. Every piece
 // ends with its own line end (CR LF).
-namespace HtmlPage {
+namespace HtmlPage
+{
 
 // The head: document type, title, style and the title paragraph with the page's name and,
 // for a folder page, the up link; then an empty line.
@@ -15,8 +16,7 @@ QString head(const QString& name, const QString& upLink);
 QString upLink(const QString& pageFileName);
 // The two lines for a subfolder: the folder picture and the link to its page.
 // `directory` is the name of the subfolder's directory in the export.
-QString subfolderLines(const QString& name, const QString& directory,
-                       const QString& pageFileName);
+QString subfolderLines(const QString& name, const QString& directory, const QString& pageFileName);
 QString fileBlockStart();
 // The picture of a file whose thumbnail is `imageFile` in "images/", with `altText` as its
 // alternative text; then the spacer line that follows each picture.

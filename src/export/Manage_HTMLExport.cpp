@@ -15,7 +15,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 const char* const kImagesDir = "images";
 const char* const kFolderPicture = "Folder.jpg";
@@ -142,9 +143,8 @@ bool THTMLExport::Execute()
     const QString name = volumeName();
     const QString directoryName = safeEntryName(name);
     const QString directory = joinPath(QDir(m_outputDir).absolutePath(), directoryName);
-    if (entryExists(directory) &&
-        !ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
-                      QLatin1String(kConfirmCaption)))
+    if (entryExists(directory) && !ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
+                                                QLatin1String(kConfirmCaption)))
         return false;
     prepareVolumeDirectory(directory);
 
@@ -223,8 +223,7 @@ void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,
         page.write(HtmlPage::fileBlockEnd());
 }
 
-void THTMLExport::writeThumbnail(const QByteArray& stored, const QString& path,
-                                 const QString& file)
+void THTMLExport::writeThumbnail(const QByteArray& stored, const QString& path, const QString& file)
 {
     // The picture must decode before it goes out; the file then holds the stored JPEG
     // stream itself, from its start marker on, so nothing is lost to a second encoding.

@@ -57,8 +57,7 @@ public:
     int pictureCount() const { return m_pictures; }
 
 private:
-    struct FolderRow
-    {
+    struct FolderRow {
         qint64 id = 0;
         QString name;
     };

@@ -1,6 +1,7 @@
 #include "search/ListTexts.h"
 
-namespace {
+namespace
+{
 
 // The format without its time-zone letters ("t" outside quotes) and the blanks that set
 // them apart.
@@ -32,7 +33,8 @@ QString fileDateText(const QDateTime& when, const QLocale& locale)
         return QString();
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() != QTime(0, 0))
-        text += QLatin1Char(' ') +
-                locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+        text +=
+            QLatin1Char(' ') +
+            locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
     return text;
 }

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const char* const kHead = "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,"
                           "Description FROM Files WHERE FileID > 0";

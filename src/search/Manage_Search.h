@@ -8,7 +8,8 @@
 #include <memory>
 
 // Texts of the Search page's boxes that the search tells apart; compared exactly.
-namespace SearchTexts {
+namespace SearchTexts
+{
 inline const char* const kDontKnow = "Don't know";
 inline const char* const kAtLeast = "At least";
 inline const char* const kAtMost = "At most";
@@ -37,8 +38,7 @@ public:
     void SetDateTo(const QDateTime& to) { m_dateTo = to; }
 
     // The statement the criteria give and its parameters, in order.
-    struct Statement
-    {
+    struct Statement {
         QString sql;
         SqlParams params;
     };

@@ -8,7 +8,8 @@
 #include <memory>
 #include <new>
 
-namespace {
+namespace
+{
 
 constexpr char kWildcard = '%';
 const char* const kFunctionName = "pixlore_like";
@@ -150,7 +151,8 @@ QString prefixUpperBound(const QString& prefix)
     return bound;
 }
 
-namespace {
+namespace
+{
 
 void deletePattern(void* pattern)
 {
@@ -205,9 +207,9 @@ void registerSearchFunctions(DBConnection& connection)
         throw SqlError(QStringLiteral("The catalogue is not open."), QString());
     if (functionRegistered(db))
         return;
-    const int rc = sqlite3_create_function_v2(
-        db, kFunctionName, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-        likeFunction, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_create_function_v2(db, kFunctionName, 2,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, likeFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), QString());
 }

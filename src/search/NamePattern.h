@@ -27,8 +27,8 @@ private:
     static bool matchSegments(const std::vector<std::string>& segments, std::string_view value);
     static bool matchSegments(const QStringList& segments, QStringView value);
 
-    QStringList m_segments;                // folded, split at every "%"
-    std::vector<std::string> m_asciiSegments;   // the same, when the folded pattern is ASCII
+    QStringList m_segments;                   // folded, split at every "%"
+    std::vector<std::string> m_asciiSegments; // the same, when the folded pattern is ASCII
     bool m_asciiPattern = false;
 };
 

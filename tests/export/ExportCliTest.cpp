@@ -4,7 +4,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 class ExportCliTest : public ExportFixture
 {

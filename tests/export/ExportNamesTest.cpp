@@ -2,29 +2,36 @@
 
 #include "export/ExportNames.h"
 
-namespace {
+namespace
+{
 
 TEST(ExportNamesTest, SafeNamesAreSingleEntriesOfLegalLength)
 {
-    struct Case
-    {
+    struct Case {
         QString name;
         QString safe;
     };
     const Case cases[] = {
-        {"Photos", "Photos"},   {"", "_"},          {".", "_"},
-        {"..", "__"},           {"...", "..."},     {"../x", ".._x"},
-        {"a/b/c", "a_b_c"},     {"/", "_"},         {QString("a") + QChar(0) + "b", "a_b"},
-        {"a\\b", "a\\b"},       {".hidden", ".hidden"},
+        {"Photos", "Photos"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "..."},
+        {"../x", ".._x"},
+        {"a/b/c", "a_b_c"},
+        {"/", "_"},
+        {QString("a") + QChar(0) + "b", "a_b"},
+        {"a\\b", "a\\b"},
+        {".hidden", ".hidden"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safeEntryName(c.name), c.safe) << c.name.toStdString();
 
     // 255 bytes at most, cut between characters.
     EXPECT_EQ(safeEntryName(QString(300, 'a')).size(), 255);
-    const QString umlauts = safeEntryName(QString(200, QChar(0xE4)));   // 2 bytes each
+    const QString umlauts = safeEntryName(QString(200, QChar(0xE4))); // 2 bytes each
     EXPECT_EQ(umlauts, QString(127, QChar(0xE4)));
-    const QString emoji = safeEntryName(QString::fromUtf8("😀").repeated(100));   // 4 bytes each
+    const QString emoji = safeEntryName(QString::fromUtf8("😀").repeated(100)); // 4 bytes each
     EXPECT_EQ(emoji, QString::fromUtf8("😀").repeated(63));
 }
 

@@ -5,7 +5,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 class HtmlExportTest : public ExportFixture
 {
@@ -46,13 +47,13 @@ TEST_F(HtmlExportTest, WritesOnePagePerFolderWithItsLinksAndPictures)
               pageHead("Deep", upLinkTo("index.htm")) + "<p>\r\n" +
                   picture("images/c.jpg", "images/c.jpg") + "</p>\r\n" + kPageEnd);
 
-    EXPECT_EQ(filesBelow(outDir),
-              QStringList({"Photos/2005/Deep/Folder.jpg", "Photos/2005/Deep/Up.jpg",
-                           "Photos/2005/Deep/images/c.jpg", "Photos/2005/Deep/index.htm",
-                           "Photos/2005/Folder.jpg", "Photos/2005/Up.jpg",
-                           "Photos/2005/images/a.jpg", "Photos/2005/images/b.jpg",
-                           "Photos/2005/index.htm", "Photos/Folder.jpg",
-                           "Photos/images/Tom & Jerry.jpg", "Photos/index.htm"}));
+    EXPECT_EQ(
+        filesBelow(outDir),
+        QStringList({"Photos/2005/Deep/Folder.jpg", "Photos/2005/Deep/Up.jpg",
+                     "Photos/2005/Deep/images/c.jpg", "Photos/2005/Deep/index.htm",
+                     "Photos/2005/Folder.jpg", "Photos/2005/Up.jpg", "Photos/2005/images/a.jpg",
+                     "Photos/2005/images/b.jpg", "Photos/2005/index.htm", "Photos/Folder.jpg",
+                     "Photos/images/Tom & Jerry.jpg", "Photos/index.htm"}));
     // The pictures hold the stored JPEG streams; the icons come from the program.
     EXPECT_EQ(readFile(out("Photos/2005/images/a.jpg")), red);
     EXPECT_EQ(readFile(out("Photos/images/Tom & Jerry.jpg")), blue);
@@ -96,11 +97,11 @@ TEST_F(HtmlExportTest, FoldersAndFilesFollowTheirNamesAndDeepFoldersNest)
     EXPECT_LT(top.indexOf("A</a>"), top.indexOf("b</a>"));
     EXPECT_LT(top.indexOf("b</a>"), top.indexOf("c</a>"));
     EXPECT_TRUE(page("Photos/A/B/index.htm").contains(folderEntry("C/index.htm", "C")));
-    EXPECT_EQ(page("Photos/A/B/C/index.htm"),
-              pageHead("C", upLinkTo("index.htm")) + "<p>\r\n" +
-                  picture("images/Q.jpg", "images/Q.jpg") +
-                  picture("images/m.jpg", "images/m.jpg") +
-                  picture("images/z.jpg", "images/z.jpg") + "</p>\r\n" + kPageEnd);
+    EXPECT_EQ(page("Photos/A/B/C/index.htm"), pageHead("C", upLinkTo("index.htm")) + "<p>\r\n" +
+                                                  picture("images/Q.jpg", "images/Q.jpg") +
+                                                  picture("images/m.jpg", "images/m.jpg") +
+                                                  picture("images/z.jpg", "images/z.jpg") +
+                                                  "</p>\r\n" + kPageEnd);
     EXPECT_EQ(pages, 6);
 }
 
@@ -122,11 +123,11 @@ TEST_F(HtmlExportTest, InfoTextsAndNamesAreEscapedAndLinksPercentEncoded)
     addFile(1, 30, "plain.jpg", red, QString("Canon\r\nISO 100"));
     ASSERT_TRUE(exportVolume(1));
     const QString dir = "Fotos \"2005\" <alt>";
-    EXPECT_TRUE(page(dir + "/index.htm")
-                    .startsWith(pageHead("Fotos &quot;2005&quot; &lt;alt&gt;")));
-    EXPECT_TRUE(page(dir + "/index.htm")
-                    .contains(folderEntry("%C3%84rger%20%26%20Co/index.htm",
-                                          "&#196;rger &amp; Co")));
+    EXPECT_TRUE(
+        page(dir + "/index.htm").startsWith(pageHead("Fotos &quot;2005&quot; &lt;alt&gt;")));
+    EXPECT_TRUE(
+        page(dir + "/index.htm")
+            .contains(folderEntry("%C3%84rger%20%26%20Co/index.htm", "&#196;rger &amp; Co")));
     const QString folderPage = page(dir + "/Ärger & Co/index.htm");
     EXPECT_TRUE(folderPage.startsWith(pageHead("&#196;rger &amp; Co", upLinkTo("index.htm"))));
     EXPECT_TRUE(folderPage.contains(picture("images/%C3%9Cbersee%20%F0%9F%98%80.jpg",
@@ -140,8 +141,7 @@ TEST_F(HtmlExportTest, InfoTextsAndNamesAreEscapedAndLinksPercentEncoded)
 
 TEST_F(HtmlExportTest, UnsafeNamesStayInsideTheChosenFolder)
 {
-    struct Case
-    {
+    struct Case {
         const char* volume;
         const char* directory;
     };
@@ -162,8 +162,7 @@ TEST_F(HtmlExportTest, UnsafeNamesStayInsideTheChosenFolder)
                                dir + "/__/.._.._page.htm", dir + "/__/Folder.jpg",
                                dir + "/__/Up.jpg", dir + "/__/images/.._.._evil.jpg"}))
             << c.volume;
-        EXPECT_TRUE(page(dir + "/.._.._page.htm")
-                        .contains(folderEntry("__/.._.._page.htm", "..")))
+        EXPECT_TRUE(page(dir + "/.._.._page.htm").contains(folderEntry("__/.._.._page.htm", "..")))
             << c.volume;
         EXPECT_TRUE(page(dir + "/__/.._.._page.htm")
                         .contains(picture("images/.._.._evil.jpg", "images/../../evil.jpg")));
@@ -202,7 +201,7 @@ TEST_F(HtmlExportTest, ThumbnailsAreWrittenFromTheirJpegStartAndAMissingOneLeave
 {
     addVolume(1, "V");
     addFile(1, 0, "wrapped.jpg", QByteArray(78, 'w') + red);
-    addFile(1, 0, "null.jpg", QByteArray());   // a thumbnail row holding NULL
+    addFile(1, 0, "null.jpg", QByteArray()); // a thumbnail row holding NULL
     ASSERT_TRUE(exportVolume(1));
     EXPECT_EQ(readFile(out("V/images/wrapped.jpg")), red);
     EXPECT_FALSE(QFile::exists(out("V/images/null.jpg")));

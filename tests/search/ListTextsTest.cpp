@@ -2,14 +2,14 @@
 
 #include "search/ListTexts.h"
 
-namespace {
+namespace
+{
 
 TEST(ListTextsTest, SizeIsWholeKilobytesPlusOneWithSeparatorsAndTwoBlanks)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    struct Case
-    {
+    struct Case {
         qint64 bytes;
         const char* us;
         const char* german;

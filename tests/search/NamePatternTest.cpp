@@ -8,10 +8,10 @@
 
 using namespace testing_support;
 
-namespace {
-
-struct PatternCase
+namespace
 {
+
+struct PatternCase {
     const char* pattern;
     const char* value;
     bool matches;
@@ -38,19 +38,19 @@ const PatternCase kCases[] = {
     {"a%b%c", "acb", false},
     {"%ab%ab%", "xabyab", true},
     {"%ab%ab%", "xaby", false},
-    {"ab%ba", "aba", false},       // prefix and suffix may not share a character
+    {"ab%ba", "aba", false}, // prefix and suffix may not share a character
     {"a%%b", "ab", true},
     {"IMG_1%", "IMG_1234.jpg", true},
-    {"IMG_1%", "IMGX1234.jpg", false},   // "_" is a plain character
+    {"IMG_1%", "IMGX1234.jpg", false}, // "_" is a plain character
     {"ärger%", "Ärger.jpg", true},
     {"ÄRGER%", "ärger.jpg", true},
     {"%über%", "Ölfässer ÜBER alles", true},
-    {"straße", "STRASSE", false},        // folding keeps one character for one
+    {"straße", "STRASSE", false}, // folding keeps one character for one
     {"ΣΟΦΙΑ", "σοφια", true},
     {"дача%", "ДАЧА 2005.jpg", true},
     {"日本%", "日本の写真.jpg", true},
     {"%写真%", "日本の写真.jpg", true},
-    {"k%", "\u212Aelvin", true},          // the Kelvin sign folds to k
+    {"k%", "\u212Aelvin", true}, // the Kelvin sign folds to k
     {"o'brien%", "O'Brien.txt", true},
     {"a;b", "A;B", true},
 };
@@ -69,23 +69,31 @@ TEST(NamePatternTest, MatchesWithFoldedCaseAndPercentAsTheOnlyWildcard)
 
 TEST(NamePatternTest, ComposedAndDecomposedLettersAreTheSame)
 {
-    const QString decomposed = QStringLiteral("A\u0308rger.jpg");   // A + combining diaeresis
+    const QString decomposed = QStringLiteral("A\u0308rger.jpg"); // A + combining diaeresis
     EXPECT_TRUE(NamePattern(QStringLiteral("ärger%")).matches(decomposed));
-    EXPECT_TRUE(NamePattern(QStringLiteral("a\u0308rger.jpg")).matches(QStringLiteral("Ärger.jpg")));
+    EXPECT_TRUE(
+        NamePattern(QStringLiteral("a\u0308rger.jpg")).matches(QStringLiteral("Ärger.jpg")));
 }
 
 TEST(NamePatternTest, IndexPrefixStopsWhereAnIndexRangeCouldMissAMatch)
 {
-    struct Case
-    {
+    struct Case {
         const char* pattern;
         const char* prefix;
     };
     const Case cases[] = {
-        {"Holiday%", "holiday"},   {"IMG_0001.JPG", "img_0001.jpg"}, {"%.jpg", ""},
-        {"ärger%", ""},            {"abcä%", "abc"},                 {"dsc_1%", "d"},
-        {"tok%", "to"},            {"a;b", "a"},                     {"a`b", "a"},
-        {"a\x7F", "a"},            {"", ""},                          {"O'Brien%", "o'brien"},
+        {"Holiday%", "holiday"},
+        {"IMG_0001.JPG", "img_0001.jpg"},
+        {"%.jpg", ""},
+        {"ärger%", ""},
+        {"abcä%", "abc"},
+        {"dsc_1%", "d"},
+        {"tok%", "to"},
+        {"a;b", "a"},
+        {"a`b", "a"},
+        {"a\x7F", "a"},
+        {"", ""},
+        {"O'Brien%", "o'brien"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(indexPrefix(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.prefix))

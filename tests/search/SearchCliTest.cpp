@@ -8,7 +8,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 // pixlore-cli search over a catalogue prepared in a home of its own.
 class SearchCliTest : public SearchFixture
@@ -48,8 +49,8 @@ TEST_F(SearchCliTest, PrintsOneTabSeparatedRowPerFileWithTheListTexts)
 
 TEST_F(SearchCliTest, CombinesCriteriaAndWritesJson)
 {
-    const CliRun run = search({"--at-most", "1MB", "--from", "2005-07-01", "--to=2005-07-02",
-                               "--json"});
+    const CliRun run =
+        search({"--at-most", "1MB", "--from", "2005-07-01", "--to=2005-07-02", "--json"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
     ASSERT_EQ(rows.size(), 2) << run.out.toStdString();
@@ -72,12 +73,10 @@ TEST_F(SearchCliTest, CombinesCriteriaAndWritesJson)
 
 TEST_F(SearchCliTest, WrongOptionsAreUsageErrors)
 {
-    const QList<QStringList> wrong = {{"--size", "1"},
-                                      {"--at-least", "12"},
-                                      {"--at-least", "1GB"},
-                                      {"--at-least", "1MB", "--at-most", "2MB"},
-                                      {"--from", "14.12.2026"},
-                                      {"--name"}};
+    const QList<QStringList> wrong = {
+        {"--size", "1"},          {"--at-least", "12"},
+        {"--at-least", "1GB"},    {"--at-least", "1MB", "--at-most", "2MB"},
+        {"--from", "14.12.2026"}, {"--name"}};
     for (const QStringList& options : wrong) {
         const CliRun run = search(options);
         EXPECT_EQ(run.status, 2) << options.join(' ').toStdString();

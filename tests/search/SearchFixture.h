@@ -29,8 +29,7 @@ protected:
         db.exec("INSERT INTO Volumns (VolumnID, CategoryID, VolumnName) VALUES (1, 0, 'Photos')");
     }
 
-    struct File
-    {
+    struct File {
         QString name;
         qint64 size = 0;
         QString modified = QStringLiteral("2005-06-15 12:00:00");

@@ -5,7 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const QString kHead = QStringLiteral(
     "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description FROM "
@@ -55,15 +56,13 @@ TEST_F(SearchQueryTest, ClausesFollowTheHeadInTheirFixedOrderWithBoundValues)
                                      " AND pixlore_like(?, Description)"
                                      " AND [Size] <= ?"
                                      " AND DateModified BETWEEN ? AND ?");
-    EXPECT_EQ(statement.params,
-              SqlParams({"%.jpg", "%sea%", qint64(3145728), "2005-01-01 00:00:00",
-                         "2005-12-31 23:59:59"}));
+    EXPECT_EQ(statement.params, SqlParams({"%.jpg", "%sea%", qint64(3145728), "2005-01-01 00:00:00",
+                                           "2005-12-31 23:59:59"}));
 }
 
 TEST_F(SearchQueryTest, EachCriterionAloneAddsOnlyItsClause)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<void(TSearch&)> set;
         QString clause;
@@ -132,8 +131,7 @@ TEST_F(SearchQueryTest, SizeBoundsAreSixtyFourBitByteCounts)
     addFile({"one byte", 1});
     addFile({"five gigabytes", 5LL * 1024 * 1024 * 1024});
     addFile({"huge", 10485758951424LL});
-    struct Case
-    {
+    struct Case {
         const char* condition;
         qint32 value;
         const char* unit;
@@ -143,7 +141,10 @@ TEST_F(SearchQueryTest, SizeBoundsAreSixtyFourBitByteCounts)
     const Case cases[] = {
         {SearchTexts::kAtMost, 0, SearchTexts::kMegabytes, 0, {"empty"}},
         {SearchTexts::kAtLeast, 9999999, SearchTexts::kMegabytes, 10485758951424LL, {"huge"}},
-        {SearchTexts::kAtLeast, 4096, SearchTexts::kMegabytes, 4294967296LL,
+        {SearchTexts::kAtLeast,
+         4096,
+         SearchTexts::kMegabytes,
+         4294967296LL,
          {"five gigabytes", "huge"}},
         {SearchTexts::kAtLeast, 2147483647, SearchTexts::kKilobytes, 2199023254528LL, {"huge"}},
         {SearchTexts::kAtMost, 1, SearchTexts::kKilobytes, 1024, {"empty", "one byte"}},
@@ -170,8 +171,7 @@ TEST_F(SearchQueryTest, NamesMatchWholeUnlessTheyHoldAWildcard)
     addFile("Ärger.jpg");
     addFile("ärgerlich.txt");
     addFile("Aerger.jpg");
-    struct Case
-    {
+    struct Case {
         const char* pattern;
         QStringList found;
     };
@@ -181,7 +181,7 @@ TEST_F(SearchQueryTest, NamesMatchWholeUnlessTheyHoldAWildcard)
         {"*holiday", {"HOLIDAY", "holiday", "my holiday"}},
         {"ärger*", {"Ärger.jpg", "ärgerlich.txt"}},
         {"ÄRGER.JPG", {"Ärger.jpg"}},
-        {"%.jpg", {"Aerger.jpg", "Holiday.jpg", "Ärger.jpg"}},   // a typed % is a wildcard too
+        {"%.jpg", {"Aerger.jpg", "Holiday.jpg", "Ärger.jpg"}}, // a typed % is a wildcard too
     };
     for (const Case& c : cases) {
         TSearch search(db);
@@ -196,7 +196,7 @@ TEST_F(SearchQueryTest, AFixedBeginningReadsARangeOfTheNameIndex)
     search.SetFileName("Holiday_2005*.jpg");
     const TSearch::Statement statement = search.buildQuery();
     EXPECT_EQ(statement.params, SqlParams({"holiday_2005", "holiday_2006", "Holiday_2005%.jpg"}));
-    search.Execute();   // makes the index
+    search.Execute(); // makes the index
     SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
     QString plan;
     while (steps.next())
@@ -207,12 +207,12 @@ TEST_F(SearchQueryTest, AFixedBeginningReadsARangeOfTheNameIndex)
 TEST_F(SearchQueryTest, TheIndexRangeMissesNoNameThatFoldsIntoIt)
 {
     // Names whose letters beyond ASCII fold into ASCII ones, and the usual case variants.
-    const QStringList stored = {"SUMMER.jpg", "\u017Fummer.jpg", "\u212Aite.jpg", "kite.JPG",
-                                "a\u037Eb", "a;b", "A`b", "a\u1FEFb", "Zebra", "ZEBRA\u0301"};
+    const QStringList stored = {
+        "SUMMER.jpg", "\u017Fummer.jpg", "\u212Aite.jpg", "kite.JPG",   "a\u037Eb", "a;b",
+        "A`b",        "a\u1FEFb",        "Zebra",         "ZEBRA\u0301"};
     for (const QString& name : stored)
         addFile(name);
-    struct Case
-    {
+    struct Case {
         const char* pattern;
         QStringList found;
     };
@@ -221,7 +221,7 @@ TEST_F(SearchQueryTest, TheIndexRangeMissesNoNameThatFoldsIntoIt)
         {"kite.jpg", {"kite.JPG", "\u212Aite.jpg"}},
         {"A;B", {"a;b", "a\u037Eb"}},
         {"a`b", {"A`b", "a\u1FEFb"}},
-        {"zebra*", {"Zebra"}},   // the accent composes onto the A: ZEBRÁ is another word
+        {"zebra*", {"Zebra"}}, // the accent composes onto the A: ZEBRÁ is another word
         {"zebra", {"Zebra"}},
     };
     for (const Case& c : cases) {
@@ -242,8 +242,7 @@ TEST_F(SearchQueryTest, PatternsWithQuotesPercentUnderscoreAndSqlAreData)
     addFile("x'; DROP TABLE Files; --");
     addFile("a_b");
     addFile("axb");
-    struct Case
-    {
+    struct Case {
         const char* pattern;
         QStringList found;
     };
@@ -312,8 +311,8 @@ TEST_F(SearchQueryTest, RowsCanBeReadAsTheyComeAndCarryTheResultColumns)
     TSearch search(db);
     search.SetFileName("f*");
     std::unique_ptr<SqlQuery> rows = search.Execute();
-    const QStringList columns = {"FileID", "FolderID", "FileName", "Size", "FileType",
-                                 "FileInfo", "DateModified", "Description"};
+    const QStringList columns = {"FileID",   "FolderID", "FileName",     "Size",
+                                 "FileType", "FileInfo", "DateModified", "Description"};
     ASSERT_EQ(rows->columnCount(), columns.size());
     for (int i = 0; i < columns.size(); ++i)
         EXPECT_EQ(rows->columnName(i), columns[i]);
