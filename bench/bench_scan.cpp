@@ -48,18 +48,25 @@ void generateTree(const QString& root)
     QDir().rename(partial, root);
 }
 
-double timeFind(const QString& root)
+struct Timing
 {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing timeFind(const QString& root)
+{
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
     find.start(QStringLiteral("find"), {root, QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     find.waitForFinished(-1);
-    return bench::seconds(timer);
+    return {bench::seconds(timer), bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
 }
 
-double timeScan(const QString& root, int readers, int& files)
+Timing timeScan(const QString& root, int readers, int& files)
 {
     QTemporaryDir home;
     AppHome::setDir(home.path());
@@ -70,6 +77,7 @@ double timeScan(const QString& root, int readers, int& files)
     TVolumn volumn(db);
     ReadVolumnMedium(volumn, root);
     volumn.CategoryID = 1;
+    const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     AddVolumnJob job(db, volumn);
@@ -77,7 +85,7 @@ double timeScan(const QString& root, int readers, int& files)
     job.start();
     const AddVolumnResult result = job.finish();
     files = result.counts.files;
-    return bench::seconds(timer);
+    return {bench::seconds(timer), bench::cpuSeconds() - cpuBefore};
 }
 
 double median(std::vector<double> v)
@@ -101,17 +109,22 @@ int main(int argc, char** argv)
         generateTree(root);
 
     timeFind(root);   // warm the page cache
-    std::vector<double> finds, scans;
+    std::vector<double> finds, scans, findCpus, scanCpus;
     int files = 0;
     for (int i = 0; i < 3; ++i) {
-        finds.push_back(timeFind(root));
-        scans.push_back(timeScan(root, 2, files));
+        const Timing f = timeFind(root);
+        const Timing s = timeScan(root, 2, files);
+        finds.push_back(f.wall), findCpus.push_back(f.cpu);
+        scans.push_back(s.wall), scanCpus.push_back(s.cpu);
     }
     const double find = median(finds), scan = median(scans);
-    std::printf("tree: %s\n", qPrintable(root));
-    std::printf("find -printf:      %.3f s\n", find);
-    std::printf("catalogue:         %.3f s  (%d files, %.0f files/s)\n", scan, files, files / scan);
-    std::printf("ratio:             %.2f x find (goal: at most 3)\n", scan / find);
+    const double findCpu = median(findCpus), scanCpu = median(scanCpus);
+    std::printf("tree: %s (medians of 3 runs, side by side)\n", qPrintable(root));
+    std::printf("find -printf:      %.3f s wall, %.3f s CPU\n", find, findCpu);
+    std::printf("catalogue:         %.3f s wall, %.3f s CPU  (%d files, %.0f files/s)\n", scan,
+                scanCpu, files, files / scan);
+    std::printf("ratio:             %.2f x find wall, %.2f x find CPU (goal: at most 3)\n",
+                scan / find, scanCpu / findCpu);
     std::printf("peak memory:       %.1f MiB\n", bench::peakMemoryMiB());
     return 0;
 }

@@ -54,6 +54,8 @@ void DBConnection::open(const QString& path, OpenMode mode)
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // 32 MiB of page cache: a scan's index pages and a large catalogue's load stay in it.
+        exec(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (const SqlError& e) {
         close();
         throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, e.message()), e.sql());
@@ -76,16 +78,8 @@ void DBConnection::close()
     m_db = nullptr;
 }
 
-sqlite3_stmt* DBConnection::prepare(const QString& sql)
+sqlite3_stmt* DBConnection::compile(const QString& sql)
 {
-    if (!m_db)
-        throw SqlError(QStringLiteral("The catalogue is not open."), sql);
-    auto it = m_statements.constFind(sql);
-    if (it != m_statements.constEnd()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
-        return *it;
-    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
@@ -94,6 +88,30 @@ sqlite3_stmt* DBConnection::prepare(const QString& sql)
         throw SqlError(engineMessage(m_db), sql);
     if (!stmt)
         throw SqlError(QStringLiteral("Empty statement."), sql);
+    return stmt;
+}
+
+sqlite3_stmt* DBConnection::prepare(const QString& sql, bool* owned)
+{
+    if (!m_db)
+        throw SqlError(QStringLiteral("The catalogue is not open."), sql);
+    if (owned)
+        *owned = false;
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd()) {
+        if (sqlite3_stmt_busy(*it)) {
+            // The same statement is still reading rows further up the stack (a loader
+            // that recurses): this use gets a statement of its own.
+            if (!owned)
+                throw SqlError(QStringLiteral("The statement is in use."), sql);
+            *owned = true;
+            return compile(sql);
+        }
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* stmt = compile(sql);
     m_statements.insert(sql, stmt);
     return stmt;
 }
@@ -112,14 +130,27 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
         }
         return;
     }
-    sqlite3_stmt* stmt = prepare(sql);
-    bindParams(stmt, params, sql);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    bool owned = false;
+    sqlite3_stmt* stmt = prepare(sql, &owned);
+    std::vector<QByteArray> keep;
+    int rc = SQLITE_OK;
+    try {
+        bindParams(stmt, params, sql, keep);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    } catch (const SqlError&) {
+        owned ? void(sqlite3_finalize(stmt)) : void(sqlite3_reset(stmt));
+        throw;
     }
-    sqlite3_reset(stmt);
+    const QString message = rc == SQLITE_DONE ? QString() : engineMessage(m_db);
+    if (owned) {
+        sqlite3_finalize(stmt);
+    } else {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);   // the bound texts go with `keep`
+    }
     if (rc != SQLITE_DONE)
-        throw SqlError(engineMessage(m_db), sql);
+        throw SqlError(message, sql);
 }
 
 qint64 DBConnection::lastInsertId() const
@@ -137,7 +168,8 @@ bool DBConnection::inTransaction() const
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
-void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
+void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
+                std::vector<QByteArray>& keep)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size())
@@ -145,6 +177,8 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
                            .arg(expected)
                            .arg(params.size()),
                        sql);
+    keep.clear();
+    keep.reserve(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params.at(i);
         const int pos = i + 1;
@@ -170,22 +204,30 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
             case QMetaType::Float:
                 rc = sqlite3_bind_double(stmt, pos, v.toDouble());
                 break;
+            // Texts and bytes stay alive in `keep` until the statement is done with them, so
+            // the engine need not copy them.
             case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
+                const QByteArray& bytes = keep.emplace_back(v.toByteArray());
                 rc = sqlite3_bind_blob64(stmt, pos, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
+                                         SQLITE_STATIC);
                 break;
             }
             case QMetaType::QDateTime: {
-                const QByteArray text = DbDateText(v.toDateTime()).toUtf8();
+                const QByteArray& text = keep.emplace_back(DbDateText(v.toDateTime()).toUtf8());
                 rc = sqlite3_bind_text(stmt, pos, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
+                                       SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QString: {
+                const QByteArray& text = keep.emplace_back(v.toString().toUtf8());
+                rc = sqlite3_bind_text64(stmt, pos, text.constData(), sqlite3_uint64(text.size()),
+                                         SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
             default: {
-                const QByteArray text = v.toString().toUtf8();
+                const QByteArray& text = keep.emplace_back(v.toString().toUtf8());
                 rc = sqlite3_bind_text64(stmt, pos, text.constData(), sqlite3_uint64(text.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                                         SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
             }
@@ -196,13 +238,27 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql)
 }
 
 SqlQuery::SqlQuery(DBConnection& connection, const QString& sql, const SqlParams& params)
-    : m_connection(connection), m_stmt(connection.prepare(sql)), m_sql(sql)
+    : m_connection(connection), m_stmt(connection.prepare(sql, &m_owned)), m_sql(sql)
 {
-    bindParams(m_stmt, params, sql);
+    try {
+        bindParams(m_stmt, params, sql, m_keep);
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
 SqlQuery::~SqlQuery()
 {
+    release();
+}
+
+void SqlQuery::release()
+{
+    if (m_owned) {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
     // The statement stays cached on the connection; reset releases its read lock.
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
@@ -367,7 +423,26 @@ int VariantToInt(const QVariant& value)
 
 QString DbDateText(const QDateTime& when)
 {
-    return when.toString(QLatin1String(kDateFormat));
+    // Formatted by hand: every stored row carries a date, and the general formatters cost
+    // as much as the insert itself.
+    if (!when.isValid())
+        return QString();
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int year = d.year();
+    if (year < 0 || year > 9999)
+        return when.toString(QLatin1String(kDateFormat));
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += digits;
+    };
+    auto sep = [&out](char16_t c) { *out++ = QChar(c); };
+    put(year, 4), sep(u'-'), put(d.month(), 2), sep(u'-'), put(d.day(), 2), sep(u' ');
+    put(t.hour(), 2), sep(u':'), put(t.minute(), 2), sep(u':'), put(t.second(), 2);
+    return text;
 }
 
 QString JetDateLiteral(const QDateTime& when)

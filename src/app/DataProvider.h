@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -53,10 +54,14 @@ public:
     int changes() const;
     bool inTransaction() const;
 
-    // A cached prepared statement, reset and with its bindings cleared.
-    sqlite3_stmt* prepare(const QString& sql);
+    // A cached prepared statement, reset and with its bindings cleared. When the cached one
+    // is still in use and `owned` is given, a new statement is compiled, *owned is set and
+    // the caller finalizes it; without `owned` that case throws.
+    sqlite3_stmt* prepare(const QString& sql, bool* owned = nullptr);
 
 private:
+    sqlite3_stmt* compile(const QString& sql);
+
     void finalizeAll();
 
     sqlite3* m_db = nullptr;
@@ -66,7 +71,9 @@ private:
 
 // Binds positional parameters (?) from variants: integers, texts, byte arrays (BLOBs),
 // date-times in the stored form "yyyy-mm-dd hh:mm:ss", null variants as NULL.
-void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
+// `keep` holds the bound texts and bytes, which must outlive the statement's use of them.
+void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
+                std::vector<QByteArray>& keep);
 
 // Reads the rows of a SELECT one by one; columns by name or index. Throws SqlError.
 class SqlQuery
@@ -96,10 +103,13 @@ public:
 
 private:
     int requireColumn(const char* name) const;
+    void release();
 
     DBConnection& m_connection;
+    bool m_owned = false;
     sqlite3_stmt* m_stmt;
     QString m_sql;
+    std::vector<QByteArray> m_keep;
 };
 
 // A transaction that rolls back unless committed. Nested use joins the outer one.

@@ -25,18 +25,20 @@ QHash<QString, TypeInfo> g_typeCache;
 
 TypeInfo typeInfo(const QString& fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    // Called for every catalogued file: take the name apart by hand, not with QFileInfo.
+    const QStringView name = QStringView(fileName).mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // Names without an extension can still match a MIME glob (Makefile, README); cache
     // them by whole name.
-    const QString key = dot > 0 ? name.mid(dot).toLower() : name;
+    const QString key = dot > 0 ? name.mid(dot).toString().toLower() : name.toString();
     {
         QMutexLocker lock(&g_typeMutex);
         auto it = g_typeCache.constFind(key);
         if (it != g_typeCache.constEnd())
             return *it;
     }
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    const QMimeType mime =
+        QMimeDatabase().mimeTypeForFile(name.toString(), QMimeDatabase::MatchExtension);
     const TypeInfo info{mime.comment(), mime.iconName(), mime.genericIconName()};
     QMutexLocker lock(&g_typeMutex);
     g_typeCache.insert(key, info);

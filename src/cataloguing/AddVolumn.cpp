@@ -87,6 +87,8 @@ void AddVolumnJob::walk()
     populator.Volumn = &m_volumn;
     populator.ReaderThreads = readerThreads;
     populator.BatchSize = batchSize;
+    populator.ThumbnailSize = thumbnailSize;
+    populator.CompressionQuality = compressionQuality;
     populator.CancelRequest = &m_cancel;
     populator.OnProgress = [this](const ScanProgress& p) {
         QMutexLocker lock(&m_mutex);

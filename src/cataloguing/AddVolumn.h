@@ -41,6 +41,10 @@ public:
     // Reader threads and batch size of the walk (defaults suit two cores).
     int readerThreads = 2;
     int batchSize = 2000;
+    // Thumbnails made from an image's pixels (the settings' ThumbnailSize and
+    // CompressionQuality).
+    int thumbnailSize = 160;
+    int compressionQuality = 70;
 
     // Stores the volume's row and starts the walk. False when the row could not be stored
     // (the database layer has reported it); nothing runs then.

@@ -96,6 +96,10 @@ public:
 
     // A complete JPEG stream (FF D8 ... FF D9), empty when the file has no thumbnail.
     QByteArray Thumbnail;
+    // How thumbnails made from the pixels come out: the longest side and the JPEG quality
+    // (the settings' ThumbnailSize and CompressionQuality).
+    int ThumbnailSize = 160;
+    int CompressionQuality = 70;
 
 protected:
     void afterInsert() override;

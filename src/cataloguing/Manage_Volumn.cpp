@@ -11,9 +11,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -59,7 +61,13 @@ struct TVolumnPopulator::Pending {
     TFolder* folder = nullptr; // a folder to store, or
     TBaseFile* file = nullptr; // a file to save
     TFolder* parent = nullptr; // where it lies; none for the volume's root
-    QFuture<void> read;        // the file's reading on the pool, if it went there
+    std::optional<QFuture<void>> read; // the file's reading on the pool, if it went there
+
+    void waitForRead()
+    {
+        if (read)
+            read->waitForFinished();
+    }
 };
 
 // Stores pending rows in walk order, one transaction per batch. A write that fails ends
@@ -90,7 +98,7 @@ public:
     void abandon()
     {
         for (Pending& p : m_queue)
-            p.read.waitForFinished();
+            p.waitForRead();
         m_queue.clear();
         m_transaction.reset();
     }
@@ -134,7 +142,7 @@ private:
 
     void writeFile(Pending& p)
     {
-        p.read.waitForFinished();
+        p.waitForRead();
         p.file->FolderID = p.parent ? p.parent->ID : 0;
         try {
             p.file->Save(WriteErrors::Throw);
@@ -234,15 +242,29 @@ void TVolumnPopulator::reportProgress(const QByteArray& dirPath, const QByteArra
 namespace
 {
 
-// Reads a directory's names, then closes it: the walk holds no descriptor while it descends.
-bool listDirectory(const QByteArray& dirPath, std::vector<QByteArray>& names)
+// Reads a directory's entries with their status, then closes it: the walk holds no
+// descriptor while it descends. Statting through the open directory spares the kernel a
+// walk of the whole path for every entry.
+struct ListedEntry
+{
+    QByteArray name;
+    struct stat st;
+    bool statted = false;
+};
+
+bool listDirectory(const QByteArray& dirPath, std::vector<ListedEntry>& entries)
 {
     DIR* dir = opendir(dirPath.constData());
     if (!dir)
         return false;
+    const int fd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
+        if (entry->d_name[0] == '.')
+            continue;
+        ListedEntry listed;
+        listed.name = QByteArray(entry->d_name);
+        listed.statted = fstatat(fd, entry->d_name, &listed.st, AT_SYMLINK_NOFOLLOW) == 0;
+        entries.push_back(std::move(listed));
     }
     closedir(dir);
     return true;
@@ -252,23 +274,23 @@ bool listDirectory(const QByteArray& dirPath, std::vector<QByteArray>& names)
 
 void TVolumnPopulator::scanFolder(const QByteArray& dirPath, TFolder* parent)
 {
-    std::vector<QByteArray> names;
-    if (!listDirectory(dirPath, names))
-        return; // the folder stays recorded, with nothing inside
-    for (QByteArray& name : names) {
+    std::vector<ListedEntry> listed;
+    if (!listDirectory(dirPath, listed))
+        return;   // the folder stays recorded, with nothing inside
+    for (ListedEntry& item : listed) {
         if (stopped())
             return;
-        reportProgress(dirPath, name, false);
-        DirEntry entry;
-        entry.name = std::move(name);
-        const QByteArray full = dirPath + entry.name;
-        if (lstat(full.constData(), &entry.st) != 0) {
-            ++ErrorCount; // gone since the listing
+        reportProgress(dirPath, item.name, false);
+        if (!item.statted) {
+            ++ErrorCount;   // gone since the listing
             continue;
         }
+        DirEntry entry;
+        entry.name = std::move(item.name);
+        entry.st = item.st;
         if (S_ISLNK(entry.st.st_mode)) {
             // A link is catalogued as what it names, unless that is a directory.
-            if (stat(full.constData(), &entry.st) != 0) {
+            if (stat((dirPath + entry.name).constData(), &entry.st) != 0) {
                 ++ErrorCount;
                 continue;
             }
@@ -313,7 +335,11 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& ent
         file->SetSize(regular ? qint64(entry.st.st_size) : 0);
         file->DateModified = lastWriteTime(entry.st.st_mtime);
         file->VolumnID = Volumn->ID;
-        file->FullPath = QFile::decodeName(dirPath + entry.name);
+        file->FullPath = QFile::decodeName(dirPath) + name;
+        if (auto* image = dynamic_cast<TEXIFFile*>(file.get())) {
+            image->ThumbnailSize = ThumbnailSize;
+            image->CompressionQuality = CompressionQuality;
+        }
         TBaseFile& stored =
             parent ? parent->addFile(std::move(file)) : Volumn->addFile(std::move(file));
         ++FileCount;

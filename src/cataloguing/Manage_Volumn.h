@@ -65,6 +65,9 @@ public:
     int ReaderThreads = 2;
     // Rows per transaction.
     int BatchSize = 2000;
+    // Thumbnails made from an image's pixels: longest side and JPEG quality.
+    int ThumbnailSize = 160;
+    int CompressionQuality = 70;
 
     // Set when a catalogue write failed and ended the walk (the message was logged).
     QString FatalError;

@@ -144,6 +144,8 @@ int runAdd(CliContext& ctx)
         volumn->Description = o.description;
 
     AddVolumnJob job(db, *volumn);
+    job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
+    job.compressionQuality = ctx.session.preferences().CompressionQuality;
     g_interrupted.store(false);
     auto previous = std::signal(SIGINT, onInterrupt);
     if (!job.start()) {

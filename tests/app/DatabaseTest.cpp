@@ -87,6 +87,22 @@ TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCaller
     EXPECT_EQ(lines[1], home.sink.messages[0].text);
 }
 
+TEST_F(DatabaseTest, TheSameQueryCanRunAgainWhileItIsStillReadingRows)
+{
+    for (const char* name : {"a", "b", "c"})
+        db.exec("INSERT INTO Categories ([Name]) VALUES (?)", {QString(name)});
+    const QString sql = "SELECT [Name] FROM Categories WHERE CategoryID >= ? ORDER BY CategoryID";
+    QStringList pairs;
+    SqlQuery outer(db, sql, {1});
+    while (outer.next()) {
+        SqlQuery inner(db, sql, {2});   // a loader recursing into the same statement
+        while (inner.next())
+            pairs << outer.text(0) + inner.text(0);
+        EXPECT_EQ(QueryValue(db, sql, {3}).toString(), "c");
+    }
+    EXPECT_EQ(pairs, QStringList({"ab", "ac", "bb", "bc", "cb", "cc"}));
+}
+
 TEST_F(DatabaseTest, AnEmptyCommandDoesNothing)
 {
     EXPECT_TRUE(ExecuteSQL(db, QString()));
