@@ -106,8 +106,8 @@ int main(int argc, char** argv)
     std::printf("name index ready in %.2f s\n", indexTimer.elapsed() / 1000.0);
 
     std::printf("catalogue %s (%.0f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);
-    for (const char* pattern :
-         {"holiday*", "*day*", "*0.jpg", "ärger*", "*ärger*", "zebra*", "IMG_0123456.jpg", "*"}) {
+    for (const char* pattern : {"holiday*", "*day*", "*0.jpg", "ärger*", "*ärger*", "zebra*",
+                                "*zebra*", "IMG_0123456.jpg", "*"}) {
         measure(db, pattern);
     }
     measure(db, "holiday*"); // again, with the catalogue in the cache
