@@ -109,8 +109,8 @@ QString THTMLExport::volumeName() const
 
 std::vector<THTMLExport::FolderRow> THTMLExport::childFolders(qint64 parentFolderId) const
 {
-    // Read in full before any subfolder is exported: the export of a subfolder runs this
-    // same statement again.
+    // Read in full before any subfolder is exported, so a deep tree holds no open
+    // statement per level.
     std::vector<FolderRow> folders;
     SqlQuery rows(m_connection, QLatin1String(kFoldersQuery), {m_volumnId, parentFolderId});
     while (rows.next())

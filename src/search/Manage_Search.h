@@ -48,9 +48,8 @@ public:
 
     // Runs the query; the caller reads the rows as the engine finds them, in no defined
     // order, with the columns FileID, FolderID, FileName, Size, FileType, FileInfo,
-    // DateModified, Description. The reader must not outlive the connection, and the same
-    // criteria run again while it is read restart it (the connection keeps one prepared
-    // statement per query text). Errors of the engine reach the caller as SqlError.
+    // DateModified, Description. The reader must not outlive the connection. Errors of
+    // the engine reach the caller as SqlError.
     std::unique_ptr<SqlQuery> Execute();
 
 private:
