@@ -27,13 +27,18 @@ void printEntry(QTextStream& out, const QString& prefix, const TTagEntry& entry)
         << oneLine(entry.Text) << '\n';
 }
 
-// The EXIF list in reading order, maker-note entries marked by the "MakerNote." prefix
-// where the walk met them.
+// The EXIF list in reading order (maker-note entries marked by the prefix "MakerNote."
+// where the walk met them), then the IPTC datasets with the prefix "IPTC.".
 void printTagList(QTextStream& out, TimgData& data)
 {
     if (data.Exif()) {
         for (const TTagEntry& entry : data.Exif()->Entries())
             printEntry(out, entry.Origin == 1 ? QStringLiteral("MakerNote.") : QString(), entry);
+    }
+    if (data.Iptc() && data.IptcSection) {
+        data.Iptc()->ParseIim(data.IptcSection->SectionBytes);
+        for (const TTagEntry& entry : data.Iptc()->Datasets())
+            printEntry(out, QStringLiteral("IPTC."), entry);
     }
 }
 

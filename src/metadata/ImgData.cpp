@@ -47,6 +47,13 @@ TimgData::TimgData(int listMode) : ListMode(listMode), formatting(TextFormatting
 
 TimgData::~TimgData() = default;
 
+std::unique_ptr<TIPTCdata> TimgData::detachIptc(const TIPTCdata* iptc)
+{
+    if (!iptc || m_iptc.get() != iptc)
+        return nullptr;
+    return std::move(m_iptc);
+}
+
 void TimgData::ResetReader()
 {
     SectionCount = 0;

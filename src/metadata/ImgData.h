@@ -78,6 +78,9 @@ public:
 
     TImageInfo* Exif() const { return m_exif.get(); }
     TIPTCdata* Iptc() const { return m_iptc.get(); }
+    // For TIPTCdata::ReadFileIptc, which reads the file again through its owner.
+    std::unique_ptr<TIPTCdata> detachIptc(const TIPTCdata* iptc);
+    void attachIptc(std::unique_ptr<TIPTCdata> iptc) { m_iptc = std::move(iptc); }
 
     int ListMode = 255;
     TextFormatting formatting;

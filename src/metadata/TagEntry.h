@@ -25,7 +25,8 @@ struct DecoderContext
 {
     QChar decimalPoint = QLatin1Char('.');
     TImageInfo* image = nullptr;
-    bool DecoderWroteLines = false;
+    bool DecoderWroteLines = false;   // set by decoders whose text is a list of item lines
+    uint16_t makerTag = 0;            // the maker-note tag being decoded
 };
 
 // Rewrites the value text of an entry (flash bits, APEX shutter speed, GPS degrees...).

@@ -104,6 +104,18 @@ uint32_t TiffBuilder::offsetOf(int ifd) const
     return offset;
 }
 
+uint32_t TiffBuilder::valueOffsetOf(int ifd, int entry) const
+{
+    const Ifd& d = m_ifds[ifd];
+    uint32_t offset = offsetOf(ifd) + 2 + 12 * static_cast<uint32_t>(d.entries.size()) + 4;
+    for (int i = 0; i < entry; ++i) {
+        const QByteArray& v = d.entries[i].value;
+        if (d.entries[i].pointsTo < 0 && v.size() > 4)
+            offset += static_cast<uint32_t>(v.size() + (v.size() & 1));
+    }
+    return offset;
+}
+
 QByteArray TiffBuilder::build() const
 {
     QByteArray out = m_bigEndian ? QByteArray("MM") : QByteArray("II");
@@ -165,4 +177,22 @@ QByteArray jpegFile(const std::vector<QByteArray>& sections)
 QByteArray previewJpeg()
 {
     return QByteArray("\xFF\xD8\xFF\xDB\x00\x04\x00\x00\xFF\xDA\x00\x02\x11\x22\xFF\xD9", 16);
+}
+
+QByteArray ifdBlob(bool bigEndian, const std::vector<IfdEntry>& entries, uint32_t blobOffset)
+{
+    TiffBuilder order(bigEndian);
+    QByteArray out = order.u16(static_cast<uint16_t>(entries.size()));
+    uint32_t valuePlace = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    QByteArray values;
+    for (const IfdEntry& e : entries) {
+        out += order.u16(e.tag) + order.u16(e.type) + order.u32(e.count);
+        if (e.value.size() <= 4) {
+            out += e.value + QByteArray(4 - e.value.size(), '\0');
+        } else {
+            out += order.u32(blobOffset + valuePlace + static_cast<uint32_t>(values.size()));
+            values += e.value;
+        }
+    }
+    return out + order.u32(0) + values;
 }

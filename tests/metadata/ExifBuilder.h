@@ -38,6 +38,11 @@ public:
     QByteArray build() const;
     // The offset directory ifd will have in build().
     uint32_t offsetOf(int ifd) const;
+    // The offset the value of an out-of-line entry (by its index in ifd) will have.
+    uint32_t valueOffsetOf(int ifd, int entry) const;
+    // Replaces the value bytes of an entry (same length keeps the layout).
+    void setValue(int ifd, int entry, const QByteArray& value) { m_ifds[ifd].entries[entry].value = value; }
+    int entryCount(int ifd) const { return static_cast<int>(m_ifds[ifd].entries.size()); }
 
     QByteArray u16(uint16_t v) const;
     QByteArray u32(uint32_t v) const;
@@ -62,6 +67,17 @@ private:
     std::vector<Ifd> m_ifds;
     QByteArray m_tail;
 };
+
+// A bare directory as maker notes hold them: count, entries, a zero link, then the
+// out-of-line values, whose offsets are written as blobOffset plus their place in the blob.
+struct IfdEntry
+{
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    QByteArray value;   // in the blob's byte order
+};
+QByteArray ifdBlob(bool bigEndian, const std::vector<IfdEntry>& entries, uint32_t blobOffset);
 
 // JPEG pieces.
 QByteArray jpegSection(uint8_t marker, const QByteArray& payload);
