@@ -8,6 +8,7 @@
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "app/Manage_Utilities.h"
 #include "cataloguing/AddVolumn.h"
 #include "model/Manage_Objects.h"
 
@@ -98,6 +99,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    SetUpProcessTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help"))) {

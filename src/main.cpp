@@ -1,5 +1,6 @@
 // pixlore: the desktop program.
 #include "app/AppSession.h"
+#include "app/Manage_Utilities.h"
 #include "ui/Form_Main.h"
 #include "ui/GuiMessageSink.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    SetUpProcessTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixlore"));
 

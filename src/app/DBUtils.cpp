@@ -82,10 +82,13 @@ void CreateOlderLayoutCatalogue(DBConnection& connection)
 void EnsureCatalogueIndexes(DBConnection& connection)
 {
     // The loads read folders and files by volume and parent; deleting a file looks up its
-    // thumbnail. Without these every cascade or load would scan whole tables.
+    // thumbnail. Without these every cascade or load would scan whole tables. The files'
+    // index by folder also carries volume and size, so the per-folder counts and totals of
+    // a load come from the index alone, not from a million scattered rows.
     connection.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS FoldersByVolumn ON Folders (VolumnID, ParentFolderID);"
-        "CREATE INDEX IF NOT EXISTS FilesByFolder ON Files (FolderID);"
+        "CREATE INDEX IF NOT EXISTS FilesTotalsByFolder ON Files (FolderID, VolumnID, [Size]);"
+        "DROP INDEX IF EXISTS FilesByFolder;"
         "CREATE INDEX IF NOT EXISTS FilesByVolumn ON Files (VolumnID);"
         "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
         "CREATE INDEX IF NOT EXISTS VolumnsByCategory ON Volumns (CategoryID);"));

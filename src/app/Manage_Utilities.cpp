@@ -133,3 +133,9 @@ bool DeleteToRecycleBin(const QString& path)
         return false;
     return QFile::moveToTrash(path);
 }
+
+void SetUpProcessTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+}

@@ -29,3 +29,7 @@ QString ShellGenericIconName(const QString& fileName);
 
 // Moves a file or a whole folder to the desktop's trash; true on success.
 bool DeleteToRecycleBin(const QString& path);
+
+// Tells the C library to read the local time zone once, when the environment does not name
+// one; otherwise it reads /etc/localtime again for every local date a scan or load makes.
+void SetUpProcessTimeZone();

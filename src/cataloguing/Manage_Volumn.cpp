@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "cataloguing/ScanWriter.h"
 #include "cataloguing/Manage_Files.h"
 #include "model/Manage_Objects.h"
 
@@ -10,7 +11,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <deque>
+#include <typeinfo>
 #include <optional>
 #include <vector>
 
@@ -20,10 +21,6 @@
 
 namespace
 {
-
-// Pending rows at most; the walk waits for the writer beyond this, so memory stays bounded
-// however large the volume.
-constexpr size_t kMaxPending = 256;
 
 QString shortened(const QString& path, int limit, int tail)
 {
@@ -57,130 +54,6 @@ struct TVolumnPopulator::DirEntry {
     struct stat st;
 };
 
-struct TVolumnPopulator::Pending {
-    TFolder* folder = nullptr; // a folder to store, or
-    TBaseFile* file = nullptr; // a file to save
-    TFolder* parent = nullptr; // where it lies; none for the volume's root
-    std::optional<QFuture<void>> read; // the file's reading on the pool, if it went there
-
-    void waitForRead()
-    {
-        if (read)
-            read->waitForFinished();
-    }
-};
-
-// Stores pending rows in walk order, one transaction per batch. A write that fails ends
-// the walk: the error is logged once and kept in FatalError.
-class TVolumnPopulator::Pipeline
-{
-public:
-    Pipeline(TVolumnPopulator& owner) : m_owner(owner) {}
-
-    void push(Pending pending)
-    {
-        m_queue.push_back(std::move(pending));
-        while (m_queue.size() > kMaxPending && !failed())
-            writeFront();
-    }
-
-    void drain()
-    {
-        while (!m_queue.empty() && !failed())
-            writeFront();
-        if (!failed())
-            commit();
-        abandon();
-    }
-
-    // Waits for reads still running (they use the records) and drops what is left, with
-    // the uncommitted batch.
-    void abandon()
-    {
-        for (Pending& p : m_queue)
-            p.waitForRead();
-        m_queue.clear();
-        m_transaction.reset();
-    }
-
-    bool failed() const { return !m_owner.FatalError.isEmpty(); }
-
-private:
-    void writeFront()
-    {
-        Pending p = std::move(m_queue.front());
-        m_queue.pop_front();
-        try {
-            begin();
-            if (p.folder)
-                writeFolder(p);
-            else
-                writeFile(p);
-            if (++m_rows >= m_owner.BatchSize)
-                commit();
-        } catch (const SqlError& e) {
-            fail(e.message() + QLatin1Char('\n') + e.sql());
-            keepWhatWasWritten();
-        }
-    }
-
-    // The failed statement undid only itself: the rows before it stay, as the model has them.
-    void keepWhatWasWritten()
-    {
-        try {
-            commit();
-        } catch (const SqlError&) {
-            m_transaction.reset(); // could not commit either: roll the batch back
-        }
-    }
-
-    void writeFolder(Pending& p)
-    {
-        p.folder->ParentFolderID = p.parent ? p.parent->ID : 0;
-        p.folder->Store(WriteErrors::Throw);
-    }
-
-    void writeFile(Pending& p)
-    {
-        p.waitForRead();
-        p.file->FolderID = p.parent ? p.parent->ID : 0;
-        try {
-            p.file->Save(WriteErrors::Throw);
-        } catch (const SqlError&) {
-            throw;
-        } catch (const std::exception&) {
-            ++m_owner.ErrorCount;
-        }
-        p.file->releaseReaderData();
-    }
-
-    void begin()
-    {
-        if (!m_transaction)
-            m_transaction = std::make_unique<Transaction>(m_owner.Connection);
-    }
-
-    void commit()
-    {
-        if (m_transaction) {
-            m_transaction->commit();
-            m_transaction.reset();
-        }
-        m_rows = 0;
-    }
-
-    void fail(const QString& message)
-    {
-        m_owner.FatalError = message;
-        WriteLog(message);
-    }
-
-    TVolumnPopulator& m_owner;
-    std::deque<Pending> m_queue;
-    std::unique_ptr<Transaction> m_transaction;
-    int m_rows = 0;
-};
-
 TVolumnPopulator::TVolumnPopulator(const QString& rootPath, DBConnection& connection)
     : Connection(connection), RootPath(rootPath)
 {
@@ -192,7 +65,7 @@ bool TVolumnPopulator::stopped()
 {
     if (CancelRequest && CancelRequest->load(std::memory_order_relaxed))
         Cancelled.store(true);
-    return Cancelled.load(std::memory_order_relaxed) || (m_pipeline && m_pipeline->failed());
+    return Cancelled.load(std::memory_order_relaxed) || (m_writer && m_writer->failed());
 }
 
 void TVolumnPopulator::Execute()
@@ -203,25 +76,18 @@ void TVolumnPopulator::Execute()
         m_readers = std::make_unique<QThreadPool>();
         m_readers->setMaxThreadCount(ReaderThreads);
     }
-    m_pipeline = std::make_unique<Pipeline>(*this);
+    m_writer = std::make_unique<ScanWriter>(Connection, BatchSize, ErrorCount);
     m_lastProgress = std::chrono::steady_clock::now() - ProgressInterval;
 
     QByteArray root = QFile::encodeName(RootPath);
     if (!root.endsWith('/'))
         root.append('/');
     scanFolder(root, nullptr);
-    stopped(); // take in a cancel that came after the last entry
+    stopped();   // take in a cancel that came after the last entry
 
-    try {
-        if (Cancelled.load())
-            m_pipeline->abandon();
-        else
-            m_pipeline->drain();
-    } catch (const SqlError& e) {
-        FatalError = e.message();
-        WriteLog(FatalError);
-        m_pipeline->abandon();
-    }
+    m_writer->finish(Cancelled.load());
+    FatalError = m_writer->error();
+    m_writer.reset();
     if (m_readers)
         m_readers->waitForDone();
     reportProgress(root, QByteArray(), true);
@@ -316,10 +182,10 @@ void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const DirEntry& e
     ++FolderCount;
     TFolder& stored =
         parent ? parent->addSubFolder(std::move(folder)) : Volumn->addFolder(std::move(folder));
-    Pending pending;
-    pending.folder = &stored;
-    pending.parent = parent;
-    m_pipeline->push(std::move(pending));
+    ScanItem item;
+    item.folder = &stored;
+    item.parent = parent;
+    m_writer->push(std::move(item));
     scanFolder(dirPath + entry.name + '/', &stored);
 }
 
@@ -344,15 +210,18 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& ent
             parent ? parent->addFile(std::move(file)) : Volumn->addFile(std::move(file));
         ++FileCount;
 
-        Pending pending;
-        pending.file = &stored;
-        pending.parent = parent;
-        if (m_readers && regular && fileKindOf(name) != FileKind::Plain) {
+        ScanItem item;
+        item.file = &stored;
+        item.parent = parent;
+        // The kinds that open their file read on the pool; a plain record only needs its type
+        // text, made here while the writer thread stores the rows before it.
+        if (m_readers && regular && typeid(stored) != typeid(TFile)) {
             TBaseFile* target = &stored;
-            pending.read =
-                QtConcurrent::run(m_readers.get(), [target] { target->readInfoGuarded(); });
+            item.read = QtConcurrent::run(m_readers.get(), [target] { target->readInfoGuarded(); });
+        } else if (typeid(stored) == typeid(TFile)) {
+            stored.readInfoGuarded();
         }
-        m_pipeline->push(std::move(pending));
+        m_writer->push(std::move(item));
     } catch (const std::exception&) {
         ++ErrorCount; // the record could not be made; the walk goes on
     }

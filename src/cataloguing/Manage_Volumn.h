@@ -10,6 +10,7 @@
 
 class DBConnection;
 class QThreadPool;
+class ScanWriter;
 class TBaseFile;
 class TFolder;
 class TVolumn;
@@ -33,7 +34,7 @@ QString shortStatusPathText(const QString& path);
 //
 // Folders are stored before their contents so that the contents can name them. Files are
 // read (type text, information texts, thumbnails) on a small pool of reader threads while
-// this thread stores rows strictly in walk order, in batched transactions. Entries whose
+// a writer thread stores rows strictly in walk order, in batched transactions. Entries whose
 // names begin with "." are skipped; directory symlinks are not followed; a symlink to a file
 // is catalogued as that file; FIFOs, sockets and devices are recorded but never opened.
 class TVolumnPopulator
@@ -73,8 +74,6 @@ public:
     QString FatalError;
 
 private:
-    struct Pending;
-    class Pipeline;
     struct DirEntry;
 
     void scanFolder(const QByteArray& dirPath, TFolder* parent);
@@ -83,7 +82,7 @@ private:
     void reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force);
     bool stopped();
 
-    std::unique_ptr<Pipeline> m_pipeline;
+    std::unique_ptr<ScanWriter> m_writer;
     std::unique_ptr<QThreadPool> m_readers;
     std::chrono::steady_clock::time_point m_lastProgress;
 };

@@ -2,10 +2,18 @@
 
 #include "app/DataProvider.h"
 
+#include <QStringBuilder>
+
 QLocale displayLocale()
 {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    // Made once: every catalogued file's text asks for it.
+    // A locale made from the system one's name formats from its own tables; the system
+    // locale object asks the platform again for every number.
+    static const QLocale locale = [] {
+        QLocale named(QLocale::system().name());
+        named.setNumberOptions(named.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return named;
+    }();
     return locale;
 }
 
@@ -23,8 +31,9 @@ QString BasicFileInfoText(const QString& fileType, const QDateTime& modified, qi
 {
     // One more than the exact kilobyte count, as the record has always shown it.
     const double kilobytes = double(size) / 1024.0 + 1.0;
-    return QStringLiteral("Type: %1 Date Modified: %2 Size: %3 KB")
-        .arg(fileType, DbDateText(modified), NumberText(kilobytes, 2, locale));
+    return QLatin1String("Type: ") % fileType % QLatin1String(" Date Modified: ") %
+           DbDateText(modified) % QLatin1String(" Size: ") % NumberText(kilobytes, 2, locale) %
+           QLatin1String(" KB");
 }
 
 QString FolderFileCountText(qint64 folders, qint64 files, const QLocale& locale)

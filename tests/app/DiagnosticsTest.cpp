@@ -138,8 +138,9 @@ TEST(Utilities, DriveTypesOfThisMachinesMounts)
         << serial.toStdString();
 
     const MountEntry* shm = findMountPoint(table, "/dev/shm");
-    if (shm && shm->fsType == "tmpfs")
+    if (shm && shm->fsType == "tmpfs") {
         EXPECT_EQ(DriveTypeText("/dev/shm"), "RAM Disk Drive");
+    }
 }
 
 TEST(Utilities, TypeNamesComeFromTheMimeDatabaseByNameAlone)

@@ -107,10 +107,11 @@ TEST(Startup, BadCataloguesAndSettingsFailWithAMessageNamingTheFileAndLeaveItAlo
         EXPECT_EQ(run.status, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.expectedInMessage)) << run.err.toStdString();
         EXPECT_TRUE(logOf(home.path()).contains(c.expectedInMessage));
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             EXPECT_EQ(readFile(home.filePath(c.catalogue)), c.content);
-        else if (!c.catalogue.isEmpty())
+        } else if (!c.catalogue.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(home.filePath(c.catalogue)));
+        }
         EXPECT_EQ(readFile(home.filePath("Pixlore.ini")), iniBefore);
     }
 }

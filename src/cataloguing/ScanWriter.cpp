@@ -1,0 +1,185 @@
+#include "cataloguing/ScanWriter.h"
+
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "cataloguing/Manage_Files.h"
+#include "model/Manage_Objects.h"
+
+namespace {
+
+// Rows queued at most: the walk waits for the writer beyond this.
+constexpr size_t kMaxQueued = 512;
+// The writer is woken for this many rows at a time, not for every row: handing rows over one
+// by one would cost more in thread switches than writing them.
+constexpr size_t kWakeAt = 64;
+// Plain file rows inserted by one statement.
+constexpr size_t kRowsPerStatement = 64;
+
+} // namespace
+
+ScanWriter::ScanWriter(DBConnection& connection, int batchSize, std::atomic<int>& errorCount)
+    : m_connection(connection), m_batchSize(batchSize), m_errorCount(errorCount),
+      m_rowWriter(connection)
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+ScanWriter::~ScanWriter()
+{
+    if (m_thread.joinable())
+        finish(true);
+}
+
+QString ScanWriter::error() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+}
+
+void ScanWriter::push(ScanItem item)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_notFull.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+    m_queue.push_back(std::move(item));
+    if (m_queue.size() >= kWakeAt)
+        m_notEmpty.notify_one();
+}
+
+void ScanWriter::finish(bool abandon)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_abandon = m_abandon || abandon;
+    }
+    m_notEmpty.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ScanWriter::run()
+{
+    std::deque<ScanItem> taken;
+    for (;;) {
+        bool writeThem = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_notEmpty.wait(lock, [this] { return m_queue.size() >= kWakeAt || m_closing; });
+            if (m_queue.empty())
+                break;
+            taken.swap(m_queue);
+            writeThem = !m_abandon && !failed();
+        }
+        m_notFull.notify_all();
+        for (ScanItem& item : taken) {
+            // A row that is not written still waits for its reading: the reader uses the
+            // record.
+            item.waitForRead();
+            if (writeThem && !failed())
+                write(item);
+        }
+        taken.clear();
+    }
+    bool abandon;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        abandon = m_abandon;
+    }
+    if (!abandon && !failed()) {
+        try {
+            commit();
+        } catch (const SqlError& e) {
+            fail(e.message() + QLatin1Char('\n') + e.sql());
+        }
+    }
+    m_rows.clear();
+    m_transaction.reset();   // rolls back whatever was not committed
+}
+
+void ScanWriter::write(ScanItem& item)
+{
+    try {
+        begin();
+        if (item.folder)
+            writeFolder(item);
+        else
+            writeFile(item);
+        if (++m_rowsInTransaction >= m_batchSize)
+            commit();
+    } catch (const SqlError& e) {
+        fail(e.message() + QLatin1Char('\n') + e.sql());
+        // The failed statement undid only itself: the rows before it stay, as the model
+        // has them. Rows after it are not written.
+        m_rows.clear();
+        try {
+            commit();
+        } catch (const SqlError&) {
+            m_transaction.reset();   // could not commit either: the batch rolls back
+        }
+    }
+}
+
+void ScanWriter::writeFolder(ScanItem& item)
+{
+    flushRows();
+    item.folder->ParentFolderID = item.parent ? item.parent->ID : 0;
+    item.folder->Store(WriteErrors::Throw);
+}
+
+void ScanWriter::writeFile(ScanItem& item)
+{
+    TBaseFile& file = *item.file;
+    file.FolderID = item.parent ? item.parent->ID : 0;
+    if (FileRowWriter::canBatch(file)) {
+        m_rows.push_back(&file);
+        if (m_rows.size() >= kRowsPerStatement)
+            flushRows();
+        return;
+    }
+    flushRows();
+    try {
+        file.Save(WriteErrors::Throw);
+    } catch (const SqlError&) {
+        throw;
+    } catch (const std::exception&) {
+        ++m_errorCount;
+    }
+    file.releaseReaderData();
+}
+
+void ScanWriter::flushRows()
+{
+    if (m_rows.empty())
+        return;
+    std::vector<TBaseFile*> rows;
+    rows.swap(m_rows);
+    m_rowWriter.insert(rows);
+    for (TBaseFile* file : rows)
+        file->releaseReaderData();
+}
+
+void ScanWriter::begin()
+{
+    if (!m_transaction)
+        m_transaction = std::make_unique<Transaction>(m_connection);
+}
+
+void ScanWriter::commit()
+{
+    flushRows();
+    if (m_transaction) {
+        m_transaction->commit();
+        m_transaction.reset();
+    }
+    m_rowsInTransaction = 0;
+}
+
+void ScanWriter::fail(const QString& message)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = message;
+    }
+    m_failed.store(true);
+    WriteLog(message);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "cataloguing/FileRowWriter.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class DBConnection;
+class TBaseFile;
+class TFolder;
+class Transaction;
+
+// One row the walk has found: a folder to store, or a file to save, with where it lies.
+struct ScanItem
+{
+    TFolder* folder = nullptr;
+    TBaseFile* file = nullptr;
+    TFolder* parent = nullptr;                 // none for the volume's root
+    std::optional<QFuture<void>> read;         // the file's reading on a pool, if it went there
+
+    void waitForRead()
+    {
+        if (read)
+            read->waitForFinished();
+    }
+};
+
+// Stores a walk's rows on a thread of its own, strictly in the order they were pushed, so
+// that walking and writing use both cores. Rows go in one transaction per batch; consecutive
+// plain file rows share one statement. Only this thread uses the connection until finish().
+// A write that fails stops the writing: the error is logged once, kept, and failed() turns
+// true so that the walk can stop too; what was written before it stays.
+class ScanWriter
+{
+public:
+    ScanWriter(DBConnection& connection, int batchSize, std::atomic<int>& errorCount);
+    ~ScanWriter();
+    ScanWriter(const ScanWriter&) = delete;
+    ScanWriter& operator=(const ScanWriter&) = delete;
+
+    // Queues a row; waits while the queue is full, so memory stays bounded.
+    void push(ScanItem item);
+    // Writes everything queued and commits, or with `abandon` drops the queue and rolls the
+    // open batch back; then ends the thread. Waits for every queued file's reading.
+    void finish(bool abandon);
+
+    bool failed() const { return m_failed.load(); }
+    QString error() const;
+
+private:
+    void run();
+    void write(ScanItem& item);
+    void writeFolder(ScanItem& item);
+    void writeFile(ScanItem& item);
+    void flushRows();
+    void begin();
+    void commit();
+    void fail(const QString& message);
+
+    DBConnection& m_connection;
+    const int m_batchSize;
+    std::atomic<int>& m_errorCount;
+    FileRowWriter m_rowWriter;
+    std::unique_ptr<Transaction> m_transaction;
+    int m_rowsInTransaction = 0;
+    std::vector<TBaseFile*> m_rows;   // plain rows waiting for their statement
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    std::deque<ScanItem> m_queue;
+    bool m_closing = false;
+    bool m_abandon = false;
+    std::atomic<bool> m_failed{false};
+    QString m_error;
+    std::thread m_thread;
+};
