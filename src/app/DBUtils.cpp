@@ -89,6 +89,8 @@ void EnsureCatalogueIndexes(DBConnection& connection)
         "CREATE INDEX IF NOT EXISTS FoldersByVolumn ON Folders (VolumnID, ParentFolderID);"
         "CREATE INDEX IF NOT EXISTS FilesTotalsByFolder ON Files (FolderID, VolumnID, [Size]);"
         "DROP INDEX IF EXISTS FilesByFolder;"
+        // The search's name patterns with a fixed beginning read a slice of this index.
+        "CREATE INDEX IF NOT EXISTS FilesByNameNoCase ON Files (FileName COLLATE NOCASE);"
         "CREATE INDEX IF NOT EXISTS FilesByVolumn ON Files (VolumnID);"
         "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
         "CREATE INDEX IF NOT EXISTS VolumnsByCategory ON Volumns (CategoryID);"));

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QStandardPaths>
 
 namespace {
 
@@ -129,9 +130,23 @@ QString ShellGenericIconName(const QString& fileName)
 
 bool DeleteToRecycleBin(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return false;
-    return QFile::moveToTrash(path);
+    // Qt sets up the home trash inside the data folder; when that folder does not exist yet
+    // it falls back to a trash relative to the current directory and still reports success.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    const bool inATrash = QFileInfo(inTrash).isAbsolute() &&
+                          (inTrash.contains(QLatin1String("/Trash/")) ||
+                           inTrash.contains(QLatin1String("/.Trash-")));
+    if (!inATrash) {
+        QDir().rename(inTrash, info.absoluteFilePath());   // put it back where it was
+        return false;
+    }
+    return true;
 }
 
 void SetUpProcessTimeZone()

@@ -154,13 +154,18 @@ TEST(Utilities, TypeNamesComeFromTheMimeDatabaseByNameAlone)
 
 TEST(Utilities, DeleteToRecycleBinMovesAFolderToTheTrash)
 {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    // A data folder that does not exist yet: the trash must still be the home trash, never
+    // a folder beside the current directory.
+    QTemporaryDir scratch;
+    const QString dataHome = scratch.filePath("not/yet/there");
+    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
     QTemporaryDir dir;
     const QString victim = dir.filePath("old export");
     writeFile(victim + "/index.htm", "<html></html>");
     EXPECT_TRUE(DeleteToRecycleBin(victim));
     EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo::exists(dataHome + "/Trash/files/old export/index.htm"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/files/old export"));
     EXPECT_FALSE(DeleteToRecycleBin(victim));
     qunsetenv("XDG_DATA_HOME");
 }
