@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // Reads one input as a file of the given name and asks for everything a caller can ask
-// for afterwards, in the order cataloguing does.
+// for afterwards, in the order cataloguing does; maker notes are decoded during the read,
+// and the IPTC datasets are parsed and edited at the end.
 inline void fuzzImageRead(const uint8_t* data, std::size_t size, const QString& fileName)
 {
     TimgData reader;
@@ -23,4 +24,10 @@ inline void fuzzImageRead(const uint8_t* data, std::size_t size, const QString& 
         reader.ExtractEmbeddedThumbnail();
     }
     reader.ThumbnailBytes();
+    if (TIPTCdata* iptc = reader.Iptc(); iptc && reader.IptcSection) {
+        iptc->ParseIim(reader.IptcSection->SectionBytes);
+        iptc->AppendDataset(QStringLiteral("Keywords"), QStringLiteral("more"));
+        iptc->SetDataset(QStringLiteral("City"), QStringLiteral("Oslo"));
+        iptc->RemoveDataset(QStringLiteral("ObjectName"));
+    }
 }

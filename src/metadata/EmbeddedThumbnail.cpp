@@ -1,7 +1,8 @@
 // The JPEG preview that camera files carry in their EXIF segment (IFD1).
 #include "metadata/ImgData.h"
 
-namespace {
+namespace
+{
 
 const QByteArray kStartWithTables("\xFF\xD8\xFF\xDB", 4);
 const QByteArray kStartWithHuffman("\xFF\xD8\xFF\xC4", 4);

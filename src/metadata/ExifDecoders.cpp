@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr const char* kComponentNames[7] = {"", "Y", "Cb", "Cr", "R", "G", "B"};
 constexpr int kFieldRemainder = 64;
@@ -61,20 +62,34 @@ QString decodeFlash(const QString& text, DecoderContext&)
 {
     int32_t value = 0;
     if (!parseInteger(text, &value))
-        throw ParseError(QStringLiteral("'%1' is not a valid integer value").arg(text)
-                             .toStdString());
+        throw ParseError(
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     QString result = (value & 1) ? QStringLiteral("On") : QStringLiteral("Off");
     switch ((value >> 1) & 3) {
-    case 1: result += QLatin1String(", UNKNOWN"); break;
-    case 2: result += QLatin1String(", no strobe return"); break;
-    case 3: result += QLatin1String(", strobe return"); break;
-    default: break;
+    case 1:
+        result += QLatin1String(", UNKNOWN");
+        break;
+    case 2:
+        result += QLatin1String(", no strobe return");
+        break;
+    case 3:
+        result += QLatin1String(", strobe return");
+        break;
+    default:
+        break;
     }
     switch ((value >> 3) & 3) {
-    case 1: result += QLatin1String(", forced"); break;
-    case 2: result += QLatin1String(", surpressed"); break;
-    case 3: result += QLatin1String(", auto mode"); break;
-    default: break;
+    case 1:
+        result += QLatin1String(", forced");
+        break;
+    case 2:
+        result += QLatin1String(", surpressed");
+        break;
+    case 3:
+        result += QLatin1String(", auto mode");
+        break;
+    default:
+        break;
     }
     if (value & 0x20)
         result += QLatin1String(", no flash function");
@@ -97,7 +112,8 @@ QString decodeUnicodeText(const QString& text, DecoderContext&)
         int32_t value = 0;
         if (!parseInteger(fields[f - 1], &value))
             throw ParseError(QStringLiteral("'%1' is not a valid integer value")
-                                 .arg(fields[f - 1]).toStdString());
+                                 .arg(fields[f - 1])
+                                 .toStdString());
         const auto low = static_cast<uint8_t>(value & 0xFF);
         if (low != 0)
             result += ansiToString(QByteArray(1, static_cast<char>(low)));

@@ -8,8 +8,7 @@
 // One row of a tag table, kept as constant data. label nullptr means: for the EXIF and GPS
 // tables, a label made from the name by the label rule; for the maker tables, the name
 // itself. legend and pattern nullptr mean none.
-struct TagRow
-{
+struct TagRow {
     uint16_t tag;
     const char* name;
     const char* label;
@@ -19,8 +18,7 @@ struct TagRow
 };
 
 // A table searched from its first row on.
-struct TagTable
-{
+struct TagTable {
     const TagRow* rows;
     std::size_t count;
 };

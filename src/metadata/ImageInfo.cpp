@@ -10,7 +10,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Bounds for hostile files. A real camera file has a few hundred entries and well under a
 // megabyte of values; these only stop crafted directories from multiplying work or memory.
@@ -31,8 +32,8 @@ int32_t roundToInt32(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    return clampToInt32(static_cast<int64_t>(
-        std::clamp(std::round(value), -2147483648.0, 2147483647.0)));
+    return clampToInt32(
+        static_cast<int64_t>(std::clamp(std::round(value), -2147483648.0, 2147483647.0)));
 }
 
 QString quotedUpToZero(const QByteArray& raw)
@@ -106,8 +107,8 @@ QByteArray TImageInfo::copyValue(const QByteArray& bytes, int64_t pos, int64_t s
     return value;
 }
 
-void TImageInfo::readEntry(int64_t e, int64_t dirPos, int64_t offsetBase, int64_t span,
-                           int kind, Visited& visited)
+void TImageInfo::readEntry(int64_t e, int64_t dirPos, int64_t offsetBase, int64_t span, int kind,
+                           Visited& visited)
 {
     const uint16_t tag = Read16(e);
     const int format = Read16(e + 2);
@@ -158,8 +159,8 @@ void TImageInfo::readEntry(int64_t e, int64_t dirPos, int64_t offsetBase, int64_
     }
 }
 
-void TImageInfo::captureValue(uint16_t tag, int format, const QByteArray& raw,
-                              const QString& text, int64_t valuePos, int kind)
+void TImageInfo::captureValue(uint16_t tag, int format, const QByteArray& raw, const QString& text,
+                              int64_t valuePos, int kind)
 {
     switch (tag) {
     case 0x0100:
@@ -200,8 +201,8 @@ void TImageInfo::captureValue(uint16_t tag, int format, const QByteArray& raw,
     }
 }
 
-void TImageInfo::followDirectory(int64_t valuePos, int64_t dirPos, int64_t offsetBase,
-                                 int64_t span, int kind, Visited& visited)
+void TImageInfo::followDirectory(int64_t valuePos, int64_t dirPos, int64_t offsetBase, int64_t span,
+                                 int kind, Visited& visited)
 {
     // A broken sub-directory ends silently; the directory that points to it goes on.
     try {

@@ -59,8 +59,8 @@ public:
     void ReadThumbnailDirectory();
 
     // The maker-note walk: positions are 1-based in makerBytes.
-    void ReadMakerDirectory(const QByteArray& makerBytes, const TagTable& table,
-                            int64_t dirPos, int64_t valueBase, int64_t fallbackBase);
+    void ReadMakerDirectory(const QByteArray& makerBytes, const TagTable& table, int64_t dirPos,
+                            int64_t valueBase, int64_t fallbackBase);
 
     DecoderContext& decoderContext() { return m_decoderContext; }
 
@@ -108,6 +108,6 @@ private:
     std::vector<TTagEntry> m_entries;
     std::vector<TTagEntry> m_thumbEntries;
     DecoderContext m_decoderContext;
-    int64_t m_entriesLeft;     // directory entries this read may still visit
-    int64_t m_rawBytesLeft;    // value bytes this read may still copy
+    int64_t m_entriesLeft;  // directory entries this read may still visit
+    int64_t m_rawBytesLeft; // value bytes this read may still copy
 };

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // The diagonal in millimetres of a 36 x 24 mm frame.
 constexpr double kFullFrameDiagonal = 43.26661531;
@@ -96,8 +97,8 @@ QString TImageInfo::LongInfoText() const
           << QLatin1String("Photo Date: ") + PhotoDateTime
           << QLatin1String("Make (Model): ") + CameraMake + QLatin1String(" (") + CameraModel +
                  QLatin1Char(')')
-          << QLatin1String("Dimensions: ") + QString::number(ImageWidth) +
-                 QLatin1String(" x ") + QString::number(ImageHeight);
+          << QLatin1String("Dimensions: ") + QString::number(ImageWidth) + QLatin1String(" x ") +
+                 QString::number(ImageHeight);
     if (ListMode == 2 || ListMode == 255) {
         QString exposure = EntryText(QStringLiteral("ExposureTime"));
         if (exposure.isEmpty())

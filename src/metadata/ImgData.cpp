@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
-namespace {
+namespace
+{
 
 const QString kNotExif = QStringLiteral("Not an EXIF file");
 
@@ -41,7 +42,8 @@ TextFormatting TextFormatting::fromDefaultLocale()
     return result;
 }
 
-TimgData::TimgData(int listMode) : ListMode(listMode), formatting(TextFormatting::fromDefaultLocale())
+TimgData::TimgData(int listMode)
+    : ListMode(listMode), formatting(TextFormatting::fromDefaultLocale())
 {
 }
 
@@ -182,8 +184,8 @@ bool TimgData::ReadJpegSections(QIODevice& device)
         tSection& section = Sections[SectionCount - 1];
         section.Marker = marker;
         section.SegmentLength = length;
-        section.SectionBytes = QByteArray(1, char(hi)) + char(lo) +
-                               readZeroFilled(device, length - 2);
+        section.SectionBytes =
+            QByteArray(1, char(hi)) + char(lo) + readZeroFilled(device, length - 2);
 
         if (SectionCount == 5 && !HasKeySection())
             return false;
@@ -257,7 +259,7 @@ bool TimgData::ReadTiffBuffer(QIODevice& device)
     const QByteArray order = device.read(2);
     if (order != "II" && order != "MM")
         return false;
-    device.read(6);   // magic number and first-directory offset: not used
+    device.read(6); // magic number and first-directory offset: not used
     tSection& window = Sections[0];
     window.SectionBytes = readZeroFilled(device, TiffReadLength);
     SectionCount = 1;

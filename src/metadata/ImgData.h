@@ -35,16 +35,14 @@
 class QIODevice;
 
 // One JPEG marker section: the two length bytes and the payload.
-struct tSection
-{
+struct tSection {
     QByteArray SectionBytes;
     int32_t Marker = 0;
     int32_t SegmentLength = 0;
 };
 
 // How numbers and dates are written into the texts.
-struct TextFormatting
-{
+struct TextFormatting {
     QChar decimalPoint = QLatin1Char('.');
     QString shortDateFormat = QStringLiteral("dd.MM.yyyy");
 

@@ -4,10 +4,10 @@
 #include "metadata/ImgData.h"
 #include "metadata/TextHelpers.h"
 
-namespace {
-
-struct DatasetRow
+namespace
 {
+
+struct DatasetRow {
     uint16_t record;
     uint16_t dataset;
     const char* name;
@@ -114,9 +114,7 @@ uint8_t byteAt(const QByteArray& bytes, int64_t pos)
 
 } // namespace
 
-TIPTCdata::TIPTCdata(TimgData& owner) : m_owner(owner)
-{
-}
+TIPTCdata::TIPTCdata(TimgData& owner) : m_owner(owner) {}
 
 int TIPTCdata::IndexOfDataset(const QString& name) const
 {
@@ -200,8 +198,8 @@ void TIPTCdata::ParseIim(const QByteArray& bytes)
     const int64_t p = findBytes(bytes, QByteArray("Photoshop 3.0"));
     // The first record-2 or record-8 marker from there on.
     int64_t i = std::max<int64_t>(p + 13, 1);
-    while (i < length && !(byteAt(bytes, i) == 0x1C &&
-                           (byteAt(bytes, i + 1) == 2 || byteAt(bytes, i + 1) == 8)))
+    while (i < length &&
+           !(byteAt(bytes, i) == 0x1C && (byteAt(bytes, i + 1) == 2 || byteAt(bytes, i + 1) == 8)))
         ++i;
     int64_t pos = i + 1;
     while (pos < length - 2) {

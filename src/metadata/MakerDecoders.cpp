@@ -7,12 +7,12 @@
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 // One setting held in a Canon array: its item label, its field (counted from 1) and its
 // legend (nullptr: the field's own text).
-struct CanonItem
-{
+struct CanonItem {
     const char* label;
     int field;
     const char* legend;

@@ -5,7 +5,8 @@
 #include "metadata/MakerTables.h"
 #include "metadata/TextHelpers.h"
 
-namespace {
+namespace
+{
 
 // Texts of maker-note values are turned into text only this far (see the EXIF walk).
 constexpr qsizetype kMaxTextSource = 4096;
@@ -41,8 +42,7 @@ private:
     bool m_bigEndian;
 };
 
-struct MakerLayout
-{
+struct MakerLayout {
     TagTable table;
     int64_t dirPos;
     int64_t valueBase;
@@ -72,7 +72,7 @@ bool TmsInfo::useNikonNewLayout() const
 bool TmsInfo::DecodeMakerNote()
 {
     const QString make = Image.CameraMake.left(5).toUpper();
-    const int64_t exifBase = 10 - MakerBase;   // offsets count from the EXIF TIFF header
+    const int64_t exifBase = 10 - MakerBase; // offsets count from the EXIF TIFF header
     MakerLayout layout{};
     if (make == QLatin1String("NIKON")) {
         if (useNikonNewLayout())
@@ -158,15 +158,15 @@ void TImageInfo::readMakerEntry(const QByteArray& makerBytes, const TagTable& ta
         text = quoted(raw);
     } else {
         const TagRow* legendRow = row ? findLastTagRow(table, tag) : nullptr;
-        const QString legend = legendRow && legendRow->legend ? ansiToString(legendRow->legend)
-                                                              : QString();
+        const QString legend =
+            legendRow && legendRow->legend ? ansiToString(legendRow->legend) : QString();
         const QString pattern = row && row->pattern ? ansiToString(row->pattern) : QString();
         text = FormatValue(raw, format, legend, pattern, valueContext());
     }
     m_decoderContext.DecoderWroteLines = false;
     m_decoderContext.makerTag = tag;
-    const QString shown = row && row->decoder ? row->decoder(text, m_decoderContext)
-                                              : Printable(text);
+    const QString shown =
+        row && row->decoder ? row->decoder(text, m_decoderContext) : Printable(text);
     if (buildsTrace()) {
         if (m_decoderContext.DecoderWroteLines)
             MakerTraceText += shown + QLatin1String("\r\n") + label + QLatin1String(" = ") + text;

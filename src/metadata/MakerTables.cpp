@@ -2,7 +2,8 @@
 
 #include "metadata/MakerDecoders.h"
 
-namespace {
+namespace
+{
 
 // Legends are kept as the program has always stored them, quirks included: the Nikon type 1
 // quality legend lacks the comma between "SXGA Fine" and "10:", and the Olympus macro
@@ -202,8 +203,7 @@ constexpr TagRow kMinolta[] = {
     {0x0E00, "PIMdata", nullptr, nullptr, nullptr, nullptr},
 };
 
-template <std::size_t N>
-constexpr TagTable tableOf(const TagRow (&rows)[N])
+template <std::size_t N> constexpr TagTable tableOf(const TagRow (&rows)[N])
 {
     return {rows, N};
 }
@@ -218,15 +218,42 @@ static_assert(sizeof kSeikoEpson / sizeof(TagRow) == 12, "Seiko Epson has 12 row
 
 } // namespace
 
-TagTable nikonType1Table() { return tableOf(kNikonType1); }
-TagTable nikonType23Table() { return tableOf(kNikonType23); }
-TagTable olympusTable() { return tableOf(kOlympus); }
-TagTable casioTable() { return tableOf(kCasio); }
-TagTable fujifilmTable() { return tableOf(kFujifilm); }
-TagTable canonTable() { return tableOf(kCanon); }
-TagTable seikoEpsonTable() { return tableOf(kSeikoEpson); }
-TagTable sanyoTable() { return tableOf(kSanyo); }
-TagTable minoltaTable() { return tableOf(kMinolta); }
+TagTable nikonType1Table()
+{
+    return tableOf(kNikonType1);
+}
+TagTable nikonType23Table()
+{
+    return tableOf(kNikonType23);
+}
+TagTable olympusTable()
+{
+    return tableOf(kOlympus);
+}
+TagTable casioTable()
+{
+    return tableOf(kCasio);
+}
+TagTable fujifilmTable()
+{
+    return tableOf(kFujifilm);
+}
+TagTable canonTable()
+{
+    return tableOf(kCanon);
+}
+TagTable seikoEpsonTable()
+{
+    return tableOf(kSeikoEpson);
+}
+TagTable sanyoTable()
+{
+    return tableOf(kSanyo);
+}
+TagTable minoltaTable()
+{
+    return tableOf(kMinolta);
+}
 
 const TagRow* findLastTagRow(const TagTable& table, uint16_t tag)
 {

@@ -21,24 +21,22 @@ public:
 // What a value decoder may need besides the text: the decimal separator for the numbers it
 // prints, and, for the maker-note decoders that make extra entries, the image they belong to.
 // It lives for one walk of one reader, so two readers on two threads never share it.
-struct DecoderContext
-{
+struct DecoderContext {
     QChar decimalPoint = QLatin1Char('.');
     TImageInfo* image = nullptr;
-    bool DecoderWroteLines = false;   // set by decoders whose text is a list of item lines
-    uint16_t makerTag = 0;            // the maker-note tag being decoded
+    bool DecoderWroteLines = false; // set by decoders whose text is a list of item lines
+    uint16_t makerTag = 0;          // the maker-note tag being decoded
 };
 
 // Rewrites the value text of an entry (flash bits, APEX shutter speed, GPS degrees...).
 using Decoder = QString (*)(const QString& text, DecoderContext& context);
 
 // One table row or one decoded entry of the EXIF, GPS, maker-note or IPTC readers.
-struct TTagEntry
-{
-    int32_t Origin = 0;         // 1 for entries that come from a maker note
-    uint16_t ValueFormat = 0;   // TIFF field type of a decoded entry; 0 in table rows
-    uint16_t Record = 0;        // IPTC record number
-    uint16_t TagNumber = 0;     // 0 marks an empty entry, which no list accepts
+struct TTagEntry {
+    int32_t Origin = 0;       // 1 for entries that come from a maker note
+    uint16_t ValueFormat = 0; // TIFF field type of a decoded entry; 0 in table rows
+    uint16_t Record = 0;      // IPTC record number
+    uint16_t TagNumber = 0;   // 0 marks an empty entry, which no list accepts
     QString TagName;
     QString Label;
     QString Legend;

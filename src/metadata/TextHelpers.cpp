@@ -8,7 +8,8 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Windows-1252 characters for the bytes 0x80..0x9F; the five unassigned bytes keep their
 // own code.
@@ -121,8 +122,7 @@ QString formatFixed(double value, int width, int prec, QChar decimalPoint)
     return result.rightJustified(width, QLatin1Char(' '));
 }
 
-QString applyPattern(const QString& pattern, const QString& text, double number,
-                     QChar decimalPoint)
+QString applyPattern(const QString& pattern, const QString& text, double number, QChar decimalPoint)
 {
     const qsizetype textSpec = pattern.indexOf(QLatin1String("%s"));
     if (textSpec >= 0)

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int kBytesPerFormat[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 constexpr int kMaxComponents = 128;
@@ -12,8 +13,7 @@ constexpr int kPrintableLength = 50;
 
 bool isIntegerFormat(int format)
 {
-    return format == 1 || format == 3 || format == 4 || format == 6 || format == 8 ||
-           format == 9;
+    return format == 1 || format == 3 || format == 4 || format == 6 || format == 8 || format == 9;
 }
 
 bool isRationalFormat(int format)

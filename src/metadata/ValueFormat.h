@@ -9,8 +9,7 @@
 // How the readers turn a tag's stored bytes into a number or a printable text.
 
 // Byte order and decimal separator of the value being formatted.
-struct ValueContext
-{
+struct ValueContext {
     bool BigEndian = false;
     QChar decimalPoint = QLatin1Char('.');
 };

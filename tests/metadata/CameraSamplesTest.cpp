@@ -8,18 +8,18 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString camera(const char* relative)
 {
     return testing_support::testdataDir() + QStringLiteral("/camera/") + QLatin1String(relative);
 }
 
-struct Sample
-{
+struct Sample {
     const char* file;
     const char* shortText;
-    std::vector<const char*> longLines;   // the lines after "File Date: ..."
+    std::vector<const char*> longLines; // the lines after "File Date: ..."
     bool thumbnail;
 };
 
@@ -32,7 +32,7 @@ TEST(CameraSamplesTest, TextsMatchTheValuesInTheFiles)
          {"Photo Date: 2008:05:30 15:56:01", "Make (Model): Canon (Canon EOS 40D)",
           "Dimensions: 100 x 68", "Exposure Time: 1/160 sec", "Focal Length: 135.00 mm",
           "Focal Length (35mm): 8444.12", "FNumber: F7.1", "ISO: 100", "Flash: Yes"},
-         false},   // its preview starts with an APP0 segment, which the search does not take
+         false}, // its preview starts with an APP0 segment, which the search does not take
         {"jpg/Nikon_D70.jpg",
          "Nikon_D70.jpg 13k 2008:03:15 100w 66h ",
          {"Photo Date: 2008:03:15 09:52:01", "Make (Model): NIKON CORPORATION (NIKON D70)",
@@ -86,7 +86,7 @@ TEST(CameraSamplesTest, TheGpsSampleDecodesItsPosition)
     EXPECT_EQ(info.EntryText(QStringLiteral("GPSLongitude")),
               QStringLiteral("11 Degrees 53 Minutes 6 Seconds"));
     EXPECT_EQ(info.EntryText(QStringLiteral("GPSTimeStamp")), QStringLiteral("14:27:7"));
-    EXPECT_EQ(data->ExtractEmbeddedThumbnail(), QByteArray());   // directory not read yet
+    EXPECT_EQ(data->ExtractEmbeddedThumbnail(), QByteArray()); // directory not read yet
     data->Exif()->ReadThumbnailDirectory();
     const QByteArray preview = data->ExtractEmbeddedThumbnail();
     EXPECT_EQ(preview.size(), 6702);

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using testing_support::CliRun;
 using testing_support::runCli;
@@ -76,7 +77,8 @@ TEST_F(MetadataCliTest, TagsShowsTheMakerNoteEntriesOfEachSupportedMake)
         const QString path = testing_support::testdataDir() + "/camera/jpg/" + file;
         const CliRun r = run({QStringLiteral("tags"), path});
         ASSERT_EQ(r.status, 0) << file;
-        EXPECT_TRUE(r.out.contains(QString::fromLatin1(line))) << file << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(line))) << file << "\n"
+                                                               << r.out.toStdString();
     }
 }
 

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray minimalExif(const QByteArray& make = "CAMCO")
 {
@@ -33,15 +34,15 @@ TEST(ContainerTest, ReadsAJpegWithApp0ExifAndTables)
     EXPECT_EQ(data->StatusText, QStringLiteral("<none>"));
     EXPECT_EQ(data->Exif()->CameraMake, QStringLiteral("CAMCO"));
     EXPECT_EQ(data->JfifSection, &data->Sections[0]);
-    EXPECT_EQ(data->SectionCount, 4);   // APP0, APP1, DQT and the SOS that ended the walk
+    EXPECT_EQ(data->SectionCount, 4); // APP0, APP1, DQT and the SOS that ended the walk
 }
 
 TEST(ContainerTest, ChoosesTheKindByExtensionWithoutRegardToCase)
 {
     const QByteArray jpeg = jpegFile({minimalExif()});
     const std::pair<const char*, bool> cases[] = {
-        {"a.JPG", true}, {"a.Jpeg", true}, {"a.jpe", true}, {"a.png", false},
-        {"a", false},    {"a.jpg.txt", false},
+        {"a.JPG", true},  {"a.Jpeg", true}, {"a.jpe", true},
+        {"a.png", false}, {"a", false},     {"a.jpg.txt", false},
     };
     for (const auto& [name, expected] : cases) {
         auto data = readBytes(jpeg, QLatin1String(name));
@@ -105,8 +106,7 @@ TEST(ContainerTest, ANonExifApp1BeforeTheExifOneBecomesTheExifSegment)
 
 TEST(ContainerTest, KeepsAnExifSegmentOnlyWithinTheFirstFiveSections)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<QByteArray> sections;
         bool read;
@@ -115,11 +115,12 @@ TEST(ContainerTest, KeepsAnExifSegmentOnlyWithinTheFirstFiveSections)
     const QByteArray com = jpegSection(0xFE, "comment");
     const Case cases[] = {
         {"fourth", {app0(), dqt(), dqt(), minimalExif()}, true, true},
-        {"fifth without a key section before", {app0(), dqt(), dqt(), dqt(), minimalExif()},
-         false, false},
-        {"fifth after a comment", {app0(), com, dqt(), dqt(), minimalExif()}, true, true},
-        {"sixth after a comment", {app0(), com, dqt(), dqt(), dqt(), minimalExif()}, true,
+        {"fifth without a key section before",
+         {app0(), dqt(), dqt(), dqt(), minimalExif()},
+         false,
          false},
+        {"fifth after a comment", {app0(), com, dqt(), dqt(), minimalExif()}, true, true},
+        {"sixth after a comment", {app0(), com, dqt(), dqt(), dqt(), minimalExif()}, true, false},
     };
     for (const Case& c : cases) {
         auto data = newReader();
@@ -140,8 +141,8 @@ TEST(ContainerTest, ADroppedExifSegmentFreesItsSlot)
 TEST(ContainerTest, ReadsAJpegWithOnlyACommentWithoutExif)
 {
     auto data = newReader();
-    EXPECT_TRUE(data->ReadImageBytes(jpegFile({jpegSection(0xFE, "hello")}),
-                                     QStringLiteral("a.jpg")));
+    EXPECT_TRUE(
+        data->ReadImageBytes(jpegFile({jpegSection(0xFE, "hello")}), QStringLiteral("a.jpg")));
     EXPECT_FALSE(data->HasExifSegment());
     EXPECT_EQ(data->Exif(), nullptr);
     ASSERT_NE(data->CommentSection, nullptr);
@@ -166,9 +167,11 @@ TEST(ContainerTest, StopsAtTheEndOfAFileWithoutScan)
     EXPECT_TRUE(data->HasExifSegment());
     // A section cut short by the end of the file is zero-filled.
     auto cut = newReader();
-    EXPECT_TRUE(cut->ReadImageBytes(QByteArray("\xFF\xD8", 2) + jpegSection(0xFE, "abcdef")
-                                        .left(7), QStringLiteral("a.jpg")));
-    EXPECT_EQ(cut->CommentSection->SectionBytes, QByteArray("\x00\x08" "abc\0\0\0", 8));
+    EXPECT_TRUE(cut->ReadImageBytes(QByteArray("\xFF\xD8", 2) + jpegSection(0xFE, "abcdef").left(7),
+                                    QStringLiteral("a.jpg")));
+    EXPECT_EQ(cut->CommentSection->SectionBytes, QByteArray("\x00\x08"
+                                                            "abc\0\0\0",
+                                                            8));
 }
 
 TEST(ContainerTest, ASectionLengthBelowTwoFailsTheRead)
@@ -195,8 +198,8 @@ TEST(ContainerTest, ExifHeaderChecksSetTheirStatusWhenTheReadThenFails)
     };
     for (const auto& [app1, status] : cases) {
         auto data = newReader();
-        EXPECT_FALSE(data->ReadImageBytes(QByteArray("\xFF\xD8", 2) + app1 + bad,
-                                          QStringLiteral("a.jpg")));
+        EXPECT_FALSE(
+            data->ReadImageBytes(QByteArray("\xFF\xD8", 2) + app1 + bad, QStringLiteral("a.jpg")));
         EXPECT_EQ(data->StatusText, QLatin1String(status));
         // A successful read ends with "<none>" whatever the checks said.
         auto good = readBytes(jpegFile({app1}));
@@ -212,7 +215,7 @@ TEST(ContainerTest, ReadsATiffWindowAfterTheHeaderWhateverItsFirstOffsetSays)
         tiff.addAscii(0, 0x010F, "NIKON CORPORATION");
         tiff.addLong(0, 0x0100, 3008);
         QByteArray bytes = tiff.build();
-        bytes.replace(4, 4, tiff.u32(12345));   // the header's offset is not used
+        bytes.replace(4, 4, tiff.u32(12345)); // the header's offset is not used
         auto data = readBytes(bytes, QStringLiteral("photo.NEF"));
         EXPECT_EQ(data->StatusText, QStringLiteral("<none>"));
         EXPECT_EQ(data->Exif()->CameraMake, QStringLiteral("NIKON CORPORATION"));

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString text(const TimgData& data, const char* name)
 {
@@ -30,15 +31,13 @@ TEST(DirectoryTest, ListsEntriesDepthFirst)
     tiff.addAscii(gps, 1, "N");
     auto data = readTiff(tiff);
     EXPECT_EQ(entryList(*data),
-              QStringList({"Make=CAMCO", "ExposureTime=1/60 sec", "ExifOffset=" +
-                               QString::number(tiff.offsetOf(exif)),
-                           "Model=Z10", "GPSLatitudeRef=N",
-                           "GPSInfo=" + QString::number(tiff.offsetOf(gps))}));
+              QStringList({"Make=CAMCO", "ExposureTime=1/60 sec",
+                           "ExifOffset=" + QString::number(tiff.offsetOf(exif)), "Model=Z10",
+                           "GPSLatitudeRef=N", "GPSInfo=" + QString::number(tiff.offsetOf(gps))}));
     EXPECT_TRUE(data->Exif()->TraceText.contains("\r\nGPSVersion ID = 2, 2, 0, 0"));
 }
 
-struct ValueCase
-{
+struct ValueCase {
     const char* what;
     uint16_t tag;
     uint16_t type;
@@ -51,8 +50,8 @@ struct ValueCase
 TEST(DirectoryTest, MakesEntryTextsByTheTagTables)
 {
     const ValueCase cases[] = {
-        {"exposure fraction", 0x829A, 5, 1, QByteArray("\x0a\0\0\0\x58\x02\0\0", 8),
-         "ExposureTime", "10/600 sec"},
+        {"exposure fraction", 0x829A, 5, 1, QByteArray("\x0a\0\0\0\x58\x02\0\0", 8), "ExposureTime",
+         "10/600 sec"},
         {"SSHORT -1", 0x8827, 8, 1, QByteArray("\xff\xff", 2), "ISOSpeedRatings", "65535"},
         {"SRATIONAL -1/3", 0x9204, 10, 1, QByteArray("\xff\xff\xff\xff\x03\0\0\0", 8),
          "ExposureBiasValue", "-1/3"},
@@ -65,18 +64,16 @@ TEST(DirectoryTest, MakesEntryTextsByTheTagTables)
         {"zero byte inside", 0x0110, 2, 6, QByteArray("AB\0CD\0", 6), "Model", "AB.CD"},
         {"make padded with zeros", 0x010F, 2, 12, QByteArray("NIKON\0\0\0\0\0\0\0", 12), "Make",
          "NIKON......"},
-        {"components", 0x9101, 7, 4, QByteArray("\1\2\3\0", 4), "ComponentsConfiguration",
-         "YCbCr"},
-        {"undefined is quoted", 0xA000, 7, 4, QByteArray("0100", 4), "FlashPixVersion",
-         "\"0100\""},
+        {"components", 0x9101, 7, 4, QByteArray("\1\2\3\0", 4), "ComponentsConfiguration", "YCbCr"},
+        {"undefined is quoted", 0xA000, 7, 4, QByteArray("0100", 4), "FlashPixVersion", "\"0100\""},
         {"shutter speed", 0x9201, 10, 1, QByteArray("\x12\x17\0\0\xe8\x03\0\0", 8),
          "ShutterSpeedValue", "0.0167 sec (1/60)"},
         {"file source legend does not apply", 0xA300, 7, 1, QByteArray("\3", 1), "FileSource",
          "\".\""},
-        {"aperture pattern", 0x9202, 5, 1, QByteArray("\x1c\0\0\0\x0a\0\0\0", 8),
-         "ApertureValue", "F2.8"},
-        {"resolution pattern", 0x011A, 5, 1, QByteArray("\x48\0\0\0\x01\0\0\0", 8),
-         "XResolution", "72.00"},
+        {"aperture pattern", 0x9202, 5, 1, QByteArray("\x1c\0\0\0\x0a\0\0\0", 8), "ApertureValue",
+         "F2.8"},
+        {"resolution pattern", 0x011A, 5, 1, QByteArray("\x48\0\0\0\x01\0\0\0", 8), "XResolution",
+         "72.00"},
         {"value outside the segment", 0x010E, 2, 40, QByteArray("\xf0\xff\0\0", 4),
          "ImageDescription", ""},
         {"user comment", 0x9286, 7, 16, QByteArray("ASCII\0\0\0 Hello  ", 16), "UserComment",
@@ -164,10 +161,9 @@ TEST(DirectoryTest, ADecoderErrorAbandonsOnlyTheRestOfItsDirectory)
     tiff.addRational(exif, 0x829D, 28, 10);
     auto data = readTiff(tiff);
     EXPECT_EQ(data->StatusText, QStringLiteral("<none>"));
-    EXPECT_EQ(entryList(*data),
-              QStringList({"ExposureTime=1/60 sec",
-                           "ExifOffset=" + QString::number(tiff.offsetOf(exif)),
-                           "Model=after the pointer"}));
+    EXPECT_EQ(entryList(*data), QStringList({"ExposureTime=1/60 sec",
+                                             "ExifOffset=" + QString::number(tiff.offsetOf(exif)),
+                                             "Model=after the pointer"}));
 }
 
 TEST(DirectoryTest, AnErrorInTheMainDirectoryFailsTheRead)
@@ -186,7 +182,7 @@ TEST(DirectoryTest, ADirectoryCountPastTheSegmentFailsTheReadAtTheTop)
     TiffBuilder tiff;
     tiff.addShort(0, 0x0112, 1);
     QByteArray bytes = tiff.build();
-    bytes.truncate(12);   // the entry is cut off
+    bytes.truncate(12); // the entry is cut off
     auto data = readBytes(jpegFile({exifApp1(bytes)}));
     EXPECT_EQ(data->StatusText, QStringLiteral("Not an EXIF file"));
 }
@@ -196,12 +192,12 @@ TEST(DirectoryTest, DoesNotFollowPointerLoops)
     TiffBuilder tiff;
     const int a = tiff.addIfd();
     const int b = tiff.addIfd();
-    tiff.addPointer(0, 0x8769, 0);   // to itself
+    tiff.addPointer(0, 0x8769, 0); // to itself
     tiff.addPointer(0, 0xA005, a);
     tiff.addPointer(a, 0x8769, b);
     tiff.addShort(a, 0x0112, 3);
-    tiff.addPointer(b, 0x8769, a);   // back to a
-    tiff.addPointer(b, 0x014A, 0);   // back to the main directory
+    tiff.addPointer(b, 0x8769, a); // back to a
+    tiff.addPointer(b, 0x014A, 0); // back to the main directory
     tiff.addShort(b, 0x0213, 2);
     auto data = readTiff(tiff);
     EXPECT_EQ(data->StatusText, QStringLiteral("<none>"));
@@ -232,8 +228,7 @@ TEST(DirectoryTest, TakesTheThumbnailLinkFromTheFirstDirectoryThatHasOne)
     EXPECT_EQ(direct->Exif()->ThumbDirOffset, linked.offsetOf(next));
 }
 
-struct EstimateCase
-{
+struct EstimateCase {
     const char* what;
     bool withUnit;
     bool with35mmTag;

@@ -22,7 +22,7 @@ public:
     void addShort(int ifd, uint16_t tag, uint16_t value);
     void addShorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values);
     void addLong(int ifd, uint16_t tag, uint32_t value);
-    void addAscii(int ifd, uint16_t tag, const QByteArray& text);   // adds the zero byte
+    void addAscii(int ifd, uint16_t tag, const QByteArray& text); // adds the zero byte
     void addRational(int ifd, uint16_t tag, int32_t numerator, int32_t denominator,
                      uint16_t type = 5);
     void addRationals(int ifd, uint16_t tag, const std::vector<std::pair<int32_t, int32_t>>& v);
@@ -41,23 +41,24 @@ public:
     // The offset the value of an out-of-line entry (by its index in ifd) will have.
     uint32_t valueOffsetOf(int ifd, int entry) const;
     // Replaces the value bytes of an entry (same length keeps the layout).
-    void setValue(int ifd, int entry, const QByteArray& value) { m_ifds[ifd].entries[entry].value = value; }
+    void setValue(int ifd, int entry, const QByteArray& value)
+    {
+        m_ifds[ifd].entries[entry].value = value;
+    }
     int entryCount(int ifd) const { return static_cast<int>(m_ifds[ifd].entries.size()); }
 
     QByteArray u16(uint16_t v) const;
     QByteArray u32(uint32_t v) const;
 
 private:
-    struct Entry
-    {
+    struct Entry {
         uint16_t tag;
         uint16_t type;
         uint32_t count;
         QByteArray value;
         int pointsTo;
     };
-    struct Ifd
-    {
+    struct Ifd {
         std::vector<Entry> entries;
         int next = -1;
     };
@@ -70,12 +71,11 @@ private:
 
 // A bare directory as maker notes hold them: count, entries, a zero link, then the
 // out-of-line values, whose offsets are written as blobOffset plus their place in the blob.
-struct IfdEntry
-{
+struct IfdEntry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
-    QByteArray value;   // in the blob's byte order
+    QByteArray value; // in the blob's byte order
 };
 QByteArray ifdBlob(bool bigEndian, const std::vector<IfdEntry>& entries, uint32_t blobOffset);
 

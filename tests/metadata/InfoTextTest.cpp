@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Example
+namespace
 {
+
+struct Example {
     int flash = 25;
     bool iso = true;
     bool dimensions = true;
@@ -88,8 +88,7 @@ TEST(InfoTextTest, WorkedExampleComesOutCharacterForCharacter)
 
 TEST(InfoTextTest, VariantsOfTheExample)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         Example example;
         qint64 size;
@@ -98,21 +97,36 @@ TEST(InfoTextTest, VariantsOfTheExample)
         const char* mustNotContain;
     };
     const Case cases[] = {
-        {"no flash, no ISO", {16, false, true, true}, 1234567,
-         "IMG_0001.JPG 1205k 2005:06:07 2048w 1536h ", "Flash: No", "ISO:"},
-        {"no EXIF dimensions", {25, true, false, true}, 1234567,
-         "IMG_0001.JPG 1205k 2005:06:07 0w 0h  Flash", "Dimensions: 0 x 0", nullptr},
-        {"small file", {25, true, true, true}, 1023,
-         "IMG_0001.JPG 0k 2005:06:07 2048w 1536h  Flash", "File Size: 0kb", nullptr},
-        {"shutter speed instead of exposure time", {25, true, true, false}, 2000,
-         "IMG_0001.JPG 1k 2005:06:07 2048w 1536h  Flash", "Exposure Time: 0.0167 sec (1/60)",
+        {"no flash, no ISO",
+         {16, false, true, true},
+         1234567,
+         "IMG_0001.JPG 1205k 2005:06:07 2048w 1536h ",
+         "Flash: No",
+         "ISO:"},
+        {"no EXIF dimensions",
+         {25, true, false, true},
+         1234567,
+         "IMG_0001.JPG 1205k 2005:06:07 0w 0h  Flash",
+         "Dimensions: 0 x 0",
+         nullptr},
+        {"small file",
+         {25, true, true, true},
+         1023,
+         "IMG_0001.JPG 0k 2005:06:07 2048w 1536h  Flash",
+         "File Size: 0kb",
+         nullptr},
+        {"shutter speed instead of exposure time",
+         {25, true, true, false},
+         2000,
+         "IMG_0001.JPG 1k 2005:06:07 2048w 1536h  Flash",
+         "Exposure Time: 0.0167 sec (1/60)",
          nullptr},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QByteArray jpeg = exampleJpeg(c.example);
-        const QString path =
-            writeExample(dir, QStringLiteral("IMG_0001.JPG"), jpeg, std::max(c.size, qint64(jpeg.size())));
+        const QString path = writeExample(dir, QStringLiteral("IMG_0001.JPG"), jpeg,
+                                          std::max(c.size, qint64(jpeg.size())));
         auto data = newReader();
         ASSERT_TRUE(data->ReadImageFile(path)) << c.what;
         if (c.size >= jpeg.size()) {
@@ -162,7 +176,7 @@ TEST(InfoTextTest, NamesTheFileAndTheErrorWhenTheReadFailed)
 {
     QByteArray bytes = exampleJpeg({});
     bytes.chop(bytes.size() - bytes.indexOf("\xFF\xDA"));
-    bytes += QByteArray("\xFF\xE2\x00\x01", 4);   // a section length below two
+    bytes += QByteArray("\xFF\xE2\x00\x01", 4); // a section length below two
     auto data = readBytes(bytes, QStringLiteral("/photos/IMG_0002.JPG"));
     EXPECT_EQ(data->Exif()->ShortInfoText(),
               QStringLiteral("IMG_0002.JPG Exif Error: Not an EXIF file"));

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray dataset(uint8_t record, uint8_t number, const QByteArray& value)
 {
@@ -23,8 +24,11 @@ QByteArray dataset(uint8_t record, uint8_t number, const QByteArray& value)
 // An APP13 payload as Photoshop writes it: signature, an 8BIM resource 0x0404, the IIM.
 QByteArray photoshopBlock(const QByteArray& iim)
 {
-    return QByteArray("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22) + char(iim.size() >> 8) +
-           char(iim.size() & 0xFF) + QByteArray(2, '\0') + iim + QByteArray(2, '\0');
+    return QByteArray("Photoshop 3.0\0"
+                      "8BIM\x04\x04\0\0",
+                      22) +
+           char(iim.size() >> 8) + char(iim.size() & 0xFF) + QByteArray(2, '\0') + iim +
+           QByteArray(2, '\0');
 }
 
 QStringList datasetList(const TIPTCdata& iptc)
@@ -37,20 +41,19 @@ QStringList datasetList(const TIPTCdata& iptc)
 
 TEST(IptcTest, ParsesDatasetsJoiningRepeatableOnesAndKeepingUnknownOnesAsCustom)
 {
-    const QByteArray iim = dataset(2, 0, QByteArray("\0\4", 2)) + dataset(2, 5, "Harbour") +
-                           dataset(2, 25, "sea") + dataset(2, 20, "travel") +
-                           dataset(2, 25, "sun") + dataset(2, 200, "private") +
-                           dataset(8, 10, "01") + dataset(3, 5, "other record") +
-                           dataset(2, 20, "summer") + dataset(2, 116, "(c) Someone") +
-                           dataset(8, 25, "kept");
+    const QByteArray iim =
+        dataset(2, 0, QByteArray("\0\4", 2)) + dataset(2, 5, "Harbour") + dataset(2, 25, "sea") +
+        dataset(2, 20, "travel") + dataset(2, 25, "sun") + dataset(2, 200, "private") +
+        dataset(8, 10, "01") + dataset(3, 5, "other record") + dataset(2, 20, "summer") +
+        dataset(2, 116, "(c) Someone") + dataset(8, 25, "kept");
     TimgData owner;
     TIPTCdata iptc(owner);
     iptc.ParseIim(photoshopBlock(iim));
-    EXPECT_EQ(datasetList(iptc), QStringList({"2:5 ObjectName=Harbour", "2:25 Keywords=sea,sun",
-                                              "2:20 SuppCategory=travel,summer",
-                                              "2:200 Custom_200=private", "8:10 Subfile=01",
-                                              "2:116 Copyright=(c) Someone",
-                                              "8:25 Custom_25=kept"}));
+    EXPECT_EQ(
+        datasetList(iptc),
+        QStringList({"2:5 ObjectName=Harbour", "2:25 Keywords=sea,sun",
+                     "2:20 SuppCategory=travel,summer", "2:200 Custom_200=private",
+                     "8:10 Subfile=01", "2:116 Copyright=(c) Someone", "8:25 Custom_25=kept"}));
     const TTagEntry& custom = iptc.Datasets()[3];
     EXPECT_EQ(custom.Label, QStringLiteral("Custom_200"));
     EXPECT_EQ(custom.MaxLength, 64);
@@ -89,8 +92,8 @@ TEST(IptcTest, EditsDatasetsByName)
     EXPECT_EQ(iptc.AppendDataset(QStringLiteral("Keywords"), QStringLiteral("b")), 1);
     EXPECT_EQ(iptc.AppendDataset(QStringLiteral("Keywords"), QString()), 1);
     EXPECT_EQ(iptc.StoreDataset(QStringLiteral("Source"), QStringLiteral("me")), 2);
-    EXPECT_EQ(datasetList(iptc), QStringList({"2:90 City=Bergen", "2:25 Keywords=a,b",
-                                              "2:115 Source=me"}));
+    EXPECT_EQ(datasetList(iptc),
+              QStringList({"2:90 City=Bergen", "2:25 Keywords=a,b", "2:115 Source=me"}));
     iptc.RemoveDataset(QStringLiteral("keywords"));
     iptc.RemoveDataset(QStringLiteral("Keywords"));
     EXPECT_EQ(datasetList(iptc), QStringList({"2:90 City=Bergen", "2:115 Source=me"}));

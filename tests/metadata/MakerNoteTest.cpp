@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray le16(uint16_t v)
 {
@@ -26,11 +27,10 @@ QByteArray shorts(bool bigEndian, const std::vector<uint16_t>& values)
     return out;
 }
 
-struct Camera
-{
+struct Camera {
     QByteArray make;
     QByteArray model = "MODEL";
-    QByteArray exifVersion = "0220";   // empty: no ExifVersion tag
+    QByteArray exifVersion = "0220"; // empty: no ExifVersion tag
     bool bigEndian = false;
     QString fileName = QStringLiteral("a.jpg");
 };
@@ -76,22 +76,23 @@ QStringList makerEntries(const TimgData& data)
     return list;
 }
 
-// Nikon notes (tag 0x0000 rows, like Fujifilm's Version, never enter the list): tag 0x0004 means Quality in both tables, but only the type 1 table has a
-// legend for ColorMode (0x0004 there): Quality 1 -> "Vga Basic" in type 1.
+// Nikon notes (tag 0x0000 rows, like Fujifilm's Version, never enter the list): tag 0x0004 means
+// Quality in both tables, but only the type 1 table has a legend for ColorMode (0x0004 there):
+// Quality 1 -> "Vga Basic" in type 1.
 QByteArray nikonNewLayout(bool bigEndian)
 {
-    const QByteArray header = QByteArray("Nikon\0\2\x10\0\0", 10) +
-                              (bigEndian ? QByteArray("MM\0*\0\0\0\x08", 8)
-                                         : QByteArray("II*\0\x08\0\0\0", 8));
+    const QByteArray header =
+        QByteArray("Nikon\0\2\x10\0\0", 10) +
+        (bigEndian ? QByteArray("MM\0*\0\0\0\x08", 8) : QByteArray("II*\0\x08\0\0\0", 8));
     return header + ifdBlob(bigEndian,
-                            {{0x0004, 2, 8, QByteArray("FINE   \0", 8)}, {0x0003, 3, 1, shorts(bigEndian, {1})}},
+                            {{0x0004, 2, 8, QByteArray("FINE   \0", 8)},
+                             {0x0003, 3, 1, shorts(bigEndian, {1})}},
                             8);
 }
 
 TEST(MakerNoteTest, ChoosesTheNikonLayout)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         Camera camera;
         std::function<QByteArray(uint32_t)> note;
@@ -100,31 +101,43 @@ TEST(MakerNoteTest, ChoosesTheNikonLayout)
     };
     const int newSize = nikonNewLayout(false).size();
     const auto type1 = [](uint32_t at) {
-        return QByteArray("Nikon\0\1\0", 8) +
-               ifdBlob(false, {{0x0003, 3, 1, le16(6)}, {0x0004, 3, 1, le16(2)},
-                               {0x0008, 2, 8, QByteArray("AF-S   \0", 8)}},
-                       at + 8);
+        return QByteArray("Nikon\0\1\0", 8) + ifdBlob(false,
+                                                      {{0x0003, 3, 1, le16(6)},
+                                                       {0x0004, 3, 1, le16(2)},
+                                                       {0x0008, 2, 8, QByteArray("AF-S   \0", 8)}},
+                                                      at + 8);
     };
     const auto oldLayout = [](uint32_t at) {
-        return ifdBlob(false, {{0x0004, 2, 8, QByteArray("NORMAL \0", 8)}, {0x0003, 3, 1, le16(2)}}, at);
+        return ifdBlob(false, {{0x0004, 2, 8, QByteArray("NORMAL \0", 8)}, {0x0003, 3, 1, le16(2)}},
+                       at);
     };
     const int type1Size = type1(0).size();
     const int oldSize = oldLayout(0).size();
     const Case cases[] = {
-        {"ExifVersion above 0210: new layout", {"NIKON CORPORATION", "NIKON D70", "0220"},
-         [](uint32_t) { return nikonNewLayout(false); }, newSize,
+        {"ExifVersion above 0210: new layout",
+         {"NIKON CORPORATION", "NIKON D70", "0220"},
+         [](uint32_t) { return nikonNewLayout(false); },
+         newSize,
          {"Quality=\"FINE   \"", "ColorMode=1"}},
-        {"new layout keeps its own byte order", {"NIKON", "E5700", "0221", true},
-         [](uint32_t) { return nikonNewLayout(true); }, newSize,
+        {"new layout keeps its own byte order",
+         {"NIKON", "E5700", "0221", true},
+         [](uint32_t) { return nikonNewLayout(true); },
+         newSize,
          {"Quality=\"FINE   \"", "ColorMode=1"}},
-        {"ExifVersion 0200 and a Nikon header: type 1", {"NIKON", "E950", "0200"}, type1,
+        {"ExifVersion 0200 and a Nikon header: type 1",
+         {"NIKON", "E950", "0200"},
+         type1,
          type1Size,
          {"Quality=SXGA Fine10:2 Mpixel Basic", "ColorMode=Monochrome", "Focus=\"AF-S   \""}},
-        {"ExifVersion 0200 without header: types 2 and 3 at the start", {"Nikon", "E700", "0200"},
-         oldLayout, oldSize, {"Quality=\"NORMAL \"", "ColorMode=2"}},
+        {"ExifVersion 0200 without header: types 2 and 3 at the start",
+         {"Nikon", "E700", "0200"},
+         oldLayout,
+         oldSize,
+         {"Quality=\"NORMAL \"", "ColorMode=2"}},
         {"NEF without ExifVersion, model NIKON D70: new layout",
          {"NIKON CORPORATION", "NIKON D70", "", false, QStringLiteral("a.nef")},
-         [](uint32_t) { return nikonNewLayout(false); }, newSize,
+         [](uint32_t) { return nikonNewLayout(false); },
+         newSize,
          {"Quality=\"FINE   \"", "ColorMode=1"}},
     };
     for (const Case& c : cases) {
@@ -136,10 +149,9 @@ TEST(MakerNoteTest, ChoosesTheNikonLayout)
 
 TEST(MakerNoteTest, TakesTheTableByTheFirstFiveLettersOfTheMake)
 {
-    struct Case
-    {
+    struct Case {
         const char* make;
-        const char* header;   // maker header before the directory
+        const char* header; // maker header before the directory
         QStringList expected;
     };
     // Each directory: tag 0x0201 (SHORT 2) and tag 0x0002 (SHORT 3), read in every table.
@@ -181,13 +193,15 @@ TEST(MakerNoteTest, ReadsFujifilmNotesLittleEndianWithOffsetsFromTheirStart)
     for (bool bigEndian : {false, true}) {
         const auto note = [](uint32_t) {
             return QByteArray("FUJIFILM\x0c\0\0\0", 12) +
-                   ifdBlob(false, {{0x0000, 7, 4, "0130"}, {0x1001, 3, 1, le16(3)},
-                                   {0x1000, 2, 8, QByteArray("NORMAL \0", 8)}, {0x1032, 3, 1, le16(1)}},
+                   ifdBlob(false,
+                           {{0x0000, 7, 4, "0130"},
+                            {0x1001, 3, 1, le16(3)},
+                            {0x1000, 2, 8, QByteArray("NORMAL \0", 8)},
+                            {0x1032, 3, 1, le16(1)}},
                            12);
         };
         auto data = readCamera({"FUJIFILM", "FinePix", "0220", bigEndian}, note(0).size(), note);
-        EXPECT_EQ(makerEntries(*data),
-                  QStringList({"Sharpness=Normal", "Quality=\"NORMAL \""}))
+        EXPECT_EQ(makerEntries(*data), QStringList({"Sharpness=Normal", "Quality=\"NORMAL \""}))
             << bigEndian;
         // The EXIF order is back in place for the rest of the read and afterwards.
         EXPECT_EQ(data->Exif()->BigEndian, bigEndian);
@@ -216,7 +230,8 @@ TEST(MakerNoteTest, CanonExposureInfoGivesItemLinesAndDerivedEntries)
     const QString& trace = data->Exif()->MakerTraceText;
     EXPECT_TRUE(trace.startsWith("\r\nMacro mode = Macro\r\nSelf Timer =  1\r\n"));
     EXPECT_TRUE(trace.endsWith("\r\nExposureInfo1 = 0, 1\r\nFirmwareVersion = \"1.00\""));
-    EXPECT_TRUE(data->Exif()->EntryText(QStringLiteral("ExposureInfo1"))
+    EXPECT_TRUE(data->Exif()
+                    ->EntryText(QStringLiteral("ExposureInfo1"))
                     .startsWith("\r\nMacro mode = Macro\r\nSelf Timer =  1\r\n"));
     const auto& list = data->Exif()->Entries();
     const TTagEntry& derived = list[data->Exif()->IndexOfEntry(QStringLiteral("Macro mode"))];
@@ -236,20 +251,20 @@ TEST(MakerNoteTest, CanonExposureInfoItemsByField)
     info1[23] = 711;   // Long focal
     info1[32] = 65535; // Focus Mode (field 33): Low
     std::vector<uint16_t> info2(19, 0);
-    info2[7] = 1;        // White balance: Sunny
-    info2[15] = 65524;   // Flash bias
-    info2[18] = 320;     // Distance
-    const auto note = canonNote({{0x0001, 3, 34, shorts(false, info1)},
-                                 {0x0004, 3, 19, shorts(false, info2)}});
+    info2[7] = 1;      // White balance: Sunny
+    info2[15] = 65524; // Flash bias
+    info2[18] = 320;   // Distance
+    const auto note =
+        canonNote({{0x0001, 3, 34, shorts(false, info1)}, {0x0004, 3, 19, shorts(false, info2)}});
     auto data = readCamera({"Canon"}, note(0).size(), note);
     const TImageInfo& info = *data->Exif();
     const std::pair<const char*, const char*> expected[] = {
-        {"Macro mode", "Normal"},     {"Self Timer", " 2"},     {"Compression Rate", "Basic"},
-        {"Flash Mode", "Not fired"},  {"Drive Mode", "Single"}, {"Focus Mode", "One-Shot"},
-        {"Image Size", "Large"},      {"Easy Shoot", "Full Auto"},
-        {"Contrast", "Normal"},       {"CCD ISO", "auto"},      {"Long focal", " 711"},
-        {"Short focal", " 0"},        {"White balance", "Sunny"},
-        {"Sequence Number", " 0"},    {"Flash bias", "-0.33 EV"}, {"Distance", " 320"},
+        {"Macro mode", "Normal"},    {"Self Timer", " 2"},        {"Compression Rate", "Basic"},
+        {"Flash Mode", "Not fired"}, {"Drive Mode", "Single"},    {"Focus Mode", "One-Shot"},
+        {"Image Size", "Large"},     {"Easy Shoot", "Full Auto"}, {"Contrast", "Normal"},
+        {"CCD ISO", "auto"},         {"Long focal", " 711"},      {"Short focal", " 0"},
+        {"White balance", "Sunny"},  {"Sequence Number", " 0"},   {"Flash bias", "-0.33 EV"},
+        {"Distance", " 320"},
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(info.EntryText(QLatin1String(name)), QLatin1String(text)) << name;
@@ -301,12 +316,12 @@ TEST(MakerNoteTest, NikonDecoders)
 
 TEST(MakerNoteTest, UnknownTagsAreTracedButNotListedAndSkipRowsAreIgnored)
 {
-    const auto note = canonNote({{0x0099, 3, 1, le16(5)}, {0x0000, 3, 1, le16(5)},
+    const auto note = canonNote({{0x0099, 3, 1, le16(5)},
+                                 {0x0000, 3, 1, le16(5)},
                                  {0x0008, 4, 1, TiffBuilder(false).u32(123)}});
     auto data = readCamera({"Canon"}, note(0).size(), note);
     EXPECT_EQ(makerEntries(*data), QStringList({"ImageNumber=123"}));
-    EXPECT_EQ(data->Exif()->MakerTraceText,
-              QStringLiteral("\r\nUnknown = 5\r\nImageNumber = 123"));
+    EXPECT_EQ(data->Exif()->MakerTraceText, QStringLiteral("\r\nUnknown = 5\r\nImageNumber = 123"));
 }
 
 TEST(MakerNoteTest, AValueEndingOnTheNotesLastByteIsReadFromTheNote)
@@ -319,7 +334,7 @@ TEST(MakerNoteTest, AValueEndingOnTheNotesLastByteIsReadFromTheNote)
 
     const auto cut = [&](uint32_t at) {
         QByteArray blob = note(at);
-        blob.replace(4 + 2, 2, le16(9));   // count 9: one byte past the end
+        blob.replace(4 + 2, 2, le16(9)); // count 9: one byte past the end
         return blob;
     };
     auto outside = readCamera({"Canon"}, cut(0).size(), cut);
@@ -331,9 +346,8 @@ TEST(MakerNoteTest, AnErrorEndsOnlyTheMakerNoteWalk)
 {
     // The directory claims 40 entries; the note holds two.
     const auto note = [](uint32_t at) {
-        QByteArray blob = ifdBlob(false, {{0x0008, 4, 1, TiffBuilder(false).u32(7)},
-                                          {0x0006, 2, 4, "IMG"}},
-                                  at);
+        QByteArray blob =
+            ifdBlob(false, {{0x0008, 4, 1, TiffBuilder(false).u32(7)}, {0x0006, 2, 4, "IMG"}}, at);
         blob.replace(0, 2, le16(40));
         return blob;
     };
@@ -348,16 +362,17 @@ TEST(MakerNoteTest, AnErrorEndsOnlyTheMakerNoteWalk)
     bytes.chop(bytes.size() - bytes.indexOf("\xFF\xDA"));
     bytes += QByteArray("\xFF\xE2\x00\x00", 4);
     auto failed = readBytes(bytes);
-    EXPECT_TRUE(failed->StatusText.startsWith("Error Detected = ")) << failed->StatusText.toStdString();
-    EXPECT_TRUE(failed->Exif()->ShortInfoText().startsWith("IMG.JPG Exif Error: Error Detected = "));
+    EXPECT_TRUE(failed->StatusText.startsWith("Error Detected = "))
+        << failed->StatusText.toStdString();
+    EXPECT_TRUE(
+        failed->Exif()->ShortInfoText().startsWith("IMG.JPG Exif Error: Error Detected = "));
 }
 
 TEST(MakerNoteTest, ReadersOnSeveralThreadsDoNotDisturbEachOther)
 {
     // Fujifilm notes switch the byte order of their own reader only.
     const auto fuji = [](uint32_t) {
-        return QByteArray("FUJIFILM\x0c\0\0\0", 12) +
-               ifdBlob(false, {{0x1001, 3, 1, le16(3)}}, 12);
+        return QByteArray("FUJIFILM\x0c\0\0\0", 12) + ifdBlob(false, {{0x1001, 3, 1, le16(3)}}, 12);
     };
     const auto canon = canonNote({{0x0001, 3, 2, shorts(true, {0, 1})}}, true);
     const QByteArray fujiFile = cameraFile({"FUJIFILM", "F", "0220", true}, fuji(0).size(), fuji);

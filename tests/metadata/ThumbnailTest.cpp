@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Preview
+namespace
 {
+
+struct Preview {
     uint16_t compression = 6;
     QByteArray bytes = previewJpeg();
-    int padding = 300;   // bytes of filler so the preview's span is large enough
+    int padding = 300; // bytes of filler so the preview's span is large enough
 };
 
 QByteArray jpegWithPreview(const Preview& p)
@@ -45,8 +45,7 @@ TEST(ThumbnailTest, FindsNoPreviewInTheseCases)
 {
     const QByteArray app0First("\xFF\xD8\xFF\xE0\x00\x02\xFF\xD9", 8);
     const QByteArray huffmanFirst("\xFF\xD8\xFF\xC4\x00\x02\xFF\xD9", 8);
-    struct Case
-    {
+    struct Case {
         const char* what;
         Preview preview;
         bool readDirectory;

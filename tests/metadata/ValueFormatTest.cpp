@@ -1,22 +1,22 @@
 // Value texts: formatting of the TIFF field types, legends, printable cuts, the label rule
 // and the EXIF/GPS value decoders.
+#include "metadata/ValueFormat.h"
 #include "MetadataTestHelpers.h"
 #include "metadata/ExifDecoders.h"
 #include "metadata/ExifTagTables.h"
 #include "metadata/TextHelpers.h"
-#include "metadata/ValueFormat.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(text);
 }
 
-struct FormatCase
-{
+struct FormatCase {
     const char* what;
     QByteArray bytes;
     int format;
@@ -116,9 +116,12 @@ TEST(PrintableTest, CutsTo50CharactersAndShowsControlsAsDots)
 TEST(LabelRuleTest, PutsABlankBeforeCapitalsThatFollowNonCapitals)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"ExposureTime", "Exposure Time"},       {"ISOSpeedRatings", "ISOSpeed Ratings"},
-        {"FNumber", "FNumber"},                  {"GPSDOP", "GPSDOP"},
-        {"YCbCrPositioning", "YCb Cr Positioning"}, {"T4Options", "T4 Options"},
+        {"ExposureTime", "Exposure Time"},
+        {"ISOSpeedRatings", "ISOSpeed Ratings"},
+        {"FNumber", "FNumber"},
+        {"GPSDOP", "GPSDOP"},
+        {"YCbCrPositioning", "YCb Cr Positioning"},
+        {"T4Options", "T4 Options"},
         {"exposure", "exposure"},
     };
     for (const auto& [name, label] : cases)
@@ -154,8 +157,7 @@ TEST(FormatFixedTest, RoundsHalfAwayFromZeroOnDecimalDigits)
     EXPECT_EQ(formatFixed(999.996, 0, 2, dot), QStringLiteral("1000.00"));
 }
 
-struct DecoderCase
-{
+struct DecoderCase {
     const char* what;
     Decoder decoder;
     QString text;
@@ -188,8 +190,7 @@ TEST(ExifDecodersTest, RewriteTheValueTexts)
         {"16-bit text ignores the last field", decodeUnicodeText, QStringLiteral("72, 0, 105"),
          QStringLiteral("H")},
         {"gps degrees from decimal minutes", decodeGpsDegrees,
-         QStringLiteral("37/1, 4758/100, 0/1"),
-         QStringLiteral("37 Degrees 47 Minutes 35 Seconds")},
+         QStringLiteral("37/1, 4758/100, 0/1"), QStringLiteral("37 Degrees 47 Minutes 35 Seconds")},
         {"gps degrees", decodeGpsDegrees, QStringLiteral("52/1, 30/1, 2937/100"),
          QStringLiteral("52 Degrees 30 Minutes 29 Seconds")},
         {"gps time", decodeGpsTime, QStringLiteral("14/1, 5/1, 9/1"), QStringLiteral("14:5:9")},
