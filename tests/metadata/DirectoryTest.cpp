@@ -281,3 +281,53 @@ TEST(DirectoryTest, TheEstimateUsesTheFirstEntryOfADuplicatedName)
 }
 
 } // namespace
+
+namespace
+{
+
+// A directory of n entries, each claiming a value of count LONGs at TIFF offset 8.
+QByteArray hostileDirectory(bool bigEndian, int n, uint16_t tag, uint32_t count)
+{
+    TiffBuilder order(bigEndian);
+    QByteArray bytes = (bigEndian ? QByteArray("MM") : QByteArray("II")) + order.u16(42) +
+                       order.u32(8) + order.u16(static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i)
+        bytes += order.u16(tag) + order.u16(4) + order.u32(count) + order.u32(8);
+    return bytes + order.u32(0);
+}
+
+TEST(DirectoryTest, HugeValueCountsCopyOnlyABoundedNumberOfBytes)
+{
+    // 20000 entries of a quarter of a billion LONGs each, all over the same bytes.
+    auto data =
+        readBytes(hostileDirectory(false, 20000, 0x0111, 0x10000000), QStringLiteral("a.tif"));
+    ASSERT_EQ(data->StatusText, QStringLiteral("<none>"));
+    const auto& entries = data->Exif()->Entries();
+    ASSERT_EQ(entries.size(), 20000u);
+    qint64 copied = 0;
+    for (const TTagEntry& e : entries)
+        copied += e.RawBytes.size();
+    EXPECT_LE(copied, 4 * 1024 * 1024);
+    EXPECT_EQ(entries.front().RawBytes.size(), TimgData::TiffReadLength);
+    EXPECT_EQ(entries.front().MaxLength, 0x40000000);
+}
+
+TEST(DirectoryTest, ManyMakerNotesEndWithinTheEntryBudget)
+{
+    // Every entry of the main directory is a Canon maker note over the directory itself,
+    // which holds thousands of entries, each claiming a huge value: the walks share one
+    // budget of entries and of copied bytes, so the read ends after a bounded amount of work.
+    const int n = 5000;
+    const TiffBuilder order(false);
+    const QByteArray hostile = hostileDirectory(false, n, 0x927C, 60000);
+    const uint32_t makeAt = 8 + 2 + 12 * (n + 1) + 4;
+    QByteArray bytes = hostile.left(8) + order.u16(n + 1) + order.u16(0x010F) + order.u16(2) +
+                       order.u32(6) + order.u32(makeAt) + hostile.mid(10, 12 * n) + order.u32(0) +
+                       QByteArray("Canon\0", 6);
+    auto data = readBytes(jpegFile({exifApp1(bytes)}));
+    EXPECT_TRUE(data->HasExifSegment());
+    EXPECT_GT(data->Exif()->MakerTraceText.count(QStringLiteral("Unknown")), 1000);
+    EXPECT_LE(data->Exif()->MakerTraceText.count(QStringLiteral("Unknown")), 50000);
+}
+
+} // namespace
