@@ -5,6 +5,8 @@
 #include "model/DisplayText.h"
 #include "model/ModelSql.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace
@@ -65,6 +67,7 @@ bool TBaseFile::readInfoGuarded()
 {
     m_infoRead = true;
     m_readError.clear();
+    m_readWarnings.clear();
     try {
         ReadInfo();
         return true;
@@ -76,6 +79,14 @@ bool TBaseFile::readInfoGuarded()
     if (m_readError.isEmpty())
         m_readError = QStringLiteral("Error reading %1").arg(FullPath);
     return false;
+}
+
+QStringList TBaseFile::readLog() const
+{
+    QStringList log = m_readWarnings;
+    if (!m_readError.isEmpty())
+        log.append(m_readError);
+    return log;
 }
 
 void TBaseFile::releaseReaderData()
@@ -93,12 +104,12 @@ void TBaseFile::Save(WriteErrors errors)
     }
     if (!m_infoRead)
         readInfoGuarded();
-    if (!m_readError.isEmpty()) {
-        // Logged here, in scan order, whichever thread did the reading; the row is stored
-        // with whatever the reading had set.
-        WriteLog(m_readError);
-        m_readError.clear();
-    }
+    // Logged here, in scan order, whichever thread did the reading; the row is stored
+    // with whatever the reading had set.
+    for (const QString& message : readLog())
+        WriteLog(message);
+    m_readWarnings.clear();
+    m_readError.clear();
     insertRow(errors);
     afterInsert();
 }
@@ -197,6 +208,28 @@ std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnectio
         break;
     }
     return std::make_unique<TFile>(connection);
+}
+
+QDateTime storedFileTime(qint64 secsSinceEpoch)
+{
+    const qint64 even = secsSinceEpoch - (((secsSinceEpoch % 2) + 2) % 2);
+    return QDateTime::fromSecsSinceEpoch(even, Qt::LocalTime);
+}
+
+std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
+                                               int thumbnailSize, int compressionQuality)
+{
+    const QFileInfo info(path);
+    std::unique_ptr<TBaseFile> file = CreateFileObject(info.fileName(), connection);
+    file->Name = info.fileName();
+    file->SetSize(info.size());
+    file->DateModified = storedFileTime(info.lastModified().toSecsSinceEpoch());
+    file->FullPath = info.absoluteFilePath();
+    if (auto* image = dynamic_cast<TEXIFFile*>(file.get())) {
+        image->ThumbnailSize = thumbnailSize;
+        image->CompressionQuality = compressionQuality;
+    }
+    return file;
 }
 
 void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,

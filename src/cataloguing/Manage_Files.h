@@ -5,9 +5,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+
+class TimgData;
 
 // The in-memory form of one row of Files.
 //
@@ -42,6 +46,9 @@ public:
     bool readInfoGuarded();
     bool infoRead() const { return m_infoRead; }
     QString readError() const { return m_readError; }
+    // What Save logs for the reading, in order: problems the reading got past (kept by
+    // logAtSave) and then the error that ended it, if any.
+    QStringList readLog() const;
     // Drops what only the insert needed: the information texts and, for images, the picture.
     virtual void releaseReaderData();
 
@@ -65,6 +72,9 @@ public:
 protected:
     // Runs after this object's row was inserted; the image record stores its thumbnail here.
     virtual void afterInsert() {}
+    // Keeps a problem the reading got past for Save to log, so that the log follows the
+    // scan's order whichever thread read the file.
+    void logAtSave(const QString& message) { m_readWarnings.append(message); }
 
 private:
     void insertRow(WriteErrors errors);
@@ -72,6 +82,7 @@ private:
 
     bool m_infoRead = false;
     QString m_readError;
+    QStringList m_readWarnings;
 };
 
 // Every file that is neither an image, MP3 nor WMA file, and every record loaded from the
@@ -84,18 +95,35 @@ public:
 
 // An image file: its texts come from its EXIF data or its pixels, and it carries a JPEG
 // thumbnail that is stored in Thumbnails right after its row.
+//
+// ReadInfo takes the EXIF texts when the file has an EXIF segment with a usable short
+// text, and the camera's embedded preview as the thumbnail, byte for byte; without a
+// preview the thumbnail is made from the pixels (MakeThumbnail). Without an EXIF segment
+// the texts tell the loaded picture's dimensions. A picture that cannot be loaded ends the
+// reading with an error: the row keeps the texts set so far and gets no thumbnail.
 class TEXIFFile : public TBaseFile
 {
 public:
-    using TBaseFile::TBaseFile;
+    explicit TEXIFFile(DBConnection& connection);
+    ~TEXIFFile() override;
     void ReadInfo() override;
+    // Also lets go of the metadata reader and the thumbnail: nothing needs them once the
+    // rows are stored, and a scan keeps every record it made.
     void releaseReaderData() override;
 
     // Stores Thumbnail, if there is one, under the file's key. May throw SqlError.
     void SaveThumbnail();
 
+    enum class ThumbnailSource { None, EmbeddedPreview, Made };
+
+    // The metadata reader of the last reading (list mode 255); none before ReadInfo and
+    // after releaseReaderData.
+    std::unique_ptr<TimgData> ImgData;
     // A complete JPEG stream (FF D8 ... FF D9), empty when the file has no thumbnail.
     QByteArray Thumbnail;
+    // Where Thumbnail came from, and for a made one its width and height.
+    ThumbnailSource thumbnailSource = ThumbnailSource::None;
+    QSize madeThumbnailSize;
     // How thumbnails made from the pixels come out: the longest side and the JPEG quality
     // (the settings' ThumbnailSize and CompressionQuality).
     int ThumbnailSize = 160;
@@ -103,6 +131,11 @@ public:
 
 protected:
     void afterInsert() override;
+
+private:
+    void takeEmbeddedPreview();
+    // Makes the thumbnail from the pixels; returns the loaded picture's size.
+    QSize takeMadeThumbnail();
 };
 
 // An MP3 file: its ExtraInfo is its ID3v1 tag.
@@ -133,6 +166,17 @@ bool IsWMAFile(const QString& fileName);   // .wma
 
 // A new, empty file record of the class the name's extension chooses, on `connection`.
 std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnection& connection);
+
+// A file's modification time as the catalogue keeps it: local time, seconds made even
+// (the two-second resolution of packed file dates).
+QDateTime storedFileTime(qint64 secsSinceEpoch);
+
+// The record of the single file at `path`, filled as a scan fills one before reading it:
+// its class by extension, Name, Size, DateModified (storedFileTime), FullPath (absolute)
+// and, for an image, the thumbnail settings. Not in any volume or folder (keys 0), not
+// read yet.
+std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
+                                               int thumbnailSize, int compressionQuality);
 
 // The three texts of the row with key `fileID`. Without a row, fileInfo and extraInfo become
 // empty and description keeps what the caller passed.

@@ -1,17 +1,89 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/MediaError.h"
+#include "cataloguing/Thumbnail.h"
+#include "metadata/ImgData.h"
+
+namespace
+{
+
+// The metadata reader builds the texts and the tag list (list mode 255).
+constexpr int kReaderListMode = 255;
+
+} // namespace
+
+TEXIFFile::TEXIFFile(DBConnection& connection) : TBaseFile(connection) {}
+
+TEXIFFile::~TEXIFFile() = default;
 
 void TEXIFFile::ReadInfo()
 {
-    // The image metadata reader and the thumbnail maker plug in here; until then an image
-    // carries the basic texts of every file and no thumbnail.
     TBaseFile::ReadInfo();
+    if (!ImgData)
+        ImgData = std::make_unique<TimgData>(kReaderListMode);
+    ImgData->ListMode = kReaderListMode;
+    ImgData->ReadImageFile(FullPath); // the outcome shows in HasExifSegment and StatusText
+
+    if (ImgData->HasExifSegment()) {
+        const QString shortText = ImgData->Exif()->ShortInfoText();
+        if (!shortText.isEmpty()) {
+            FileInfo = shortText;
+            ExtraInfo = ImgData->Exif()->LongInfoText();
+        }
+        takeEmbeddedPreview();
+        if (Thumbnail.isEmpty())
+            takeMadeThumbnail();
+        return;
+    }
+
+    // No EXIF data (always so for a GIF): the texts tell the loaded picture's size.
+    const QSize imageSize = takeMadeThumbnail();
+    FileInfo = imageDimensionsFileInfo(imageSize.width(), imageSize.height(), FileType);
+    ExtraInfo = imageDimensionsExtraInfo(FullPath, Size, DateModified, imageSize.width(),
+                                         imageSize.height());
+}
+
+void TEXIFFile::takeEmbeddedPreview()
+{
+    // The preview is only an offer: a reader failure here costs the preview, and the
+    // thumbnail is then made from the pixels.
+    try {
+        if (!ImgData->HasEmbeddedThumbnail())
+            return;
+        ImgData->Exif()->ReadThumbnailDirectory();
+        QByteArray preview = ImgData->ExtractEmbeddedThumbnail();
+        if (preview.isEmpty())
+            return;
+        Thumbnail = std::move(preview);
+        thumbnailSource = ThumbnailSource::EmbeddedPreview;
+    } catch (const std::exception& e) {
+        logAtSave(QString::fromUtf8(e.what()));
+    }
+}
+
+QSize TEXIFFile::takeMadeThumbnail()
+{
+    // Throws when the picture cannot be loaded or encoded; the reading ends there. The log
+    // entry names the file, which not every codec message does.
+    MadeThumbnail made;
+    try {
+        made = MakeThumbnail(FullPath, ThumbnailSize, CompressionQuality);
+    } catch (const MediaError& e) {
+        if (e.message().contains(FullPath))
+            throw;
+        throw MediaError(QStringLiteral("%1: %2").arg(FullPath, e.message()));
+    }
+    Thumbnail = std::move(made.jpeg);
+    thumbnailSource = ThumbnailSource::Made;
+    madeThumbnailSize = made.size;
+    return made.imageSize;
 }
 
 void TEXIFFile::releaseReaderData()
 {
     TBaseFile::releaseReaderData();
+    ImgData.reset();
     Thumbnail = QByteArray();
 }
 

@@ -1,7 +1,10 @@
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/Mp3Tag.h"
 
 void TMP3File::ReadInfo()
 {
-    // The ID3v1 reader plugs in here (ExtraInfo); until then the basic texts of every file.
     TBaseFile::ReadInfo();
+    // A file that cannot be read throws here and keeps an empty ExtraInfo; a file without
+    // an ID3v1 tag (or shorter than one) gets an empty ExtraInfo quietly.
+    ExtraInfo = mp3ExtraInfo(FullPath);
 }

@@ -1,8 +1,10 @@
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/WmaReader.h"
 
 void TWMAFile::ReadInfo()
 {
-    // The ASF header reader plugs in here (ExtraInfo); until then the basic texts of every
-    // file.
     TBaseFile::ReadInfo();
+    // Empty when the header could not be read (unopenable, or cut inside a structure);
+    // eleven lines otherwise, with zero values when they fail the validity test.
+    ExtraInfo = wmaExtraInfo(FullPath);
 }

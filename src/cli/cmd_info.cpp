@@ -1,6 +1,10 @@
-// pixlore-cli info FILE...: what the image metadata reader finds for each file.
+// pixlore-cli info FILE...: what cataloguing would store for each file. The file record of
+// the file's kind is filled and read exactly as the scan fills and reads it; nothing is
+// stored and nothing is logged.
+#include "app/AppSession.h"
+#include "cataloguing/JpegCodec.h"
+#include "cataloguing/Manage_Files.h"
 #include "cli/CliCommand.h"
-#include "metadata/ImgData.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -8,47 +12,75 @@
 namespace
 {
 
-// One file's texts as the reader makes them: the one-line and the multi-line information
-// text (each line of it indented) and whether an embedded preview would be taken.
-void printImageInfo(QTextStream& out, const QString& path)
+void printLines(QTextStream& out, const QString& text)
 {
-    TimgData data;
-    data.ReadImageFile(path);
+    if (text.isEmpty())
+        return;
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        out << "    " << line << '\n';
+}
+
+QString pixelSizeText(QSize size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+// "embedded, 160 x 120, 6702 bytes", "made, 160 x 107, 5120 bytes" or "none".
+QString thumbnailText(const TEXIFFile& image)
+{
+    const QByteArray& jpeg = image.Thumbnail;
+    const QString bytes = QStringLiteral("%1 bytes").arg(jpeg.size());
+    switch (image.thumbnailSource) {
+    case TEXIFFile::ThumbnailSource::EmbeddedPreview:
+        try {
+            return QStringLiteral("embedded, %1, %2")
+                .arg(pixelSizeText(jpegImageSize(jpeg)), bytes);
+        } catch (const std::exception&) {
+            return QStringLiteral("embedded, %1").arg(bytes); // stored as it is all the same
+        }
+    case TEXIFFile::ThumbnailSource::Made:
+        return QStringLiteral("made, %1, %2").arg(pixelSizeText(image.madeThumbnailSize), bytes);
+    case TEXIFFile::ThumbnailSource::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
+{
+    file.readInfoGuarded();
     out << "File: " << path << '\n';
-    out << "Status: " << data.StatusText << '\n';
-    const bool exif = data.HasExifSegment();
-    out << "FileInfo: " << (exif ? data.Exif()->ShortInfoText() : QString()) << '\n';
+    const auto* image = dynamic_cast<const TEXIFFile*>(&file);
+    out << "Type: " << file.FileType << '\n';
+    out << "FileInfo: " << file.FileInfo << '\n';
     out << "ExtraInfo:\n";
-    if (exif) {
-        for (const QString& line : data.Exif()->LongInfoText().split(QStringLiteral("\r\n")))
-            out << "    " << line << '\n';
-    }
-    QByteArray preview;
-    if (data.HasEmbeddedThumbnail()) {
-        data.Exif()->ReadThumbnailDirectory();
-        preview = data.ExtractEmbeddedThumbnail();
-    }
-    if (preview.isEmpty())
-        out << "Thumbnail: none embedded\n";
-    else
-        out << "Thumbnail: embedded, " << preview.size() << " bytes\n";
+    printLines(out, file.ExtraInfo);
+    out << "Thumbnail: " << (image ? thumbnailText(*image) : QStringLiteral("none")) << '\n';
+    // What cataloguing would write to the log for this file.
+    for (const QString& message : file.readLog())
+        out << "Logged: " << message << '\n';
 }
 
 int runInfo(CliContext& ctx)
 {
     if (ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("info"), QStringLiteral("info takes FILE..."));
+    const TPixlorePreferences& preferences = ctx.session.preferences();
     int status = CliOk;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString& path = ctx.args.at(i);
+    bool first = true;
+    for (const QString& path : ctx.args) {
         if (!QFileInfo(path).isFile()) {
             ctx.err << "pixlore-cli: " << path << ": no such file\n";
             status = CliFailed;
             continue;
         }
-        if (i > 0)
+        if (!first)
             ctx.out << '\n';
-        printImageInfo(ctx.out, path);
+        first = false;
+        std::unique_ptr<TBaseFile> file =
+            CreateFileRecordFor(path, ctx.session.connection(), preferences.ThumbnailSize,
+                                preferences.CompressionQuality);
+        printRecord(ctx.out, *file, path);
     }
     return status;
 }
@@ -57,5 +89,5 @@ int runInfo(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(QStringLiteral("info"),
                     QStringLiteral("info FILE...              what cataloguing would store for "
-                                   "each file: FileInfo, ExtraInfo, embedded thumbnail"),
+                                   "each file: type text, FileInfo, ExtraInfo, thumbnail"),
                     60, false, runInfo);

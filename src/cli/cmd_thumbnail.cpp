@@ -1,8 +1,6 @@
 #include "app/AppSession.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
-#include "cataloguing/MediaError.h"
-#include "cataloguing/Thumbnail.h"
 #include "cli/CliCommand.h"
 
 #include <QFileInfo>
@@ -12,13 +10,24 @@
 namespace
 {
 
-// The JPEG bytes cataloguing stores for an image file. Cataloguing prefers the camera's
-// embedded EXIF preview, stored byte for byte; this is where it will be taken first once
-// the metadata reader offers it. Until then the thumbnail is made from the image with the
-// settings' size and quality, as for a file without a usable preview.
-QByteArray storedThumbnailFor(const QString& path, const TPixlorePreferences& preferences)
+// The JPEG bytes cataloguing stores for an image file: the image record is filled and read
+// as the scan does it (embedded preview first, else a thumbnail made with the settings).
+// Empty when it gets none; `error` then says why.
+QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& error)
 {
-    return MakeThumbnail(path, preferences.ThumbnailSize, preferences.CompressionQuality).jpeg;
+    const TPixlorePreferences& preferences = ctx.session.preferences();
+    std::unique_ptr<TBaseFile> file = CreateFileRecordFor(
+        path, ctx.session.connection(), preferences.ThumbnailSize, preferences.CompressionQuality);
+    auto* image = dynamic_cast<TEXIFFile*>(file.get());
+    if (!image)
+        return QByteArray();
+    image->readInfoGuarded();
+    if (image->Thumbnail.isEmpty()) {
+        error = image->readLog().join(QLatin1Char('\n'));
+        if (error.isEmpty())
+            error = QStringLiteral("%1: no thumbnail could be made").arg(path);
+    }
+    return image->Thumbnail;
 }
 
 int failed(CliContext& ctx, const QString& message)
@@ -43,12 +52,10 @@ int runThumbnail(CliContext& ctx)
             ctx,
             QStringLiteral("%1: not an image file, no thumbnail is stored for it").arg(source));
 
-    QByteArray jpeg;
-    try {
-        jpeg = storedThumbnailFor(source, ctx.session.preferences());
-    } catch (const MediaError& e) {
-        return failed(ctx, e.message());
-    }
+    QString error;
+    const QByteArray jpeg = storedThumbnailFor(ctx, source, error);
+    if (jpeg.isEmpty())
+        return failed(ctx, error);
 
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.commit())

@@ -1,0 +1,176 @@
+// Image files catalogued by a scan: their texts, their thumbnails and the size rule.
+#include "RecordsFixture.h"
+
+#include "app/Manage_Utilities.h"
+#include "cataloguing/Thumbnail.h"
+#include "metadata/ImgData.h"
+
+#include <QLocale>
+
+using namespace media_fixtures;
+
+namespace
+{
+
+// What the metadata reader makes of a file: its two texts and its embedded preview.
+struct ReaderView {
+    QString shortText;
+    QString longText;
+    QByteArray preview;
+};
+
+ReaderView readerView(const QString& path)
+{
+    TimgData data;
+    data.ReadImageFile(path);
+    ReaderView view;
+    view.shortText = data.Exif()->ShortInfoText();
+    view.longText = data.Exif()->LongInfoText();
+    if (data.HasEmbeddedThumbnail()) {
+        data.Exif()->ReadThumbnailDirectory();
+        view.preview = data.ExtractEmbeddedThumbnail();
+    }
+    return view;
+}
+
+} // namespace
+
+TEST_F(RecordsTest, CameraPhotosGetTheirExifTextsAndTheEmbeddedPreviewByteForByte)
+{
+    SKIP_WITHOUT_TESTDATA();
+    const QString withPreview = copyTestdata("jpg/gps/DSCN0010.jpg");
+    const QString withoutPreview = copyTestdata("jpg/Nikon_D70.jpg");
+    // A TIFF is its own EXIF data; it never offers an embedded preview.
+    const QString tiff = put("scan.tif", media_fixtures::grayTiffOf(300, 200));
+    // A small size setting: it must not touch the embedded preview.
+    const AddVolumnResult r = scan(50, 70);
+    ASSERT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.counts.errors, 0);
+
+    const ReaderView camera = readerView(withPreview);
+    const StoredFile a = stored("DSCN0010.jpg");
+    EXPECT_TRUE(a.fileInfo.startsWith("DSCN0010.jpg 157k 2008:10:22 640w 480h"))
+        << a.fileInfo.toStdString();
+    EXPECT_EQ(a.fileInfo, camera.shortText);
+    EXPECT_EQ(a.extraInfo, camera.longText);
+    EXPECT_TRUE(a.extraInfo.contains("\r\nMake (Model): NIKON (COOLPIX P6000)\r\n"));
+    ASSERT_FALSE(camera.preview.isEmpty());
+    EXPECT_EQ(a.thumbnail, camera.preview);
+    EXPECT_EQ(a.thumbnail.size(), 6702);
+    EXPECT_TRUE(a.thumbnail.startsWith("\xFF\xD8") && a.thumbnail.endsWith("\xFF\xD9"));
+    EXPECT_EQ(ReadThumbnailBlob(a.thumbnail).size(), QSize(160, 120));
+
+    // No usable preview: EXIF texts, and a thumbnail made from the 100 x 66 pixels.
+    const ReaderView nikon = readerView(withoutPreview);
+    const StoredFile b = stored("Nikon_D70.jpg");
+    EXPECT_EQ(b.fileInfo, nikon.shortText);
+    EXPECT_EQ(b.extraInfo, nikon.longText);
+    EXPECT_TRUE(nikon.preview.isEmpty());
+    ASSERT_TRUE(b.hasThumbnail);
+    EXPECT_EQ(FindJpegStart(b.thumbnail), 0);
+    EXPECT_EQ(ReadThumbnailBlob(b.thumbnail).size(), QSize(50, 33));
+    EXPECT_EQ(b.thumbnail, MakeThumbnail(withoutPreview, 50, 70).jpeg);
+
+    const ReaderView scanned = readerView(tiff);
+    const StoredFile c = stored("scan.tif");
+    EXPECT_EQ(c.fileInfo, "scan.tif 58k  300w 200h ");
+    EXPECT_EQ(c.extraInfo, scanned.longText);
+    EXPECT_TRUE(c.extraInfo.endsWith("\r\nDimensions: 300 x 200\r\nFlash: No"));
+    EXPECT_EQ(ReadThumbnailBlob(c.thumbnail).size(), QSize(50, 33));
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(RecordsTest, PicturesWithoutExifGetDimensionTextsAndAThumbnailByTheSizeRule)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize image;
+        QSize thumbnail; // at ThumbnailSize 160
+    };
+    const Case cases[] = {
+        {"wide.jpg", jpegOf(gradientImage(1500, 1000)), {1500, 1000}, {160, 107}},
+        {"tall.jpeg", jpegOf(gradientImage(1000, 1500)), {1000, 1500}, {107, 160}},
+        {"square.jpe", jpegOf(gradientImage(400, 400)), {400, 400}, {160, 160}},
+        {"small.JPG", jpegOf(gradientImage(150, 90)), {150, 90}, {150, 90}},
+        // 101 * 160 / 320 = 50.5 goes to the even 50; 103 * 160 / 320 = 51.5 to 52.
+        {"halfway-down.jpg", jpegOf(gradientImage(320, 101)), {320, 101}, {160, 50}},
+        {"halfway-up.jpg", jpegOf(gradientImage(320, 103)), {320, 103}, {160, 52}},
+        {"banner.gif",
+         gifOf(100, 50, [](int x, int y) { return (x + y) % 4; }),
+         {100, 50},
+         {100, 50}},
+        {"dot.gif", gifOf(1, 1, [](int, int) { return 2; }), {1, 1}, {1, 1}},
+    };
+    for (const Case& c : cases)
+        put(c.name, c.bytes);
+    const AddVolumnResult r = scan(160, 70);
+    EXPECT_EQ(r.counts.files, int(std::size(cases)));
+    EXPECT_EQ(r.counts.errors, 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredFile f = stored(c.name);
+        const QString dimensions =
+            QStringLiteral("%1 x %2").arg(c.image.width()).arg(c.image.height());
+        EXPECT_EQ(f.fileType, ShellTypeName(c.name));
+        EXPECT_EQ(f.fileInfo, "Dimensions: " + dimensions + " Type: " + ShellTypeName(c.name));
+        const QStringList lines = f.extraInfo.split("\r\n");
+        ASSERT_EQ(lines.size(), 4) << f.extraInfo.toStdString();
+        EXPECT_EQ(lines[0], "File Name: " + QString::fromUtf8(c.name));
+        EXPECT_EQ(lines[1], QStringLiteral("File Size: %1kb").arg(c.bytes.size() / 1024));
+        EXPECT_EQ(lines[2],
+                  "File Date: " +
+                      QLocale().toString(QFileInfo(root + "/" + c.name).lastModified().date(),
+                                         QLocale::ShortFormat));
+        EXPECT_EQ(lines[3], "Dimensions: " + dimensions);
+        ASSERT_TRUE(f.hasThumbnail);
+        EXPECT_EQ(ReadThumbnailBlob(f.thumbnail).size(), c.thumbnail);
+        EXPECT_TRUE(isBaselineThreeComponent(f.thumbnail));
+    }
+    EXPECT_TRUE(logText().isEmpty()) << logText().toStdString();
+}
+
+TEST_F(RecordsTest, MadeThumbnailsFollowTheSizeAndQualitySettings)
+{
+    const QString path = put("photo.jpg", jpegOf(gradientImage(900, 600)));
+    scan(90, 25);
+    // The codec is deterministic: the stored bytes are what the settings make, no more.
+    const StoredFile f = stored("photo.jpg");
+    EXPECT_EQ(f.thumbnail, MakeThumbnail(path, 90, 25).jpeg);
+    EXPECT_NE(f.thumbnail, MakeThumbnail(path, 90, 70).jpeg);
+    EXPECT_EQ(ReadThumbnailBlob(f.thumbnail).size(), QSize(90, 60));
+}
+
+TEST_F(RecordsTest, EveryRecordLetsGoOfItsReaderDataAndPictureOnceItsRowsAreStored)
+{
+    SKIP_WITHOUT_TESTDATA();
+    QDir().mkpath(root + "/a");
+    copyTestdata("jpg/gps/DSCN0010.jpg", "a/one.jpg");
+    put("b/two.gif", gifOf(8, 8, [](int x, int) { return x % 4; }));
+    put("three.jpg", jpegOf(gradientImage(300, 200)));
+    put("four.txt", "text");
+    const AddVolumnResult r = scan();
+    ASSERT_EQ(r.counts.files, 4);
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Thumbnails").toInt(), 3);
+
+    std::vector<TBaseFile*> records;
+    for (auto& file : volumn->Files())
+        records.push_back(file.get());
+    for (auto& folder : volumn->Folders) {
+        for (auto& file : folder->Files())
+            records.push_back(file.get());
+    }
+    ASSERT_EQ(records.size(), 4u);
+    for (TBaseFile* record : records) {
+        SCOPED_TRACE(record->Name.toStdString());
+        EXPECT_GT(record->ID, 0);
+        EXPECT_TRUE(record->FileInfo.isNull());
+        EXPECT_TRUE(record->ExtraInfo.isNull());
+        EXPECT_TRUE(record->FullPath.isNull());
+        if (auto* image = dynamic_cast<TEXIFFile*>(record)) {
+            EXPECT_EQ(image->ImgData, nullptr);
+            EXPECT_TRUE(image->Thumbnail.isNull());
+        }
+    }
+}

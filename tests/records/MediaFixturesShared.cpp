@@ -1,0 +1,3 @@
+// The media tests' builders of small JPEG, GIF, TIFF and ASF files, compiled into this
+// suite too rather than copied.
+#include "../media/MediaFixtures.cpp"

@@ -1,0 +1,75 @@
+// pixlore-cli info and thumbnail show what a scan stores, for the same settings.
+#include "RecordsFixture.h"
+
+using namespace media_fixtures;
+using testing_support::CliRun;
+using testing_support::runCli;
+
+namespace
+{
+
+class RecordCliTest : public RecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        writeTo(cliHome.path(), "Pixlore.ini",
+                "[Thumbnail]\nThumbnailSize=64\nCompressionQuality=40\n");
+    }
+    CliRun cli(const QStringList& args)
+    {
+        return runCli(QStringList{QStringLiteral("--home"), cliHome.path()} + args);
+    }
+
+    // The block `info` prints for a stored row, up to its thumbnail line.
+    static QString infoBlock(const QString& path, const StoredFile& f)
+    {
+        QString block = "File: " + path + "\nType: " + f.fileType + "\nFileInfo: " + f.fileInfo +
+                        "\nExtraInfo:\n";
+        if (!f.extraInfo.isEmpty()) {
+            for (const QString& line : f.extraInfo.split("\r\n"))
+                block += "    " + line + "\n";
+        }
+        return block + "Thumbnail: ";
+    }
+
+    QTemporaryDir cliHome;
+};
+
+} // namespace
+
+TEST_F(RecordCliTest, InfoAndThumbnailGiveWhatTheScanStores)
+{
+    SKIP_WITHOUT_TESTDATA();
+    const QStringList paths = {
+        copyTestdata("jpg/gps/DSCN0010.jpg"),
+        copyTestdata("jpg/Nikon_D70.jpg"),
+        put("banner.gif", gifOf(100, 50, [](int x, int) { return x % 4; })),
+        put("notes.jpg", "not a picture"),
+        put("clip.wma", asfHeader({filePropertiesObject(64000)})),
+        put("song.mp3", QByteArray(50, 'x')),
+    };
+    scan(64, 40);
+    const CliRun info = cli(QStringList{"info"} + paths);
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+
+    const char* const thumbnails[] = {"embedded, 160 x 120, ", "made, 64 x 42, ", "made, 64 x 32, ",
+                                      "none\nLogged: ",        "none\n",          "none\n"};
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const StoredFile f = stored(name);
+        EXPECT_TRUE(info.out.contains(infoBlock(paths[i], f) + thumbnails[i]))
+            << info.out.toStdString();
+        if (!f.hasThumbnail)
+            continue;
+        EXPECT_TRUE(info.out.contains(QStringLiteral(", %1 bytes\n").arg(f.thumbnail.size())));
+        const QString out = tree.filePath(name + ".thumb.jpg");
+        const CliRun thumb = cli({"thumbnail", paths[i], out});
+        ASSERT_EQ(thumb.status, 0) << thumb.err.toStdString();
+        EXPECT_EQ(testing_support::readFile(out), f.thumbnail);
+    }
+    // info only looks: nothing logged in its home, though notes.jpg failed to load.
+    EXPECT_FALSE(QFile::exists(cliHome.filePath("Log.txt")));
+}

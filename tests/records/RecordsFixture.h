@@ -1,0 +1,99 @@
+#pragma once
+
+#include "../media/MediaFixtures.h"
+#include "TestSupport.h"
+
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+#include "cataloguing/AddVolumn.h"
+#include "model/Manage_Objects.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A file's stored row and thumbnail, looked up by name.
+struct StoredFile {
+    int id = 0;
+    QString fileType;
+    QString fileInfo;
+    QString extraInfo;
+    bool hasThumbnail = false;
+    QByteArray thumbnail;
+};
+
+// A catalogue with one category, a folder to fill with files, and a scan of that folder
+// as pixlore-cli add runs it.
+class RecordsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateCatalogue(db);
+        db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (0, 'C', 0)");
+        root = tree.path() + "/vol";
+        QDir().mkpath(root);
+    }
+
+    QString put(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = root + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        testing_support::writeFile(path, bytes);
+        return path;
+    }
+
+    QString copyTestdata(const QString& relative, const QString& as = QString())
+    {
+        const QString source = testing_support::testdataDir() + "/camera/" + relative;
+        const QString target = root + "/" + (as.isEmpty() ? QFileInfo(source).fileName() : as);
+        QFile::copy(source, target);
+        return target;
+    }
+
+    AddVolumnResult scan(int thumbnailSize = 160, int compressionQuality = 70)
+    {
+        volumn = std::make_unique<TVolumn>(db);
+        ReadVolumnMedium(*volumn, root);
+        volumn->CategoryID = 1;
+        AddVolumnJob job(db, *volumn);
+        job.thumbnailSize = thumbnailSize;
+        job.compressionQuality = compressionQuality;
+        EXPECT_TRUE(job.start());
+        return job.finish();
+    }
+
+    StoredFile stored(const QString& name)
+    {
+        StoredFile file;
+        SqlQuery row(db,
+                     "SELECT FileID, FileType, FileInfo, ExtraInfo FROM Files "
+                     "WHERE FileName = ?",
+                     {name});
+        if (!row.next()) {
+            ADD_FAILURE() << "no row for " << name.toStdString();
+            return file;
+        }
+        file.id = int(row.int64(0));
+        file.fileType = row.text(1);
+        file.fileInfo = row.text(2);
+        file.extraInfo = row.text(3);
+        SqlQuery thumb(db, "SELECT Thumbnail FROM Thumbnails WHERE FileID = ?", {file.id});
+        if (thumb.next()) {
+            file.hasThumbnail = true;
+            file.thumbnail = thumb.value(0).toByteArray();
+        }
+        return file;
+    }
+
+    QString logText() { return QString::fromUtf8(testing_support::readFile(home.file("Log.txt"))); }
+
+    testing_support::TempHome home;
+    DBConnection db;
+    QTemporaryDir tree;
+    QString root;
+    std::unique_ptr<TVolumn> volumn;
+};
