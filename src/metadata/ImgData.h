@@ -16,6 +16,14 @@
 //         QByteArray jpeg = data.ExtractEmbeddedThumbnail();  // empty: make one yourself
 //     }
 //     for (const TTagEntry& e : data.Exif()->Entries()) ...  // TagName, Label, Text, Origin
+//     if (data.Iptc() && data.IptcSection) {  // IPTC is parsed only on request
+//         data.Iptc()->ParseIim(data.IptcSection->SectionBytes);
+//         QString keywords = data.Iptc()->DatasetText("Keywords");
+//     }
+//
+// The tag list is in reading order, depth first; maker-note entries (Origin 1) stand just
+// before the MakerNote entry. Nothing is shared between objects, so readers on different
+// threads never disturb each other.
 //
 // ReadImageFile never throws; StatusText tells the outcome ("<none>" on success). Numbers
 // in the texts use the decimal separator and the short date format of `formatting`,
