@@ -2,42 +2,12 @@
 
 #include <QTextStream>
 
-#include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-void printErr(const QString& text)
-{
-    QTextStream err(stderr);
-    err << text << '\n';
-}
-
-} // namespace
-
-void CliMessageSink::error(const QString& text)
-{
-    printErr(QStringLiteral("Error: ") + text);
-}
-
-void CliMessageSink::information(const QString& text)
-{
-    printErr(text);
-}
-
-void CliMessageSink::commandError(const QString& message, const QString& sql)
-{
-    printErr(QStringLiteral("Error: ") + message + QLatin1Char('\n') + sql);
-}
 
 bool CliMessageSink::confirmYesNo(const QString& question, const QString& caption)
 {
-    if (m_yes)
-        return true;
-    if (!isatty(STDIN_FILENO)) {
-        printErr(caption + QStringLiteral(": ") + question + QStringLiteral(" [y/N] No"));
-        return false;
-    }
+    if (m_yes || !isatty(STDIN_FILENO))
+        return StderrMessageSink::confirmYesNo(question, caption);
     {
         QTextStream err(stderr);
         err << caption << ": " << question << " [y/N] ";
