@@ -128,16 +128,19 @@ alternative() {
     mkdir -p "$out/previews" "$out/thumbnails"
     (
         # pictures: thumbnails of the pictures without a preview, the previews of the others
+        start=$(date +%s.%N)
         xargs -a "$work/noexif.list" -d '\n' vipsthumbnail --size 160 -o "$out/thumbnails/%s.jpg"
         exiftool -q -q -b -ThumbnailImage -w "$out/previews/%f.jpg" -r "$corpus/photos-exif"
         sqlite3 "$out/pictures.db" \
             "CREATE TABLE thumbnails(name TEXT, jpeg BLOB);
              INSERT INTO thumbnails SELECT name, data FROM fsdir('$out/thumbnails');
              INSERT INTO thumbnails SELECT name, data FROM fsdir('$out/previews');"
+        echo "chain_pictures $(date +%s.%N) $start" >>"$work/chains"
     ) &
     local pictures=$!
     (
         # records: every file's name, size and date, and the texts of pictures and songs
+        start=$(date +%s.%N)
         find "$corpus" -printf '%s\t%T@\t%p\n' >"$out/files.tsv"
         exiftool -q -q -fast2 -csv -r -ext jpg -ext jpeg -ext tif -ext tiff -ext gif \
             -ext mp3 -ext wma -FileName -Make -Model -DateTimeOriginal -ImageSize \
@@ -148,6 +151,7 @@ alternative() {
             "CREATE TABLE files(size INTEGER, modified REAL, path TEXT);" \
             ".mode tabs" ".import '$out/files.tsv' files" ".mode csv" \
             ".import '$out/texts.csv' texts"
+        echo "chain_records $(date +%s.%N) $start" >>"$work/chains"
     ) &
     local records=$!
     wait $pictures
@@ -219,6 +223,10 @@ printf '\n%-26s %9s %9s %10s\n' "" "wall s" "CPU s" "peak MB"
 for name in pixlore alternative pixlore_noexif vips_2p pixlore_noexif_1cpu vips_1p_1cpu; do
     printf '%-26s %9s %9s %10s\n' "$name" "$(median $name 2)" "$(median $name 3)" \
         "$(awk -v k="$(median $name 4)" 'BEGIN { printf "%.0f", k / 1024 }')"
+done
+awk '{ printf "%s %.2f\n", $1, $2 - $3 }' "$work/chains" >>"$work/results"
+for name in chain_pictures chain_records; do
+    printf '  %-24s %9s\n' "$name" "$(median $name 2)"
 done
 echo "load average before: $load_before   after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
