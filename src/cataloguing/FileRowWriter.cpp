@@ -10,31 +10,46 @@ namespace {
 
 constexpr int kColumns = 9;
 
-// Binds a text from a buffer kept alive by the caller; a null text is stored as ''.
-int bindText(sqlite3_stmt* stmt, int pos, const QString& text, std::vector<QByteArray>& keep)
+// Binds an encoded text; the row keeps the buffer alive until the statement has run.
+void bindText(sqlite3_stmt* stmt, int pos, const QByteArray& utf8)
 {
-    const QByteArray& utf8 = keep.emplace_back(text.toUtf8());
-    return sqlite3_bind_text64(stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
-                               SQLITE_STATIC, SQLITE_UTF8);
+    // A null text is stored as '', as a single save stores it.
+    static const char kEmpty[] = "";
+    sqlite3_bind_text64(stmt, pos, utf8.isNull() ? kEmpty : utf8.constData(),
+                        sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-void bindRow(sqlite3_stmt* stmt, int base, const TBaseFile& file, std::vector<QByteArray>& keep)
+void bindRow(sqlite3_stmt* stmt, int base, const TBaseFile& file, const PreparedFileRow& row)
 {
     sqlite3_bind_int64(stmt, base + 1, file.VolumnID);
     sqlite3_bind_int64(stmt, base + 2, file.FolderID);
     sqlite3_bind_int64(stmt, base + 3, file.Size);
-    bindText(stmt, base + 4, file.Name, keep);
-    if (file.DateModified.isValid())
-        bindText(stmt, base + 5, DbDateText(file.DateModified), keep);
+    bindText(stmt, base + 4, row.name);
+    if (row.hasDate)
+        bindText(stmt, base + 5, row.date);
     else
         sqlite3_bind_null(stmt, base + 5);
-    bindText(stmt, base + 6, file.Description, keep);
-    bindText(stmt, base + 7, file.FileType, keep);
-    bindText(stmt, base + 8, file.FileInfo, keep);
-    bindText(stmt, base + 9, file.ExtraInfo, keep);
+    bindText(stmt, base + 6, row.description);
+    bindText(stmt, base + 7, row.fileType);
+    bindText(stmt, base + 8, row.fileInfo);
+    bindText(stmt, base + 9, row.extraInfo);
 }
 
 } // namespace
+
+PreparedFileRow prepareFileRow(const TBaseFile& file)
+{
+    PreparedFileRow row;
+    row.name = file.Name.toUtf8();
+    row.hasDate = file.DateModified.isValid();
+    if (row.hasDate)
+        row.date = DbDateText(file.DateModified).toLatin1();
+    row.description = file.Description.toUtf8();
+    row.fileType = file.FileType.toUtf8();
+    row.fileInfo = file.FileInfo.toUtf8();
+    row.extraInfo = file.ExtraInfo.toUtf8();
+    return row;
+}
 
 bool FileRowWriter::canBatch(const TBaseFile& file)
 {
@@ -55,24 +70,25 @@ QString FileRowWriter::statementFor(int rows)
     return sql;
 }
 
-void FileRowWriter::insert(const std::vector<TBaseFile*>& files)
+void FileRowWriter::insert(std::vector<Row>& rows)
 {
-    if (files.empty())
+    if (rows.empty())
         return;
-    for (TBaseFile* file : files) {
-        if (!file->infoRead())
-            file->readInfoGuarded();
+    for (Row& row : rows) {
+        TBaseFile& file = *row.file;
+        if (!file.infoRead())
+            file.readInfoGuarded();
         // Logged in scan order, whichever thread did the reading, as a single save does.
-        for (const QString& message : file->readLog())
+        for (const QString& message : file.readLog())
             WriteLog(message);
+        if (!row.prepared)
+            row.prepared = prepareFileRow(file);
     }
-    const QString sql = statementFor(int(files.size()));
+    const QString sql = statementFor(int(rows.size()));
     bool owned = false;
     sqlite3_stmt* stmt = m_connection.prepare(sql, &owned);
-    std::vector<QByteArray> keep;
-    keep.reserve(files.size() * 6);
-    for (size_t i = 0; i < files.size(); ++i)
-        bindRow(stmt, int(i) * kColumns, *files[i], keep);
+    for (size_t i = 0; i < rows.size(); ++i)
+        bindRow(stmt, int(i) * kColumns, *rows[i].file, *rows[i].prepared);
     const int rc = sqlite3_step(stmt);
     const QString message =
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
@@ -83,7 +99,7 @@ void FileRowWriter::insert(const std::vector<TBaseFile*>& files)
     // One writer inside its own transaction: the rows took consecutive keys, the last one
     // being the connection's last insert.
     const qint64 last = m_connection.lastInsertId();
-    const qint64 first = last - qint64(files.size()) + 1;
-    for (size_t i = 0; i < files.size(); ++i)
-        files[i]->ID = int(first + qint64(i));
+    const qint64 first = last - qint64(rows.size()) + 1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].file->ID = int(first + qint64(i));
 }

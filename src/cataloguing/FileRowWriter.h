@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class DBConnection;
 class TBaseFile;
+
+// A file record's row with its texts already encoded for the engine, so that the encoding
+// can be done on another thread than the one that writes.
+struct PreparedFileRow
+{
+    QByteArray name, date, description, fileType, fileInfo, extraInfo;
+    bool hasDate = false;
+};
+PreparedFileRow prepareFileRow(const TBaseFile& file);
 
 // Inserts the rows of several new file records with one statement, for the scan's writer:
 // a catalogue of a million files spends much of its cataloguing time on the engine's work
@@ -16,11 +27,17 @@ class TBaseFile;
 class FileRowWriter
 {
 public:
+    struct Row
+    {
+        TBaseFile* file = nullptr;
+        std::optional<PreparedFileRow> prepared;   // made from the record when absent
+    };
+
     explicit FileRowWriter(DBConnection& connection) : m_connection(connection) {}
 
     // Reads records not read yet, logs what their reading reported, inserts their rows and
     // sets their keys. Throws SqlError with no row inserted when the statement fails.
-    void insert(const std::vector<TBaseFile*>& files);
+    void insert(std::vector<Row>& rows);
 
     // Whether `file` can go through insert(): a new record with nothing stored after its row.
     static bool canBatch(const TBaseFile& file);

@@ -220,6 +220,7 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& ent
             item.read = QtConcurrent::run(m_readers.get(), [target] { target->readInfoGuarded(); });
         } else if (typeid(stored) == typeid(TFile)) {
             stored.readInfoGuarded();
+            item.prepared = prepareFileRow(stored);
         }
         m_writer->push(std::move(item));
     } catch (const std::exception&) {

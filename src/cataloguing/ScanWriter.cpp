@@ -41,7 +41,7 @@ void ScanWriter::push(ScanItem item)
     std::unique_lock<std::mutex> lock(m_mutex);
     m_notFull.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
     m_queue.push_back(std::move(item));
-    if (m_queue.size() >= kWakeAt)
+    if (m_queue.size() == kWakeAt)
         m_notEmpty.notify_one();
 }
 
@@ -131,7 +131,7 @@ void ScanWriter::writeFile(ScanItem& item)
     TBaseFile& file = *item.file;
     file.FolderID = item.parent ? item.parent->ID : 0;
     if (FileRowWriter::canBatch(file)) {
-        m_rows.push_back(&file);
+        m_rows.push_back({&file, std::move(item.prepared)});
         if (m_rows.size() >= kRowsPerStatement)
             flushRows();
         return;
@@ -151,11 +151,11 @@ void ScanWriter::flushRows()
 {
     if (m_rows.empty())
         return;
-    std::vector<TBaseFile*> rows;
+    std::vector<FileRowWriter::Row> rows;
     rows.swap(m_rows);
     m_rowWriter.insert(rows);
-    for (TBaseFile* file : rows)
-        file->releaseReaderData();
+    for (FileRowWriter::Row& row : rows)
+        row.file->releaseReaderData();
 }
 
 void ScanWriter::begin()

@@ -26,6 +26,7 @@ struct ScanItem
     TBaseFile* file = nullptr;
     TFolder* parent = nullptr;                 // none for the volume's root
     std::optional<QFuture<void>> read;         // the file's reading on a pool, if it went there
+    std::optional<PreparedFileRow> prepared;   // a plain row encoded by the walk
 
     void waitForRead()
     {
@@ -72,7 +73,7 @@ private:
     FileRowWriter m_rowWriter;
     std::unique_ptr<Transaction> m_transaction;
     int m_rowsInTransaction = 0;
-    std::vector<TBaseFile*> m_rows;   // plain rows waiting for their statement
+    std::vector<FileRowWriter::Row> m_rows;   // plain rows waiting for their statement
 
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;
