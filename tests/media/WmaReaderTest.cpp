@@ -13,7 +13,7 @@ namespace
 {
 
 // A well-formed stereo header; tests change one thing at a time.
-struct HeaderSpec {
+struct HeaderParts {
     qint32 maxBitRate = 128000;
     quint16 channels = 2;
     qint32 sampleRate = 44100;
@@ -22,15 +22,15 @@ struct HeaderSpec {
     qint64 fileSize = 0; // padded with audio bytes up to this size when larger
 };
 
-QByteArray asfFile(const HeaderSpec& spec)
+QByteArray asfFile(const HeaderParts& header)
 {
     QList<QByteArray> objects = {
-        filePropertiesObject(spec.maxBitRate),
-        streamPropertiesObject(spec.channels, spec.sampleRate, spec.byteRate)};
-    objects += spec.extraObjects;
+        filePropertiesObject(header.maxBitRate),
+        streamPropertiesObject(header.channels, header.sampleRate, header.byteRate)};
+    objects += header.extraObjects;
     QByteArray bytes = asfHeader(objects);
-    if (spec.fileSize > bytes.size())
-        bytes += QByteArray(spec.fileSize - bytes.size(), '\x7F');
+    if (header.fileSize > bytes.size())
+        bytes += QByteArray(header.fileSize - bytes.size(), '\x7F');
     return bytes;
 }
 
@@ -54,9 +54,9 @@ protected:
 
 TEST_F(WmaReader, StereoExampleGivesTheElevenLines)
 {
-    HeaderSpec spec;
-    spec.fileSize = 4000000;
-    spec.extraObjects = {contentDescriptionObject(utf16(QStringLiteral("Song") + QChar(0)),
+    HeaderParts header;
+    header.fileSize = 4000000;
+    header.extraObjects = {contentDescriptionObject(utf16(QStringLiteral("Song") + QChar(0)),
                                                   utf16("Singer"), utf16("(c) me"), utf16("Nice"),
                                                   QByteArray()),
                          extendedDescriptionObject({{utf16("WM/AlbumTitle"), 0, utf16("Record")},
@@ -65,7 +65,7 @@ TEST_F(WmaReader, StereoExampleGivesTheElevenLines)
                                                     {utf16("WM/Year"), 0, utf16("2001")},
                                                     {utf16("WM/Genre"), 0, utf16("Pop")}})};
     TWMA_File wma;
-    ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+    ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
     EXPECT_TRUE(wma.Valid);
     EXPECT_EQ(wma.FileSize, 4000000);
     EXPECT_DOUBLE_EQ(wma.Duration, 250.0);
@@ -78,19 +78,19 @@ TEST_F(WmaReader, StereoExampleGivesTheElevenLines)
 
 TEST_F(WmaReader, DurationBelowOneSecondHasNoLeadingZeroAndUsesTheLocaleSeparator)
 {
-    HeaderSpec spec;
-    spec.channels = 1;
-    spec.byteRate = 12345; // 98.76 kbit: the fraction is dropped
-    spec.fileSize = 8000;  // 64000 bits at 128000 bit/s
-    const QStringList lines = extraInfoOf(asfFile(spec)).split(QStringLiteral("\r\n"));
+    HeaderParts header;
+    header.channels = 1;
+    header.byteRate = 12345; // 98.76 kbit: the fraction is dropped
+    header.fileSize = 8000;  // 64000 bits at 128000 bit/s
+    const QStringList lines = extraInfoOf(asfFile(header)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 11);
     EXPECT_EQ(lines[7], QStringLiteral("Channel Mode: Mono"));
     EXPECT_EQ(lines[9], QStringLiteral("Duration: .500 sec."));
     EXPECT_EQ(lines[10], QStringLiteral("Bit Rate:98 kbit"));
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    spec.fileSize = 4000000;
-    EXPECT_EQ(extraInfoOf(asfFile(spec)).split(QStringLiteral("\r\n"))[9],
+    header.fileSize = 4000000;
+    EXPECT_EQ(extraInfoOf(asfFile(header)).split(QStringLiteral("\r\n"))[9],
               QStringLiteral("Duration: 250,000 sec."));
 }
 
@@ -101,42 +101,42 @@ TEST_F(WmaReader, DescriptorNamesMatchInAnyCaseWithTrailingNulsAndBlanks)
                              QStringLiteral("WM/AlbumTitle") + nul,
                              QStringLiteral(" WM/AlbumTitle ") + nul + nul};
     for (const QString& name : names) {
-        HeaderSpec spec;
-        spec.extraObjects = {
+        HeaderParts header;
+        header.extraObjects = {
             extendedDescriptionObject({{utf16(name), 0, utf16(QStringLiteral("Album") + nul)}})};
         TWMA_File wma;
-        ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+        ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
         EXPECT_EQ(wma.Album, QStringLiteral("Album")) << name.toStdString();
     }
 }
 
 TEST_F(WmaReader, LaterDescriptorsOverwriteAndNonTextValuesAreSkipped)
 {
-    HeaderSpec spec;
+    HeaderParts header;
     QByteArray dword(4, '\0');
     dword[0] = 5;
-    spec.extraObjects = {extendedDescriptionObject({
+    header.extraObjects = {extendedDescriptionObject({
         {utf16("WM/Year"), 0, utf16("1990")},
         {utf16("WM/Track"), 3, dword}, // a number, not text: skipped
         {utf16("WM/Year"), 0, utf16("1991")},
         {utf16("WM/Composer"), 0, utf16("Someone")},
     })};
     TWMA_File wma;
-    ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+    ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
     EXPECT_EQ(wma.Year, QStringLiteral("1991"));
     EXPECT_EQ(wma.Track, 0);
 }
 
 TEST_F(WmaReader, ContentDescriptionWithEmptyStringsLeavesFieldsAlone)
 {
-    HeaderSpec spec;
-    spec.extraObjects = {
+    HeaderParts header;
+    header.extraObjects = {
         extendedDescriptionObject({{utf16("WM/Title"), 0, utf16("From extended")}}),
         contentDescriptionObject(QByteArray(), utf16("Author"), QByteArray(), QByteArray(),
                                  utf16("R")),
     };
     TWMA_File wma;
-    ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+    ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
     EXPECT_EQ(wma.Title, QStringLiteral("From extended"));
     EXPECT_EQ(wma.Artist, QStringLiteral("Author"));
     EXPECT_EQ(wma.Comment, QString());
@@ -144,14 +144,14 @@ TEST_F(WmaReader, ContentDescriptionWithEmptyStringsLeavesFieldsAlone)
 
 TEST_F(WmaReader, LongStringsAreCutAt250CharactersAndTheRestSkipped)
 {
-    HeaderSpec spec;
+    HeaderParts header;
     const QString longTitle(300, QLatin1Char('t'));
-    spec.extraObjects = {
+    header.extraObjects = {
         extendedDescriptionObject(
             {{utf16("WM/Title"), 0, utf16(longTitle)}, {utf16("WM/Genre"), 0, utf16("After")}}),
     };
     TWMA_File wma;
-    ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+    ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
     EXPECT_EQ(wma.Title, QString(250, QLatin1Char('t')));
     EXPECT_EQ(wma.Genre, QStringLiteral("After"));
 }
@@ -174,14 +174,14 @@ TEST_F(WmaReader, ValuesOutsideTheValidRangesGiveTheZeroText)
         {128000, 2, 44100, 0, false},
     };
     for (const auto& c : cases) {
-        HeaderSpec spec;
-        spec.maxBitRate = c.maxBitRate;
-        spec.channels = c.channels;
-        spec.sampleRate = c.sampleRate;
-        spec.byteRate = c.byteRate;
-        spec.extraObjects = {contentDescriptionObject(utf16("T"), {}, {}, {}, {})};
+        HeaderParts header;
+        header.maxBitRate = c.maxBitRate;
+        header.channels = c.channels;
+        header.sampleRate = c.sampleRate;
+        header.byteRate = c.byteRate;
+        header.extraObjects = {contentDescriptionObject(utf16("T"), {}, {}, {}, {})};
         TWMA_File wma;
-        ASSERT_TRUE(wma.ReadFromBytes(asfFile(spec)));
+        ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
         EXPECT_EQ(wma.Valid, c.valid)
             << c.maxBitRate << " " << c.channels << " " << c.sampleRate << " " << c.byteRate;
         if (!c.valid) {
@@ -225,9 +225,9 @@ TEST_F(WmaReader, ReadingPastTheEndIsAFailure)
     EXPECT_FALSE(wma.ReadFromBytes(QByteArray()));
     EXPECT_FALSE(wma.ReadFromBytes(asfFile({}).left(100))); // inside File Properties
 
-    HeaderSpec spec;
-    spec.extraObjects = {contentDescriptionObject(utf16("Title"), {}, {}, {}, {})};
-    const QByteArray whole = asfFile(spec);
+    HeaderParts header;
+    header.extraObjects = {contentDescriptionObject(utf16("Title"), {}, {}, {}, {})};
+    const QByteArray whole = asfFile(header);
     EXPECT_FALSE(wma.ReadFromBytes(whole.left(whole.size() - 2))); // inside the title
     EXPECT_FALSE(wma.Valid);
     EXPECT_TRUE(wma.Title.isEmpty());
@@ -275,9 +275,9 @@ protected:
 TEST_F(WmaFileOnDisk, ExtraInfoOfFiles)
 {
     QLocale::setDefault(QLocale::c());
-    HeaderSpec spec;
-    spec.fileSize = 4000000;
-    const QString good = writeTo(m_dir.path(), "a.wma", asfFile(spec));
+    HeaderParts header;
+    header.fileSize = 4000000;
+    const QString good = writeTo(m_dir.path(), "a.wma", asfFile(header));
     EXPECT_TRUE(
         wmaExtraInfo(good).endsWith(QStringLiteral("Duration: 250.000 sec.\r\nBit Rate:128 kbit")));
 
