@@ -2,6 +2,8 @@
 
 #include "app/DataProvider.h"
 
+#include <QStringList>
+
 int resolveVolumnArgument(DBConnection& connection, const QString& argument, QString& error)
 {
     bool isNumber = false;
@@ -15,18 +17,18 @@ int resolveVolumnArgument(DBConnection& connection, const QString& argument, QSt
     SqlQuery query(connection,
                    QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID"),
                    {argument});
+    QStringList keys;
     int found = 0;
-    int matches = 0;
     while (query.next()) {
-        if (++matches == 1)
+        if (keys.isEmpty())
             found = int(query.int64(0));
+        keys << QString::number(query.int64(0));
     }
-    if (matches == 1)
+    if (keys.size() == 1)
         return found;
-    error = matches == 0
-                ? QStringLiteral("No volume is named %1.").arg(argument)
-                : QStringLiteral("%1 volumes are named %2: give the key of the one you mean.")
-                      .arg(matches)
-                      .arg(argument);
+    error = keys.isEmpty()
+                ? QStringLiteral("There is no volume '%1'.").arg(argument)
+                : QStringLiteral("Several volumes are named '%1' (keys %2); give the key.")
+                      .arg(argument, keys.join(QStringLiteral(", ")));
     return 0;
 }
