@@ -1,3 +1,4 @@
+#include "app/AppDataDir.h"
 #include "app/AppHome.h"
 #include "app/AppSession.h"
 #include "cli/CliCommand.h"
@@ -13,6 +14,8 @@ int runInit(CliContext& ctx)
     ctx.out << "Home: " << ctx.session.homeDir() << '\n'
             << "Settings: " << AppHome::iniPath() << '\n'
             << "Catalogue: " << ctx.session.databasePath() << '\n';
+    const QString help = AppDataDir::helpIndex();
+    ctx.out << "Help: " << (help.isEmpty() ? QStringLiteral("not found") : help) << '\n';
     return CliOk;
 }
 
