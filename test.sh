@@ -20,3 +20,8 @@ fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" -DPIXLORE_FUZZ_SMOKE_DIR="$PWD/build-fuzz/fuzz" >/dev/null
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+
+# The Debian package: its file list, its dependencies and the unpacked programs.
+if [ "${PIXLORE_SANITIZE:-0}" != 1 ]; then
+    ./scripts/check-package.sh "$build"
+fi

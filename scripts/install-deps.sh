@@ -10,6 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev
     adwaita-icon-theme shared-mime-info
     sqlite3 xvfb xauth
+    librsvg2-bin desktop-file-utils appstream groff-base
 )
 
 missing=()

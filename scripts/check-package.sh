@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it: its file list, its
+# dependencies, and that the unpacked programs run and find their help pages.
+#   scripts/check-package.sh [BUILD_DIR]
+set -euo pipefail
+build=${1:-build}
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls -t "$build"/pixlore_*.deb | head -n 1)
+echo "Checking $deb"
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')
+for wanted in \
+    /usr/bin/pixlore /usr/bin/pixlore-cli \
+    /usr/share/pixlore/help/index.html /usr/share/pixlore/help/command-line.html \
+    /usr/share/pixlore/help/pixlore.css /usr/share/pixlore/Folder.jpg /usr/share/pixlore/Up.jpg \
+    /usr/share/applications/org.pixlore.Pixlore.desktop \
+    /usr/share/metainfo/org.pixlore.Pixlore.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/org.pixlore.Pixlore.svg \
+    /usr/share/icons/hicolor/48x48/apps/org.pixlore.Pixlore.png \
+    /usr/share/man/man1/pixlore.1 /usr/share/man/man1/pixlore-cli.1 \
+    /usr/share/bash-completion/completions/pixlore-cli; do
+    grep -qxF "$wanted" <<<"$files" || fail "$wanted is missing"
+done
+# Only the programs and their data: no tests, benchmarks, libraries or headers.
+unexpected=$(grep -v -e '/$' -e '^/usr/bin/pixlore$' -e '^/usr/bin/pixlore-cli$' \
+    -e '^/usr/share/pixlore/' -e '^/usr/share/applications/' -e '^/usr/share/metainfo/' \
+    -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' \
+    -e '^/usr/share/bash-completion/completions/' <<<"$files" || true)
+[ -z "$unexpected" ] || fail "unexpected files: $unexpected"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw; do
+    grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg -x "$deb" "$unpacked"
+"$unpacked/usr/bin/pixlore-cli" --version
+"$unpacked/usr/bin/pixlore" --version
+out=$("$unpacked/usr/bin/pixlore-cli" --home "$unpacked/home" init)
+grep -qxF "Help: $unpacked/usr/share/pixlore/help/index.html" <<<"$out" ||
+    fail "the unpacked pixlore-cli does not find its help: $out"
+echo "Package $(basename "$deb") is complete"
