@@ -3,9 +3,9 @@
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
+#include "metadata/SourceFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 namespace
@@ -20,17 +20,148 @@ bool isRawFileName(const QString& path)
     return path.endsWith(QLatin1String(".nef"), Qt::CaseInsensitive);
 }
 
-QByteArray readWholeFile(QFile& file)
+MediaError readError(const QString& path, const QIODevice& device)
+{
+    return MediaError(QStringLiteral("Cannot read file \"%1\". %2")
+                          .arg(fileNameText(path), device.errorString()));
+}
+
+QByteArray readWholeFile(SourceFile& file, const QString& path)
 {
     if (file.size() > kMaxJpegFileBytes)
         throw MediaError(
-            QStringLiteral("The file \"%1\" is too large to load").arg(file.fileName()));
-    QByteArray bytes = file.readAll();
+            QStringLiteral("The file \"%1\" is too large to load").arg(fileNameText(path)));
+    QByteArray bytes = file.readChunked(file.size());
     if (bytes.size() != file.size())
-        throw MediaError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(file.fileName(), file.errorString()));
+        throw readError(path, file);
     return bytes;
 }
+
+// GIF: what Qt's reader needs for the first picture, and no more. Left alone, it scans a
+// whole file for its frames before it decodes one, and a file can be endless.
+constexpr qint64 kGifScreenDescriptor = 13; // signature, screen size, flags, colours
+constexpr qint64 kGifImageDescriptor = 9;   // after the ',' introducer
+constexpr char kGifImage = 0x2C;
+constexpr char kGifExtension = 0x21;
+constexpr char kGifTrailer = 0x3B;
+constexpr unsigned char kGifGraphicControl = 0xF9;
+// Extensions other than the graphic control (comments, application data) are skipped;
+// this many of their bytes before the first picture is more than any writer puts there.
+constexpr qint64 kMaxGifSkipped = qint64(64) << 20;
+
+bool looksLikeGif(const QByteArray& head)
+{
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+}
+
+quint16 littleEndian16(const QByteArray& bytes, int at)
+{
+    return quint16(quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8);
+}
+
+qint64 colorTableSize(quint8 flags)
+{
+    return (flags & 0x80) ? 3 * (qint64(2) << (flags & 0x07)) : 0;
+}
+
+void checkGifSize(int width, int height)
+{
+    if (qint64(width) * height > kMaxImagePixels)
+        checkImageDimensions(QSize(width, height));
+}
+
+class GifCutter
+{
+public:
+    GifCutter(SourceFile& file, const QString& path) : m_file(file), m_path(path) {}
+
+    // The header, the graphic controls and the first picture's blocks, then a trailer.
+    // Throws MediaError for a size over the limit, a block that is no GIF block, or a file
+    // that ends before its first picture.
+    QByteArray firstFrame()
+    {
+        QByteArray out = take(kGifScreenDescriptor);
+        checkGifSize(littleEndian16(out, 6), littleEndian16(out, 8));
+        out += take(colorTableSize(quint8(out.at(10))));
+        for (;;) {
+            const QByteArray introducer = take(1);
+            if (introducer.at(0) == kGifImage) {
+                const QByteArray descriptor = take(kGifImageDescriptor);
+                const int width = littleEndian16(descriptor, 4);
+                const int height = littleEndian16(descriptor, 6);
+                checkGifSize(width, height);
+                out += introducer + descriptor;
+                out += take(colorTableSize(quint8(descriptor.at(8))));
+                out += take(1); // the LZW code size
+                // A code is at most 12 bits and gives at least one pixel; clear codes
+                // may double that.
+                out += subBlocks(3 * qint64(width) * height + 4096, true);
+                return out + kGifTrailer;
+            }
+            if (introducer.at(0) != kGifExtension)
+                throw MediaError(
+                    QStringLiteral("Cannot load image \"%1\": %2")
+                        .arg(fileNameText(m_path), introducer.at(0) == kGifTrailer
+                                                       ? QStringLiteral("the GIF holds no picture")
+                                                       : QStringLiteral("damaged GIF block")));
+            const QByteArray label = take(1);
+            if (quint8(label.at(0)) == kGifGraphicControl)
+                out += introducer + label + subBlocks(kMaxGifSkipped, false);
+            else
+                subBlocks(kMaxGifSkipped - m_skipped, false, &m_skipped);
+        }
+    }
+
+private:
+    QByteArray take(qint64 count)
+    {
+        QByteArray bytes = m_file.read(count);
+        if (bytes.size() != count)
+            throw m_file.error() != QFileDevice::NoError || readCancelled()
+                ? readError(m_path, m_file)
+                : MediaError(QStringLiteral("Cannot load image \"%1\": the GIF ends early")
+                                 .arg(fileNameText(m_path)));
+        return bytes;
+    }
+
+    // A chain of sub-blocks up to its empty one. At most `limit` bytes; a picture's data may
+    // end with the file (what was read still makes a picture).
+    QByteArray subBlocks(qint64 limit, bool picture, qint64* skipped = nullptr)
+    {
+        QByteArray bytes;
+        qint64 total = 0;
+        for (;;) {
+            char length = 0;
+            if (!m_file.getChar(&length)) {
+                if (picture && !readCancelled())
+                    return bytes + '\0';
+                take(1); // throws
+            }
+            const int size = quint8(length);
+            total += 1 + size;
+            if (total > limit)
+                throw MediaError(QStringLiteral("The image \"%1\" is too large to load")
+                                     .arg(fileNameText(m_path)));
+            if (skipped) {
+                *skipped += 1 + size;
+                if (size > 0 && !m_file.seek(m_file.pos() + size))
+                    throw readError(m_path, m_file);
+            } else {
+                bytes += length;
+                if (size > 0)
+                    bytes += picture ? m_file.read(size) : take(size);
+            }
+            if (size == 0)
+                return bytes;
+            if (readCancelled())
+                throw readError(m_path, m_file);
+        }
+    }
+
+    SourceFile& m_file;
+    QString m_path;
+    qint64 m_skipped = 0;
+};
 
 DecodedImage decodeJpegBytes(const QByteArray& bytes, int thumbnailSize)
 {
@@ -60,6 +191,8 @@ QImage opaqueOnWhite(const QImage& image)
 
 DecodedImage decodeWithQt(QIODevice& device, const QString& name)
 {
+    // Qt's image readers cannot be stopped from outside; a cancel reaches them through the
+    // device, whose next read fails.
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     const QSize declared = reader.size();
@@ -87,17 +220,22 @@ void checkImageDimensions(QSize size)
 
 DecodedImage decodeImageFile(const QString& path, int thumbnailSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MediaError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    if (looksLikeJpeg(file.peek(3)))
-        return decodeJpegBytes(readWholeFile(file), thumbnailSize);
-    if (isRawFileName(path)) {
-        file.close();
-        return decodeRawFile(path);
+    SourceFile file;
+    if (!file.openForReading(path))
+        throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(fileNameText(path), file.errorString()));
+    const QByteArray head = file.peek(6);
+    if (looksLikeJpeg(head))
+        return decodeJpegBytes(readWholeFile(file, path), thumbnailSize);
+    if (isRawFileName(path))
+        return decodeRawFile(file, path);
+    if (looksLikeGif(head)) {
+        QByteArray frame = GifCutter(file, path).firstFrame();
+        QBuffer buffer(&frame);
+        buffer.open(QIODevice::ReadOnly);
+        return decodeWithQt(buffer, fileNameText(path));
     }
-    return decodeWithQt(file, path);
+    return decodeWithQt(file, fileNameText(path));
 }
 
 DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize)

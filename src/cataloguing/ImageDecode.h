@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class SourceFile;
+
 // The largest picture a file may declare: 200 megapixels. Anything bigger is refused
 // before its pixels are decoded, so a small file cannot make us allocate gigabytes.
 constexpr qint64 kMaxImagePixels = 200'000'000;
@@ -29,5 +31,6 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize);
 // files are not recognised here).
 DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize);
 
-// The raw file's developed picture at half size or more (LibRaw). Throws MediaError.
-DecodedImage decodeRawFile(const QString& path);
+// The raw file's developed picture at half size or more (LibRaw), from `file`, open on the
+// raw file at `path`. Stops when the reading on this thread is cancelled. Throws MediaError.
+DecodedImage decodeRawFile(SourceFile& file, const QString& path);

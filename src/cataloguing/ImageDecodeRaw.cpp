@@ -1,8 +1,7 @@
 #include "cataloguing/ImageDecode.h"
 
 #include "cataloguing/MediaError.h"
-
-#include <QFile>
+#include "metadata/SourceFile.h"
 
 #include <libraw/libraw.h>
 
@@ -23,18 +22,30 @@ struct ProcessedImageFree {
 
 void check(int code, const QString& path)
 {
+    if (code == LIBRAW_CANCELLED_BY_CALLBACK)
+        throw MediaError(readCancelledText());
     if (code != LIBRAW_SUCCESS)
         throw MediaError(QStringLiteral("Cannot load raw image \"%1\": %2")
-                             .arg(path, QString::fromLatin1(libraw_strerror(code))));
+                             .arg(fileNameText(path), QString::fromLatin1(libraw_strerror(code))));
+}
+
+// LibRaw asks at each stage whether to go on; a cancelled reading stops it there.
+int stopWhenCancelled(void*, LibRaw_progress, int, int)
+{
+    return readCancelled() ? 1 : 0;
 }
 
 } // namespace
 
-DecodedImage decodeRawFile(const QString& path)
+DecodedImage decodeRawFile(SourceFile& file, const QString& path)
 {
     std::lock_guard<std::mutex> lock(rawDecoderMutex);
     auto raw = std::make_unique<LibRaw>();
-    check(raw->open_file(QFile::encodeName(path).constData()), path);
+    raw->set_progress_handler(stopWhenCancelled, nullptr);
+    // LibRaw opens by name: it is given the file already open (checked to be a regular
+    // file), not the path, which may name something else by now.
+    const QByteArray openFile = "/proc/self/fd/" + QByteArray::number(file.handle());
+    check(raw->open_file(openFile.constData()), path);
 
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     checkImageDimensions(QSize(sizes.raw_width, sizes.raw_height));

@@ -2,8 +2,9 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
-#include "cataloguing/ScanWriter.h"
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/ScanWriter.h"
+#include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 
 #include <QFile>
@@ -11,8 +12,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <typeinfo>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include <dirent.h>
@@ -79,11 +80,11 @@ void TVolumnPopulator::Execute()
     m_writer = std::make_unique<ScanWriter>(Connection, BatchSize, ErrorCount);
     m_lastProgress = std::chrono::steady_clock::now() - ProgressInterval;
 
-    QByteArray root = QFile::encodeName(RootPath);
+    QByteArray root = encodeFileName(RootPath);
     if (!root.endsWith('/'))
         root.append('/');
     scanFolder(root, nullptr);
-    stopped();   // take in a cancel that came after the last entry
+    stopped(); // take in a cancel that came after the last entry
 
     m_writer->finish(Cancelled.load());
     FatalError = m_writer->error();
@@ -101,7 +102,7 @@ void TVolumnPopulator::reportProgress(const QByteArray& dirPath, const QByteArra
     if (!force && now - m_lastProgress < ProgressInterval)
         return;
     m_lastProgress = now;
-    OnProgress(ScanProgress{QFile::decodeName(dirPath + name), FolderCount.load(), FileCount.load(),
+    OnProgress(ScanProgress{fileNameText(dirPath + name), FolderCount.load(), FileCount.load(),
                             ErrorCount.load()});
 }
 
@@ -111,8 +112,7 @@ namespace
 // Reads a directory's entries with their status, then closes it: the walk holds no
 // descriptor while it descends. Statting through the open directory spares the kernel a
 // walk of the whole path for every entry.
-struct ListedEntry
-{
+struct ListedEntry {
     QByteArray name;
     struct stat st;
     bool statted = false;
@@ -142,13 +142,13 @@ void TVolumnPopulator::scanFolder(const QByteArray& dirPath, TFolder* parent)
 {
     std::vector<ListedEntry> listed;
     if (!listDirectory(dirPath, listed))
-        return;   // the folder stays recorded, with nothing inside
+        return; // the folder stays recorded, with nothing inside
     for (ListedEntry& item : listed) {
         if (stopped())
             return;
         reportProgress(dirPath, item.name, false);
         if (!item.statted) {
-            ++ErrorCount;   // gone since the listing
+            ++ErrorCount; // gone since the listing
             continue;
         }
         DirEntry entry;
@@ -175,7 +175,7 @@ void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const DirEntry& e
 {
     auto folder = std::make_unique<TFolder>(Connection);
     folder->VolumnID = Volumn->ID;
-    folder->Name = QFile::decodeName(entry.name);
+    folder->Name = fileNameText(entry.name);
     // Every folder records the walk's root path, not its own location.
     folder->Path = RootPath;
     folder->DateModified = lastWriteTime(entry.st.st_mtime);
@@ -192,7 +192,9 @@ void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const DirEntry& e
 void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent)
 {
     try {
-        const QString name = QFile::decodeName(entry.name);
+        // Names are stored as text, bytes that are not UTF-8 written as \xHH; the readers
+        // open the file by its exact bytes.
+        const QString name = fileNameText(entry.name);
         // FIFOs, sockets and devices get a plain record: reading one could block forever.
         const bool regular = S_ISREG(entry.st.st_mode);
         std::unique_ptr<TBaseFile> file =
@@ -201,7 +203,7 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& ent
         file->SetSize(regular ? qint64(entry.st.st_size) : 0);
         file->DateModified = lastWriteTime(entry.st.st_mtime);
         file->VolumnID = Volumn->ID;
-        file->FullPath = QFile::decodeName(dirPath) + name;
+        file->FullPath = decodeFileName(dirPath + entry.name);
         if (auto* image = dynamic_cast<TEXIFFile*>(file.get())) {
             image->ThumbnailSize = ThumbnailSize;
             image->CompressionQuality = CompressionQuality;
@@ -217,7 +219,13 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const DirEntry& ent
         // text, made here while the writer thread stores the rows before it.
         if (m_readers && regular && typeid(stored) != typeid(TFile)) {
             TBaseFile* target = &stored;
-            item.read = QtConcurrent::run(m_readers.get(), [target] { target->readInfoGuarded(); });
+            // A cancel stops the reading of a file at its next read, and the files still
+            // queued then are not opened at all.
+            const std::atomic<bool>* cancel = CancelRequest ? CancelRequest : &Cancelled;
+            item.read = QtConcurrent::run(m_readers.get(), [target, cancel] {
+                ReadCancelScope scope(cancel);
+                target->readInfoGuarded();
+            });
         } else if (typeid(stored) == typeid(TFile)) {
             stored.readInfoGuarded();
             item.prepared = prepareFileRow(stored);

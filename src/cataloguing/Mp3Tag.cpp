@@ -1,8 +1,7 @@
 #include "cataloguing/Mp3Tag.h"
 
 #include "cataloguing/MediaError.h"
-
-#include <QFile>
+#include "metadata/SourceFile.h"
 
 #include <array>
 
@@ -88,10 +87,10 @@ std::optional<Id3v1Tag> parseId3v1(const QByteArray& fileBytes)
 
 std::optional<Id3v1Tag> readId3v1(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MediaError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    SourceFile file;
+    if (!file.openForReading(path))
+        throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(fileNameText(path), file.errorString()));
     const qint64 size = file.size();
     if (size < kId3v1RecordSize)
         return std::nullopt;
@@ -99,8 +98,8 @@ std::optional<Id3v1Tag> readId3v1(const QString& path)
     if (file.seek(size - kId3v1RecordSize))
         record = file.read(kId3v1RecordSize);
     if (record.size() != kId3v1RecordSize)
-        throw MediaError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw MediaError(QStringLiteral("Cannot read file \"%1\". %2")
+                             .arg(fileNameText(path), file.errorString()));
     return parseId3v1(record);
 }
 

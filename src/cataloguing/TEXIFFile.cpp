@@ -4,6 +4,7 @@
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "metadata/ImgData.h"
+#include "metadata/SourceFile.h"
 
 namespace
 {
@@ -70,9 +71,10 @@ QSize TEXIFFile::takeMadeThumbnail()
     try {
         made = MakeThumbnail(FullPath, ThumbnailSize, CompressionQuality);
     } catch (const MediaError& e) {
-        if (e.message().contains(FullPath))
+        const QString path = fileNameText(FullPath);
+        if (e.message().contains(path))
             throw;
-        throw MediaError(QStringLiteral("%1: %2").arg(FullPath, e.message()));
+        throw MediaError(QStringLiteral("%1: %2").arg(path, e.message()));
     }
     Thumbnail = std::move(made.jpeg);
     thumbnailSource = ThumbnailSource::Made;

@@ -4,7 +4,8 @@
 void TWMAFile::ReadInfo()
 {
     TBaseFile::ReadInfo();
-    // Empty when the header could not be read (unopenable, or cut inside a structure);
-    // eleven lines otherwise, with zero values when they fail the validity test.
+    // A header that cannot be read throws here, as an MP3 file that cannot be read does,
+    // and keeps an empty ExtraInfo; eleven lines otherwise, with zero values when they fail
+    // the validity test.
     ExtraInfo = wmaExtraInfo(FullPath);
 }

@@ -3,6 +3,7 @@
 #include "cataloguing/ImageDecode.h"
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
+#include "metadata/SourceFile.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -91,7 +92,7 @@ QString imageDimensionsExtraInfo(const QString& fullPath, qint64 size,
 {
     return QStringLiteral(
                "File Name: %1\r\nFile Size: %2kb\r\nFile Date: %3\r\nDimensions: %4 x %5")
-        .arg(QFileInfo(fullPath).fileName(), QString::number(size / 1024),
+        .arg(fileNameText(QFileInfo(fullPath).fileName()), QString::number(size / 1024),
              QLocale().toString(dateModified.date(), QLocale::ShortFormat), QString::number(width),
              QString::number(height));
 }

@@ -1,7 +1,9 @@
 #include "cataloguing/WmaReader.h"
 
+#include "cataloguing/MediaError.h"
+#include "metadata/SourceFile.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QLocale>
 #include <QtEndian>
 
@@ -49,9 +51,22 @@ const std::array<DescriptorField, 7> kDescriptorFields = {{
 
 constexpr std::array<const char*, 3> kChannelModeNames = {"Unknown", "Mono", "Stereo"};
 
-// Raised when a read would run past the end of the content.
-struct AsfEndOfData {
+// Raised when the header cannot be read: why, in words.
+struct AsfReadError {
+    QString reason;
 };
+
+AsfReadError endOfData()
+{
+    if (readCancelled())
+        return {readCancelledText()};
+    return {QStringLiteral("The ASF header ends early")};
+}
+
+// Every object starts with its GUID and its 64-bit size.
+constexpr qint64 kObjectHeaderSize = 24;
+// The header object's GUID, size, object count and two reserved bytes.
+constexpr qint64 kHeaderObjectStart = 30;
 
 // Bounded little-endian reading over a device. The position may be set beyond the end
 // (as seeking a file may); only reading there fails.
@@ -66,21 +81,22 @@ public:
     void skip(qint64 count)
     {
         if (count < 0 || __builtin_add_overflow(m_pos, count, &m_pos))
-            throw AsfEndOfData();
+            throw endOfData();
     }
 
     void read(void* out, qint64 count)
     {
         if (m_pos < 0 || m_pos > m_size || count > m_size - m_pos)
-            throw AsfEndOfData();
+            throw endOfData();
         if (m_device.pos() != m_pos && !m_device.seek(m_pos))
-            throw AsfEndOfData();
+            throw endOfData();
         if (m_device.read(static_cast<char*>(out), count) != count)
-            throw AsfEndOfData();
+            throw endOfData();
         m_pos += count;
     }
     quint16 readU16() { return readLittleEndian<quint16>(); }
     quint32 readU32() { return readLittleEndian<quint32>(); }
+    quint64 readU64() { return readLittleEndian<quint64>(); }
     qint32 readI32() { return readLittleEndian<qint32>(); }
     Guid readGuid()
     {
@@ -200,18 +216,30 @@ void walkHeader(AsfStream& stream, WmaFileData& data)
 {
     if (stream.readGuid() != kHeaderGuid)
         return;
-    stream.skip(8); // the header object's size
+    // The objects lie inside the header object; a size that cannot be right is taken as
+    // reaching the end of the file.
+    const quint64 headerSize = stream.readU64();
+    const qint64 headerEnd =
+        headerSize >= quint64(kHeaderObjectStart) && headerSize <= quint64(stream.size())
+            ? qint64(headerSize)
+            : stream.size();
     const qint32 objectCount = stream.readI32();
     stream.skip(2); // reserved
     for (qint32 i = 0; i < objectCount; ++i) {
+        if (readCancelled())
+            throw AsfReadError{readCancelledText()};
         const qint64 objectStart = stream.pos();
+        if (headerEnd - objectStart < kObjectHeaderSize)
+            throw AsfReadError{
+                QStringLiteral("The ASF header declares more objects than it holds")};
         const Guid guid = stream.readGuid();
         const quint32 objectSize = stream.readU32();
+        // An object counts its own GUID and size: anything smaller would have the walk
+        // creep through the file a few bytes at a time, or stand still.
+        if (objectSize < kObjectHeaderSize)
+            throw AsfReadError{
+                QStringLiteral("An ASF header object is smaller than its own header")};
         ReadHeaderObject(guid, stream, data);
-        // A size of 0 would read this very object again and again with the same result;
-        // any other size moves forward, so the walk ends within the file.
-        if (objectSize == 0)
-            break;
         stream.seek(objectStart);
         stream.skip(objectSize);
     }
@@ -228,24 +256,29 @@ QString formatDuration(double seconds)
 
 } // namespace
 
-bool ReadAsfHeader(QIODevice& device, WmaFileData& data)
+bool ReadAsfHeader(QIODevice& device, WmaFileData& data, QString* error)
 {
     AsfStream stream(device);
     data.fileSize = stream.size();
     try {
         walkHeader(stream, data);
-    } catch (const AsfEndOfData&) {
+    } catch (const AsfReadError& e) {
+        if (error)
+            *error = e.reason;
         return false;
     }
     return true;
 }
 
-bool ReadAsfHeader(const QString& fileName, WmaFileData& data)
+bool ReadAsfHeader(const QString& fileName, WmaFileData& data, QString* error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    SourceFile file;
+    if (!file.openForReading(fileName)) {
+        if (error)
+            *error = file.errorString();
         return false;
-    return ReadAsfHeader(file, data);
+    }
+    return ReadAsfHeader(file, data, error);
 }
 
 bool HeaderValuesValid(const WmaFileData& data)
@@ -286,16 +319,23 @@ void TWMA_File::ResetData()
     Year.clear();
     Genre.clear();
     Comment.clear();
+    ErrorText.clear();
 }
 
 bool TWMA_File::ReadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    SourceFile file;
+    if (!file.openForReading(fileName)) {
         ResetData();
+        ErrorText = QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(fileNameText(fileName), file.errorString());
         return false;
     }
-    return readFrom(file);
+    if (readFrom(file))
+        return true;
+    ErrorText =
+        QStringLiteral("Cannot read file \"%1\". %2").arg(fileNameText(fileName), ErrorText);
+    return false;
 }
 
 bool TWMA_File::ReadFromBytes(const QByteArray& bytes)
@@ -310,7 +350,7 @@ bool TWMA_File::readFrom(QIODevice& device)
 {
     ResetData();
     WmaFileData data;
-    const bool ok = ReadAsfHeader(device, data);
+    const bool ok = ReadAsfHeader(device, data, &ErrorText);
     if (!ok || !HeaderValuesValid(data))
         return ok;
     Valid = true;
@@ -358,6 +398,6 @@ QString wmaExtraInfo(const QString& path)
 {
     TWMA_File wma;
     if (!wma.ReadFromFile(path))
-        return QString();
+        throw MediaError(wma.ErrorText);
     return wmaExtraInfo(wma);
 }

@@ -36,7 +36,9 @@ public:
     void ResetData();
     // True when the file could be read without an error, also when its values then fail
     // the validity test (`Valid` stays false and every value stays reset). False when the
-    // file cannot be opened or ends inside a structure being read.
+    // file cannot be opened, is not a regular file, ends inside a structure being read,
+    // holds an object smaller than an object's own header or fewer objects than it
+    // declares, or when the reading was cancelled; ErrorText says which.
     bool ReadFromFile(const QString& fileName);
     // The same reading over bytes in memory (the whole file).
     bool ReadFromBytes(const QByteArray& bytes);
@@ -56,16 +58,21 @@ public:
     QString Year;
     QString Genre;
     QString Comment;
+    // Why the last reading failed; empty after one that succeeded.
+    QString ErrorText;
 
 private:
     bool readFrom(QIODevice& device);
 };
 
-// Walks the ASF header of the device's content into `data`. False when a read runs past
-// the end of the content; true otherwise, also when it does not start with the header.
-bool ReadAsfHeader(QIODevice& device, WmaFileData& data);
+// Walks the ASF header of the device's content into `data`, object by object inside the
+// header object. False, with the reason in `error`, when a read runs past the end of the
+// content, an object is smaller than its own GUID and size, the header holds fewer objects
+// than it declares, or the reading was cancelled; true otherwise, also when the content
+// does not start with the header.
+bool ReadAsfHeader(QIODevice& device, WmaFileData& data, QString* error = nullptr);
 // The same for a file; false also when the file cannot be opened.
-bool ReadAsfHeader(const QString& fileName, WmaFileData& data);
+bool ReadAsfHeader(const QString& fileName, WmaFileData& data, QString* error = nullptr);
 
 // 0 < maximum bit rate < 320000, one or two channels, 8000 <= sample rate <= 96000 and
 // 0 < byte rate < 40000.
@@ -77,6 +84,6 @@ qint32 TrackNumberOf(const QString& text);
 
 // The eleven ExtraInfo lines of a WMA file that was read, joined by CR LF.
 QString wmaExtraInfo(const TWMA_File& wma);
-// The ExtraInfo of the WMA file at `path`: the eleven lines, or empty when the file could
-// not be read. (Its FileInfo is the common one of every file record.)
+// The ExtraInfo of the WMA file at `path`: the eleven lines. Throws MediaError when the
+// file could not be read. (Its FileInfo is the common one of every file record.)
 QString wmaExtraInfo(const QString& path);

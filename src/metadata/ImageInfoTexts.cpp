@@ -2,6 +2,7 @@
 #include "metadata/ExifTagTables.h"
 #include "metadata/ImageInfo.h"
 #include "metadata/ImgData.h"
+#include "metadata/SourceFile.h"
 #include "metadata/TextHelpers.h"
 
 #include <QFileInfo>
@@ -28,7 +29,7 @@ double millimetresPerUnit(int32_t unit)
 
 QString fileNameOf(const QString& path)
 {
-    return QFileInfo(path).fileName();
+    return fileNameText(QFileInfo(path).fileName());
 }
 
 } // namespace

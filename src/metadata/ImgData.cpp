@@ -1,5 +1,7 @@
 #include "metadata/ImgData.h"
 
+#include "metadata/SourceFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -90,19 +92,19 @@ TimgData::Kind TimgData::kindOf(const QString& fileName)
 bool TimgData::ReadImageFile(const QString& path)
 {
     ResetReader();
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    SourceFile file;
+    const bool opened = file.openForReading(path);
+    if (file.missing() || !file.hasStatus())
         return false;
     SourcePath = path;
-    SourceDate = info.lastModified().toLocalTime();
-    SourceSize = info.size();
+    SourceDate = file.lastModified();
+    SourceSize = file.statusSize();
     StatusText = kNotExif;
     const Kind kind = kindOf(path);
     if (kind == Kind::None)
         return false;
-    // Only regular files are opened: a FIFO or a device would block or never end.
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!opened) {
         StatusText = QStringLiteral("Illegal Exif construction");
         return false;
     }

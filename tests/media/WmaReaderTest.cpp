@@ -1,4 +1,5 @@
 #include "cataloguing/WmaReader.h"
+#include "cataloguing/MediaError.h"
 
 #include "MediaFixtures.h"
 
@@ -57,13 +58,13 @@ TEST_F(WmaReader, StereoExampleGivesTheElevenLines)
     HeaderParts header;
     header.fileSize = 4000000;
     header.extraObjects = {contentDescriptionObject(utf16(QStringLiteral("Song") + QChar(0)),
-                                                  utf16("Singer"), utf16("(c) me"), utf16("Nice"),
-                                                  QByteArray()),
-                         extendedDescriptionObject({{utf16("WM/AlbumTitle"), 0, utf16("Record")},
-                                                    {utf16("WM/TrackNumber"), 0, utf16("99")},
-                                                    {utf16("WM/Track"), 0, utf16("07")},
-                                                    {utf16("WM/Year"), 0, utf16("2001")},
-                                                    {utf16("WM/Genre"), 0, utf16("Pop")}})};
+                                                    utf16("Singer"), utf16("(c) me"), utf16("Nice"),
+                                                    QByteArray()),
+                           extendedDescriptionObject({{utf16("WM/AlbumTitle"), 0, utf16("Record")},
+                                                      {utf16("WM/TrackNumber"), 0, utf16("99")},
+                                                      {utf16("WM/Track"), 0, utf16("07")},
+                                                      {utf16("WM/Year"), 0, utf16("2001")},
+                                                      {utf16("WM/Genre"), 0, utf16("Pop")}})};
     TWMA_File wma;
     ASSERT_TRUE(wma.ReadFromBytes(asfFile(header)));
     EXPECT_TRUE(wma.Valid);
@@ -236,17 +237,23 @@ TEST_F(WmaReader, ReadingPastTheEndIsAFailure)
 TEST_F(WmaReader, WildObjectCountsAndSizesStayInsideTheFile)
 {
     TWMA_File wma;
-    // More objects declared than present: the walk runs into the end of the file.
+    // More objects declared than present: the walk stops at the end of the header.
     QByteArray bytes = asfHeader(
         {filePropertiesObject(128000), streamPropertiesObject(2, 44100, 16000)}, 0x7FFFFFFF);
     EXPECT_FALSE(wma.ReadFromBytes(bytes));
+    EXPECT_EQ(wma.ErrorText, "The ASF header declares more objects than it holds");
 
-    // An object of size 0 would be met again and again: read once, the walk ends.
-    QByteArray zeroSized = streamPropertiesObject(2, 44100, 16000);
-    memset(zeroSized.data() + 16, 0, 8);
-    bytes = asfHeader({filePropertiesObject(128000), zeroSized}, 0x7FFFFFFF);
-    EXPECT_TRUE(wma.ReadFromBytes(bytes));
-    EXPECT_TRUE(wma.Valid);
+    // Objects smaller than their own GUID and size: an error, not a walk that stands
+    // still (size 0) or creeps through the file a byte at a time.
+    for (const quint64 size : {0, 1, 23}) {
+        QByteArray small = streamPropertiesObject(2, 44100, 16000);
+        memcpy(small.data() + 16, &size, 8);
+        bytes = asfHeader({filePropertiesObject(128000), small}, 0x7FFFFFFF);
+        bytes += QByteArray(1 << 20, '\0');
+        EXPECT_FALSE(wma.ReadFromBytes(bytes)) << size;
+        EXPECT_FALSE(wma.Valid);
+        EXPECT_EQ(wma.ErrorText, "An ASF header object is smaller than its own header");
+    }
 
     // A size pointing far beyond the end: the next object cannot be read.
     QByteArray huge = filePropertiesObject(128000);
@@ -258,6 +265,9 @@ TEST_F(WmaReader, WildObjectCountsAndSizesStayInsideTheFile)
     // Thousands of unknown objects and a count of two billion: the walk ends at the end.
     const QByteArray unknown = asfObject("0123456789abcdef", QByteArray());
     EXPECT_FALSE(wma.ReadFromBytes(asfHeader(QList<QByteArray>(5000, unknown), 0x7FFFFFFF)));
+    // The objects lie inside the header object: what follows it is not walked as objects.
+    EXPECT_FALSE(wma.ReadFromBytes(asfHeader({unknown}, 2) + unknown + unknown));
+    EXPECT_EQ(wma.ErrorText, "The ASF header declares more objects than it holds");
 
     // Descriptor and string counts larger than the object: a read past the end.
     QByteArray descriptors = extendedDescriptionObject({});
@@ -281,10 +291,27 @@ TEST_F(WmaFileOnDisk, ExtraInfoOfFiles)
     EXPECT_TRUE(
         wmaExtraInfo(good).endsWith(QStringLiteral("Duration: 250.000 sec.\r\nBit Rate:128 kbit")));
 
-    EXPECT_EQ(wmaExtraInfo(writeTo(m_dir.path(), "ten.wma", "0123456789")), QString());
-    EXPECT_EQ(wmaExtraInfo(m_dir.filePath("missing.wma")), QString());
-    TWMA_File wma;
-    EXPECT_FALSE(wma.ReadFromFile(m_dir.filePath("missing.wma")));
+    // A header that cannot be read is an error with the file's name, as an MP3 file's is.
+    const QString ten = writeTo(m_dir.path(), "ten.wma", "0123456789");
+    const QString missing = m_dir.filePath("missing.wma");
+    const struct {
+        QString path;
+        QString message;
+    } failures[] = {
+        {ten, "Cannot read file \"" + ten + "\". The ASF header ends early"},
+        {missing, "Cannot open file \"" + missing + "\". No such file or directory"},
+    };
+    for (const auto& failure : failures) {
+        TWMA_File wma;
+        EXPECT_FALSE(wma.ReadFromFile(failure.path));
+        EXPECT_EQ(wma.ErrorText, failure.message);
+        try {
+            wmaExtraInfo(failure.path);
+            ADD_FAILURE() << "no error for " << failure.path.toStdString();
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.message(), failure.message);
+        }
+    }
 
     // An MP3 renamed to .wma: read, but not ASF.
     QByteArray mp3 = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(3000, '\0');

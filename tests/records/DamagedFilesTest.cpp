@@ -66,19 +66,19 @@ TEST_F(RecordsTest, DamagedAndMisnamedFilesAreStoredWithTheTextsTheyAllowAndTheS
         {"short.mp3", QByteArray(100, 'x'), DamagedCase::Basic, "", false, nullptr},
         {"no-tag.mp3", QByteArray(1000, '\xFF'), DamagedCase::Basic, "", false, nullptr},
         {"really-an-mp3.wma", mp3Bytes(), DamagedCase::Basic, kZeroWmaText, false, nullptr},
-        // Two objects but a count of two billion: the walk runs past the end.
+        // WMA headers that cannot be read are logged as MP3 files that cannot be read are.
+        // One object but a count of two billion: the walk stops at the header's end.
         {"wild-count.wma", asfHeader({filePropertiesObject(128000)}, 0x7FFFFFFF),
-         DamagedCase::Basic, "", false, nullptr},
+         DamagedCase::Basic, "", false, "declares more objects than it holds"},
         // An object claiming 4 GB: the next one is looked for far past the end.
         {"wild-size.wma",
          asfHeader({withObjectSize(filePropertiesObject(128000), 0xFFFFFFF0),
                     streamPropertiesObject(2, 44100, 16000)}),
-         DamagedCase::Basic, "", false, nullptr},
-        // Objects of one byte, two billion of them: the walk creeps forward a byte at a
-        // time until a size of 0 (here the high half of the first size) stops it.
+         DamagedCase::Basic, "", false, "ends early"},
+        // Objects of one byte, two billion of them: refused at the first, not crept through.
         {"creeping.wma", asfHeader({withObjectSize(filePropertiesObject(128000), 1)}, 0x7FFFFFFF),
-         DamagedCase::Basic, kZeroWmaText, false, nullptr},
-        {"tiny.wma", QByteArray(10, '\0'), DamagedCase::Basic, "", false, nullptr},
+         DamagedCase::Basic, "", false, "smaller than its own header"},
+        {"tiny.wma", QByteArray(10, '\0'), DamagedCase::Basic, "", false, "ends early"},
         {"zero-count.wma", asfHeader({}, 0), DamagedCase::Basic, kZeroWmaText, false, nullptr},
         {"good.wma", wma, DamagedCase::Basic, nullptr, false, nullptr},
     };

@@ -1,0 +1,80 @@
+#pragma once
+
+// How the readers reach the files a scan finds.
+//
+// File names are bytes, and not every name is UTF-8. A path is held in a QString that keeps
+// its exact bytes: the parts that are UTF-8 as their text, every other byte b (0x80 to 0xFF)
+// as the lone surrogate U+DC00 + b, which no UTF-8 text can hold. encodeFileName gives the
+// bytes back unchanged, so such a file is opened by its real path. Where a name is stored or
+// shown, fileNameText writes each such byte as \xHH ("caf\xE9"), so that two names that
+// differ only in those bytes stay different. (A name that spells \xE9 itself in plain text
+// is stored as it stands.)
+//
+// SourceFile opens a file without ever blocking: a FIFO, socket or device put in a file's
+// place since the walk looked at it is refused, not waited on. Its reads stop once the
+// reading on this thread is cancelled (ReadCancelScope).
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+
+QString decodeFileName(const QByteArray& bytes);
+QByteArray encodeFileName(const QString& path);
+// The stored and shown text of a name (or of a text holding names) decoded above.
+QString fileNameText(const QString& decoded);
+inline QString fileNameText(const QByteArray& bytes)
+{
+    return fileNameText(decodeFileName(bytes));
+}
+
+// Makes the reading on the calling thread obey `request` while the scope lasts: once the
+// flag is set, SourceFile reads fail and readCancelled() turns true. Scopes nest.
+class ReadCancelScope
+{
+public:
+    explicit ReadCancelScope(const std::atomic<bool>* request);
+    ~ReadCancelScope();
+    ReadCancelScope(const ReadCancelScope&) = delete;
+    ReadCancelScope& operator=(const ReadCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+bool readCancelled();
+// The message of a reading that stopped for a cancel.
+QString readCancelledText();
+
+class SourceFile : public QFile
+{
+public:
+    SourceFile() = default;
+    ~SourceFile() override;
+
+    // Opens the file at `path` (bytes as encodeFileName gives them) for reading. Only a
+    // regular file is kept open; false otherwise, with errorString() saying why. The file's
+    // status is known afterwards whenever the path names something, even when it was not
+    // opened.
+    bool openForReading(const QString& path);
+    // The path named nothing (or ran through something that is not a folder).
+    bool missing() const { return m_missing; }
+    bool hasStatus() const { return m_hasStatus; }
+    qint64 statusSize() const { return m_size; }
+    QDateTime lastModified() const; // local time, milliseconds
+
+    // Reads `count` bytes from the current position in slices, so that a cancel is noticed
+    // between them. Fewer bytes where the file ends; a failed read throws nothing but
+    // leaves the result short (errorString() says why).
+    QByteArray readChunked(qint64 count);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+
+private:
+    bool m_missing = false;
+    bool m_hasStatus = false;
+    qint64 m_size = 0;
+    qint64 m_modifiedMs = 0;
+};
