@@ -29,24 +29,32 @@ QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
     return text.left(i);
 }
 
+bool refusedInNames(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/:*?\"<>|\\").contains(c);
+}
+
 } // namespace
 
 QString safeEntryName(const QString& name)
 {
-    QString safe = name;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    safe.replace(QChar(u'\0'), QLatin1Char('_'));
-    if (safe.isEmpty() || safe == QLatin1String("."))
-        return QStringLiteral("_");
-    if (safe == QLatin1String(".."))
+    if (name == QLatin1String(".."))
         return QStringLiteral("__");
-    return cutToUtf8Bytes(safe, kMaxNameBytes);
+    QString safe = cutToUtf8Bytes(name, kMaxNameBytes);
+    for (QChar& c : safe) {
+        if (refusedInNames(c))
+            c = QLatin1Char('_');
+    }
+    for (qsizetype i = safe.size() - 1;
+         i >= 0 && (safe.at(i) == QLatin1Char('.') || safe.at(i) == QLatin1Char(' ')); --i)
+        safe[i] = QLatin1Char('_');
+    return safe.isEmpty() ? QStringLiteral("_") : safe;
 }
 
 EntryNames::EntryNames(std::initializer_list<QString> reserved)
 {
     for (const QString& name : reserved)
-        m_used.insert(name);
+        m_used.insert(name.toCaseFolded());
 }
 
 QString EntryNames::claim(const QString& name)
@@ -55,12 +63,12 @@ QString EntryNames::claim(const QString& name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; m_used.contains(candidate); ++n) {
+    for (int n = 2; m_used.contains(candidate.toCaseFolded()); ++n) {
         const QString suffix = QStringLiteral("_%1").arg(n);
         candidate = cutToUtf8Bytes(stem, kMaxNameBytes - 16) + suffix + extension;
         candidate = cutToUtf8Bytes(candidate, kMaxNameBytes);
     }
-    m_used.insert(candidate);
+    m_used.insert(candidate.toCaseFolded());
     return candidate;
 }
 

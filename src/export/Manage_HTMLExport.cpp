@@ -1,5 +1,6 @@
 #include "export/Manage_HTMLExport.h"
 
+#include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
 #include "cataloguing/MediaError.h"
@@ -47,7 +48,7 @@ bool entryExists(const QString& path)
 }
 
 // Everything below the volume's directory is made by the export itself, so a directory that
-// is there already is one of ours (a subfolder named "images" shares the thumbnails' one).
+// is there already is one of ours.
 void makeDirectory(const QString& path)
 {
     const QFileInfo info(path);
@@ -139,6 +140,7 @@ bool THTMLExport::Execute()
 {
     m_pages = 0;
     m_pictures = 0;
+    m_skipped = 0;
     m_topPage.clear();
     const QString name = volumeName();
     const QString directoryName = safeEntryName(name);
@@ -168,7 +170,10 @@ bool THTMLExport::Execute()
 void THTMLExport::exportSubfolders(qint64 parentFolderId, const QString& directory,
                                    const QString& cataloguePath, PageWriter& page)
 {
-    EntryNames names{m_pageFileName, QLatin1String(kFolderPicture), QLatin1String(kUpPicture)};
+    // A folder named "images" gets a directory of its own: the thumbnails' directory holds
+    // pictures only, so a picture never meets a folder of the same name there.
+    EntryNames names{m_pageFileName, QLatin1String(kFolderPicture), QLatin1String(kUpPicture),
+                     QLatin1String(kImagesDir)};
     for (const FolderRow& folder : childFolders(parentFolderId)) {
         const QString subdirectory = names.claim(safeEntryName(folder.name));
         page.write(HtmlPage::subfolderLines(folder.name, subdirectory, m_pageFileName));
@@ -206,33 +211,44 @@ void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,
     EntryNames names;
     bool any = false;
     while (rows.next()) {
+        const QString fileName = rows.text(nameColumn);
+        const QByteArray stored =
+            rows.isNull(thumbnailColumn) ? QByteArray() : rows.bytes(thumbnailColumn);
+        // One damaged thumbnail costs its picture, not the export.
+        if (!stored.isNull() && !decodes(stored, joinPath(cataloguePath, fileName)))
+            continue;
         if (!any)
             page.write(HtmlPage::fileBlockStart());
         any = true;
-        const QString fileName = rows.text(nameColumn);
         const QString imageFile = names.claim(safeEntryName(fileName));
         const QString altText =
             rows.isNull(infoColumn) ? imagesPrefix + fileName : rows.text(infoColumn);
         page.write(HtmlPage::pictureLine(imageFile, altText));
-        if (!rows.isNull(thumbnailColumn))
-            writeThumbnail(rows.bytes(thumbnailColumn), joinPath(imagesDirectory, imageFile),
-                           joinPath(cataloguePath, fileName));
+        if (!stored.isNull())
+            writeThumbnail(stored, joinPath(imagesDirectory, imageFile));
         page.write(HtmlPage::pictureSpacer());
     }
     if (any)
         page.write(HtmlPage::fileBlockEnd());
 }
 
-void THTMLExport::writeThumbnail(const QByteArray& stored, const QString& path, const QString& file)
+bool THTMLExport::decodes(const QByteArray& stored, const QString& file)
 {
-    // The picture must decode before it goes out; the file then holds the stored JPEG
-    // stream itself, from its start marker on, so nothing is lost to a second encoding.
     try {
         ReadThumbnailBlob(stored);
+        return true;
     } catch (const MediaError& e) {
-        throw ExportError(
-            QStringLiteral("The thumbnail of %1 cannot be decoded: %2").arg(file, e.message()));
+        WriteLog(QStringLiteral("The thumbnail of %1 cannot be decoded and was left out: %2")
+                     .arg(file, e.message()));
+        ++m_skipped;
+        return false;
     }
+}
+
+void THTMLExport::writeThumbnail(const QByteArray& stored, const QString& path)
+{
+    // The file holds the stored JPEG stream itself (it decodes), from its start marker on,
+    // so nothing is lost to a second encoding.
     const int start = FindJpegStart(stored);
     QFile out(path);
     const qint64 size = stored.size() - start;

@@ -11,7 +11,7 @@
 class PageWriter;
 
 // An export that could not go on: a directory or file that could not be made or written, a
-// stored thumbnail that does not decode, a volume that does not exist. The message names
+// volume that does not exist. The message names
 // the path or the catalogued file.
 class ExportError : public std::runtime_error
 {
@@ -55,6 +55,8 @@ public:
     QString topPagePath() const { return m_topPage; }
     int pageCount() const { return m_pages; }
     int pictureCount() const { return m_pictures; }
+    // Thumbnails left out because they did not decode (each one is logged).
+    int skippedCount() const { return m_skipped; }
 
 private:
     struct FolderRow {
@@ -72,7 +74,9 @@ private:
                       const QString& cataloguePath);
     void WriteFileBlock(const QString& sql, const SqlParams& params, const QString& directory,
                         const QString& cataloguePath, PageWriter& page);
-    void writeThumbnail(const QByteArray& stored, const QString& path, const QString& file);
+    // Whether stored thumbnail bytes decode; logs the catalogued `file` when they do not.
+    bool decodes(const QByteArray& stored, const QString& file);
+    void writeThumbnail(const QByteArray& stored, const QString& path);
 
     DBConnection& m_connection;
     QString m_outputDir;
@@ -82,4 +86,5 @@ private:
     QString m_topPage;
     int m_pages = 0;
     int m_pictures = 0;
+    int m_skipped = 0;
 };

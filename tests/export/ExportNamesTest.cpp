@@ -16,13 +16,19 @@ TEST(ExportNamesTest, SafeNamesAreSingleEntriesOfLegalLength)
         {"", "_"},
         {".", "_"},
         {"..", "__"},
-        {"...", "..."},
+        {"...", "___"},
         {"../x", ".._x"},
         {"a/b/c", "a_b_c"},
         {"/", "_"},
         {QString("a") + QChar(0) + "b", "a_b"},
-        {"a\\b", "a\\b"},
         {".hidden", ".hidden"},
+        // What FAT and exFAT refuse, or drop from the end of a name.
+        {"a\\b", "a_b"},
+        {"2005: \"Rome\" <best>|*?", "2005_ _Rome_ _best____"},
+        {"tab\there\x7F", "tab_here_"},
+        {"ends with dots..", "ends with dots__"},
+        {"ends with a blank ", "ends with a blank_"},
+        {". . x", ". . x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(safeEntryName(c.name), c.safe) << c.name.toStdString();
@@ -43,6 +49,12 @@ TEST(ExportNamesTest, ClaimedNamesNeverRepeatInOneDirectory)
     EXPECT_EQ(names.claim("a.jpg"), "a_3.jpg");
     EXPECT_EQ(names.claim("a_2.jpg"), "a_2_2.jpg");
     EXPECT_EQ(names.claim("index.htm"), "index_2.htm");
+    // Letter case does not make a name different.
+    EXPECT_EQ(names.claim("INDEX.HTM"), "INDEX_3.HTM");
+    EXPECT_EQ(names.claim("Photos"), "Photos");
+    EXPECT_EQ(names.claim("photos"), "photos_2");
+    EXPECT_EQ(names.claim(QString::fromUtf8("Ärger")), QString::fromUtf8("Ärger"));
+    EXPECT_EQ(names.claim(QString::fromUtf8("ärger")), QString::fromUtf8("ärger_2"));
     EXPECT_EQ(names.claim(".profile"), ".profile");
     EXPECT_EQ(names.claim(".profile"), ".profile_2");
     const QString longName = QString(251, 'x') + ".jpg";

@@ -122,7 +122,7 @@ TEST_F(HtmlExportTest, InfoTextsAndNamesAreEscapedAndLinksPercentEncoded)
     addFile(1, 30, "Übersee 😀.jpg", red, QString("1/125s f/8 <\"sharp\"> & more"));
     addFile(1, 30, "plain.jpg", red, QString("Canon\r\nISO 100"));
     ASSERT_TRUE(exportVolume(1));
-    const QString dir = "Fotos \"2005\" <alt>";
+    const QString dir = "Fotos _2005_ _alt_";
     EXPECT_TRUE(
         page(dir + "/index.htm").startsWith(pageHead("Fotos &quot;2005&quot; &lt;alt&gt;")));
     EXPECT_TRUE(
@@ -209,26 +209,53 @@ TEST_F(HtmlExportTest, ThumbnailsAreWrittenFromTheirJpegStartAndAMissingOneLeave
     EXPECT_EQ(pictures, 1);
 }
 
-TEST_F(HtmlExportTest, AThumbnailThatDoesNotDecodeStopsTheExportNamingTheFile)
+TEST_F(HtmlExportTest, AThumbnailThatDoesNotDecodeIsLoggedAndLeftOut)
 {
     addPhotos();
     addFile(1, 10, "broken.jpg", QByteArray("\xFF\xD8 this is no picture", 22));
-    try {
-        exportVolume(1);
-        FAIL() << "the export went through";
-    } catch (const ExportError& e) {
-        EXPECT_TRUE(e.message().contains("Photos/2005/broken.jpg")) << e.message().toStdString();
-    }
-    // What was written stays: the finished subfolder page, the pictures before the broken
-    // one, and the two pages in progress as far as they got.
-    EXPECT_TRUE(page("Photos/2005/Deep/index.htm").endsWith(kPageEnd));
+    addFile(1, 10, "no-start.jpg", QByteArray("no start marker at all"));
+    ASSERT_TRUE(exportVolume(1));
+    const QString log = QString::fromUtf8(readFile(home.file("Log.txt")));
+    for (const char* file : {"Photos/2005/broken.jpg", "Photos/2005/no-start.jpg"})
+        EXPECT_TRUE(log.contains(QStringLiteral("The thumbnail of %1 cannot be decoded").arg(file)))
+            << log.toStdString();
+    // The other pictures and every page are written; the broken ones appear nowhere.
+    EXPECT_EQ(page("Photos/2005/index.htm"),
+              pageHead("2005", upLinkTo("index.htm")) + folderEntry("Deep/index.htm", "Deep") +
+                  "<p>\r\n" + picture("images/a.jpg", "images/a.jpg") +
+                  picture("images/b.jpg", "images/b.jpg") + "</p>\r\n" + kPageEnd);
     EXPECT_EQ(readFile(out("Photos/2005/images/a.jpg")), red);
-    const QString folderPage = page("Photos/2005/index.htm");
-    EXPECT_TRUE(folderPage.contains(picture("images/a.jpg", "images/a.jpg")));
-    EXPECT_FALSE(folderPage.contains(kPageEnd));
-    EXPECT_TRUE(page("Photos/index.htm").startsWith(pageHead("Photos")));
-    EXPECT_FALSE(page("Photos/index.htm").contains(kPageEnd));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(out("Photos/2005/images/broken.jpg")));
+    EXPECT_TRUE(page("Photos/index.htm").endsWith(kPageEnd));
+    EXPECT_EQ(pictures, 4);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(HtmlExportTest, PicturesAndFoldersNeverShareAnEntryWhateverTheirCase)
+{
+    // A folder "images" holding a folder "a.jpg", beside a picture a.jpg; folders Photos and
+    // photos, and pictures X.jpg and x.jpg, which FAT and exFAT would merge.
+    addVolume(1, "V");
+    addFolder(50, 1, 0, "images");
+    addFolder(51, 1, 50, "a.jpg");
+    addFile(1, 51, "inner.jpg", red);
+    addFolder(52, 1, 0, "Photos");
+    addFolder(53, 1, 0, "photos");
+    addFile(1, 0, "a.jpg", blue);
+    addFile(1, 0, "X.jpg", red);
+    addFile(1, 0, "x.jpg", blue);
+    ASSERT_TRUE(exportVolume(1));
+    const QString top = page("V/index.htm");
+    EXPECT_TRUE(top.contains(folderEntry("images_2/index.htm", "images")));
+    EXPECT_TRUE(top.contains(folderEntry("Photos/index.htm", "Photos")));
+    EXPECT_TRUE(top.contains(folderEntry("photos_2/index.htm", "photos")));
+    EXPECT_TRUE(top.contains(picture("images/X.jpg", "images/X.jpg")));
+    EXPECT_TRUE(top.contains(picture("images/x_2.jpg", "images/x.jpg")));
+    EXPECT_EQ(readFile(out("V/images/a.jpg")), blue);
+    EXPECT_EQ(readFile(out("V/images/X.jpg")), red);
+    EXPECT_EQ(readFile(out("V/images/x_2.jpg")), blue);
+    EXPECT_EQ(readFile(out("V/images_2/a.jpg/images/inner.jpg")), red);
+    EXPECT_TRUE(QFile::exists(out("V/photos_2/index.htm")));
 }
 
 TEST_F(HtmlExportTest, AVolumeThatIsNotInTheCatalogueIsAnError)
