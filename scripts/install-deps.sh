@@ -5,11 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-    qt6-base-dev qt6-image-formats-plugins libgl-dev
+    qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libsqlite3-dev libturbojpeg0-dev libjpeg62-turbo-dev libraw-dev
     libgtest-dev libgmock-dev
     adwaita-icon-theme shared-mime-info
-    sqlite3 xvfb xauth
+    sqlite3 xvfb xauth xdotool imagemagick
     librsvg2-bin desktop-file-utils appstream groff-base
 )
 

@@ -1,6 +1,7 @@
 // pixlore: the desktop program.
 #include "app/AppSession.h"
 #include "app/Manage_Utilities.h"
+#include "ui/DesktopStart.h"
 #include "ui/Form_Main.h"
 #include "ui/GuiMessageSink.h"
 
@@ -62,16 +63,14 @@ int main(int argc, char** argv)
         home = args[homeAt + 1];
 
     AppSession session;
-    if (!session.start(home))
+    std::unique_ptr<TfrmMain> window = StartDesktop(session, home);
+    if (!window) {
+        setMessageSink(nullptr);
         return 1;
-
-    int status = 0;
-    {
-        TfrmMain window(session);
-        window.showMaximized();
-        status = app.exec();
     }
-    session.shutdown();
+    window->showMaximized();
+    const int status = app.exec();
+    FinishDesktop(session, std::move(window));
     setMessageSink(nullptr);
     return status;
 }

@@ -1,16 +1,658 @@
 #include "ui/Form_Main.h"
 
 #include "app/AppSession.h"
+#include "app/DataProvider.h"
+#include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "app/Messages.h"
+#include "cataloguing/Manage_Files.h"
+#include "cataloguing/MediaError.h"
+#include "cataloguing/Thumbnail.h"
+#include "model/Manage_Objects.h"
+#include "ui/ContentsModel.h"
+#include "ui/Frame_Thumbnail.h"
+#include "ui/Icons.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kObjectRole = Qt::UserRole + 1;
+
+// The hourglass for as long as it lives, whichever way the work ends.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// What the user sees of an error that ends a command: its text in the error box.
+void reportError(const std::exception& error)
+{
+    if (const auto* sql = dynamic_cast<const SqlError*>(&error))
+        ShowError(sql->message());
+    else if (const auto* media = dynamic_cast<const MediaError*>(&error))
+        ShowError(media->message());
+    else
+        ShowError(QString::fromLocal8Bit(error.what()));
+}
+
+template <typename Work> void guarded(Work work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+}
+
+// A status-bar panel whose text is cut with an ellipsis where it does not fit.
+class StatusPanel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect().adjusted(margin() + 2, 0, -margin() - 2, 0);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+QIcon folderNodeIcon()
+{
+    QIcon icon = treeIcon(TreeIcon::Folder);
+    QIcon both;
+    for (const QSize& size : {QSize(16, 16), QSize(32, 32)}) {
+        both.addPixmap(icon.pixmap(size), QIcon::Normal);
+        both.addPixmap(treeIcon(TreeIcon::FolderOpen).pixmap(size), QIcon::Selected);
+    }
+    return both;
+}
+
+// A thumbnail as the catalogue stores it, decoded.
+struct StoredThumbnail {
+    bool found = false;
+    QImage picture;
+    QByteArray jpeg;
+    QString fileInfo;
+};
+
+// The stored thumbnail of a file and its FileInfo; nothing found when it has none. A
+// thumbnail that does not decode throws MediaError.
+StoredThumbnail LoadThumbnail(DBConnection& connection, int fileID)
+{
+    StoredThumbnail stored;
+    SqlQuery query(connection,
+                   QStringLiteral("SELECT Thumbnails.Thumbnail, Files.FileInfo FROM Thumbnails "
+                                  "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
+                                  "Thumbnails.FileID = ?"),
+                   {fileID});
+    if (!query.next())
+        return stored;
+    stored.jpeg = query.bytes(0);
+    stored.fileInfo = query.text(1);
+    stored.picture = ReadThumbnailBlob(stored.jpeg);
+    stored.found = true;
+    return stored;
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_catalogueLabel(new QLabel(this))
+    : QMainWindow(parent), m_session(session), m_icons(std::make_unique<FileIcons>())
 {
+    setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pixlore %1").arg(GetVersionText()));
-    m_catalogueLabel->setText(QStringLiteral("Catalogue: %1").arg(m_session.databasePath()));
-    m_catalogueLabel->setMargin(12);
-    setCentralWidget(m_catalogueLabel);
-    resize(800, 500);
+    setWindowIcon(treeIcon(TreeIcon::Catalogue));
+
+    ToolBar2 = new QToolBar(QStringLiteral("Tool Bar"), this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(false);
+    ToolBar2->setFloatable(false);
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar2->setIconSize(QSize(24, 24));
+    ToolBar2->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar2);
+    actions.create(this, menuBar(), ToolBar2);
+
+    auto* pnlLeft = new QWidget(this);
+    PageControl = new QTabWidget(pnlLeft);
+    PageControl->setTabPosition(QTabWidget::South);
+    PageControl->setDocumentMode(true);
+    tstBrowse = buildBrowsePage();
+    // The search page scrolls rather than widening the left panel.
+    auto* searchScroll = new QScrollArea(pnlLeft);
+    searchScroll->setWidgetResizable(true);
+    searchScroll->setFrameShape(QFrame::NoFrame);
+    searchScroll->setWidget(buildSearchPage());
+    tstSearch = searchScroll;
+    PageControl->addTab(tstBrowse, QStringLiteral("Browse"));
+    PageControl->addTab(tstSearch, QStringLiteral("Search"));
+    PageControl->setCurrentWidget(tstBrowse);
+    auto* leftLayout = new QVBoxLayout(pnlLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(PageControl);
+
+    m_contents = new ContentsModel(*m_icons, this);
+    ListView = new QTreeView(this);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setAccessibleName(QStringLiteral("Contents"));
+    ListView->setModel(m_contents);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setAllColumnsShowFocus(true);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setTextElideMode(Qt::ElideRight);
+    ListView->header()->setSectionsClickable(true);
+    ListView->header()->setSortIndicatorShown(false);
+    ListView->header()->setStretchLastSection(true);
+    const int widths[ContentsModel::ColumnCount] = {230, 120, 150, 486};
+    for (int column = 0; column < ContentsModel::ColumnCount; ++column)
+        ListView->setColumnWidth(column, widths[column]);
+    ListView->viewport()->installEventFilter(this);
+    ListView->installEventFilter(this);
+    connect(ListView->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListViewColumnClick);
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!selected.isEmpty())
+                    ListViewSelectItem(selected.indexes().front().row());
+            });
+    connect(ListView, &QAbstractItemView::doubleClicked, this, &TfrmMain::ListViewDblClick);
+
+    pnlRight = new QSplitter(Qt::Vertical, this);
+    pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    pnlRight->setHandleWidth(5);
+    pnlRight->setChildrenCollapsible(false);
+    pnlRight->addWidget(ListView);
+
+    Splitter2 = new QSplitter(Qt::Horizontal, this);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(5);
+    Splitter2->setChildrenCollapsible(false);
+    Splitter2->addWidget(pnlLeft);
+    Splitter2->addWidget(pnlRight);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({270, 730});
+    setCentralWidget(Splitter2);
+
+    buildStatusBar();
+
+    setHandler(actions.Action_Exit, this, [this] { close(); });
+    setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
+    setHandler(actions.miSearch, this, [this] { PageControl->setCurrentWidget(tstSearch); });
+    // Export is enabled while a volume is selected (see TreeViewChange).
+    actions.Action_ExportToHTML->setEnabled(false);
+    resize(1000, 700);
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
+
+QWidget* TfrmMain::buildBrowsePage()
+{
+    auto* page = new QWidget(this);
+    page->setAccessibleName(QStringLiteral("Browse"));
+    auto* strip = new QLabel(QStringLiteral("Catalogue"), page);
+    strip->setMinimumHeight(19);
+    strip->setIndent(4);
+    strip->setFrameShape(QFrame::StyledPanel);
+    TreeView = new QTreeWidget(page);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setAccessibleName(QStringLiteral("Catalogue"));
+    TreeView->setHeaderHidden(true);
+    TreeView->setColumnCount(1);
+    TreeView->setIndentation(19);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView->setUniformRowHeights(true);
+    connect(TreeView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { TreeViewChange(current); });
+    // A right click selects the node under the mouse, then opens the popup menu.
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* node = TreeView->itemAt(at))
+            TreeView->setCurrentItem(node);
+        actions.RightPopMenu->popup(TreeView->viewport()->mapToGlobal(at));
+    });
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addWidget(TreeView, 1);
+    return page;
+}
+
+QWidget* TfrmMain::buildSearchPage()
+{
+    auto* page = new QWidget(this);
+    page->setAccessibleName(QStringLiteral("Search"));
+    const auto named = [](auto* widget, const char* name) {
+        widget->setAccessibleName(QLatin1String(name));
+        return widget;
+    };
+    edtFileName = named(new QLineEdit(page), "File Name");
+    edtDescription = named(new QLineEdit(page), "Description");
+    cboSizeOperand = named(new QComboBox(page), "Size");
+    cboSizeOperand->addItems(
+        {QStringLiteral("Don't know"), QStringLiteral("At least"), QStringLiteral("At most")});
+    edtSize = named(new QSpinBox(page), "Size value");
+    edtSize->setRange(0, 9999999);
+    cboSizeUnit = named(new QComboBox(page), "Size unit");
+    cboSizeUnit->addItems({QStringLiteral("KB"), QStringLiteral("MB")});
+    cboTimeOperand = named(new QComboBox(page), "Modified at");
+    cboTimeOperand->addItems({QStringLiteral("Don't know"), QStringLiteral("Specify date")});
+    FromDate = named(new QDateTimeEdit(page), "From");
+    ToDate = named(new QDateTimeEdit(page), "To");
+    for (QDateTimeEdit* edit : {FromDate, ToDate}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    }
+    btnSearch = new QPushButton(QStringLiteral("Search"), page);
+    btnSearch->setAccessibleName(QStringLiteral("Search"));
+    btnSearch->setEnabled(false);
+    connect(actions.Action_Search, &QAction::changed, btnSearch,
+            [this] { btnSearch->setEnabled(actions.Action_Search->isEnabled()); });
+    connect(btnSearch, &QPushButton::clicked, actions.Action_Search, &QAction::trigger);
+
+    auto* size = new QHBoxLayout;
+    size->addWidget(cboSizeOperand, 1);
+    size->addWidget(edtSize, 1);
+    size->addWidget(cboSizeUnit);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("File Name"), edtFileName);
+    form->addRow(QStringLiteral("Description"), edtDescription);
+    form->addRow(QStringLiteral("Size"), size);
+    form->addRow(QStringLiteral("Modified at"), cboTimeOperand);
+    form->addRow(QStringLiteral("From"), FromDate);
+    form->addRow(QStringLiteral("To"), ToDate);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSearch);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    return page;
+}
+
+void TfrmMain::buildStatusBar()
+{
+    for (int panel = 0; panel < 2; ++panel) {
+        m_statusPanels[panel] = new StatusPanel(this);
+        m_statusPanels[panel]->setAccessibleName(panel == 0 ? QStringLiteral("File information")
+                                                            : QStringLiteral("Selected node"));
+    }
+    m_statusPanels[1]->setFixedWidth(150);
+    statusBar()->addWidget(m_statusPanels[0], 1);
+    statusBar()->addPermanentWidget(m_statusPanels[1]);
+}
+
+QString TfrmMain::statusText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}
+
+void TfrmMain::setStatusText(int panel, const QString& text)
+{
+    m_statusPanels[panel]->setText(text);
+    m_statusPanels[panel]->setToolTip(text);
+}
+
+bool TfrmMain::FormCreate()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    try {
+        Catalog = std::make_unique<TCatalog>(m_session.connection());
+    } catch (const std::exception& error) {
+        // A catalogue that cannot be loaded ends the start: the window is never usable
+        // without one.
+        const QString text = dynamic_cast<const SqlError*>(&error)
+                                 ? static_cast<const SqlError&>(error).message()
+                                 : QString::fromLocal8Bit(error.what());
+        WriteLog(text);
+        ShowError(text);
+        return false;
+    }
+    Catalog->DatabasePath = m_session.databasePath();
+    FillCategoryTree();
+    const QDate today = QDate::currentDate();
+    FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));
+    ToDate->setDateTime(QDateTime(today, QTime(23, 59, 59, 999)));
+    return true;
+}
+
+void TfrmMain::FormDestroy()
+{
+    if (ThumbnailFrame)
+        ThumbnailFrame->ReleasePicture();
+    m_contents->clear();
+    TreeView->blockSignals(true);
+    TreeView->clear();
+    TreeView->blockSignals(false);
+    Catalog.reset();
+}
+
+// ---- the tree
+
+NodeKind TfrmMain::nodeKind(const QTreeWidgetItem* node)
+{
+    return node ? NodeKind(node->data(0, kKindRole).toInt()) : NodeKind::None;
+}
+
+TBaseObject* TfrmMain::nodeObject(const QTreeWidgetItem* node)
+{
+    return node ? reinterpret_cast<TBaseObject*>(node->data(0, kObjectRole).value<quintptr>())
+                : nullptr;
+}
+
+namespace
+{
+QTreeWidgetItem* makeNode(NodeKind kind, TBaseObject* object, const QString& text,
+                          const QIcon& icon)
+{
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    node->setData(0, kKindRole, int(kind));
+    node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    node->setIcon(0, icon);
+    return node;
+}
+} // namespace
+
+QTreeWidgetItem* TfrmMain::rootNode() const
+{
+    return TreeView->topLevelItemCount() > 0 ? TreeView->topLevelItem(0) : nullptr;
+}
+
+void TfrmMain::FillCategoryTree()
+{
+    QTreeWidgetItem* root = makeNode(NodeKind::Root, Catalog.get(), QStringLiteral("Categories"),
+                                     treeIcon(TreeIcon::Catalogue));
+    TreeView->addTopLevelItem(root);
+    for (const auto& category : Catalog->Categories)
+        AddCategoryNode(root, *category);
+    root->setExpanded(true);
+}
+
+QTreeWidgetItem* TfrmMain::AddCategoryNode(QTreeWidgetItem* parent, TCategory& category)
+{
+    QTreeWidgetItem* node =
+        makeNode(NodeKind::Category, &category, category.Name, treeIcon(category.ImageIndex));
+    parent->addChild(node);
+    for (const auto& sub : category.SubCategories)
+        AddCategoryNode(node, *sub);
+    for (const auto& volumn : category.Volumns)
+        AddVolumnNode(node, *volumn);
+    return node;
+}
+
+QTreeWidgetItem* TfrmMain::AddVolumnNode(QTreeWidgetItem* parent, TVolumn& volumn, int position)
+{
+    QTreeWidgetItem* node =
+        makeNode(NodeKind::Volume, &volumn, volumn.Name, treeIcon(TreeIcon::Volume));
+    if (position < 0)
+        parent->addChild(node);
+    else
+        parent->insertChild(position, node);
+    return node;
+}
+
+QTreeWidgetItem* TfrmMain::FindCategoryNode(int categoryID) const
+{
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
+        if (nodeKind(*it) == NodeKind::Category &&
+            static_cast<TCategory*>(nodeObject(*it))->ID == categoryID)
+            return *it;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TfrmMain::addFolderNode(QTreeWidgetItem* parent, TFolder& folder)
+{
+    static const QIcon icon = folderNodeIcon();
+    QTreeWidgetItem* node = makeNode(NodeKind::Folder, &folder, folder.Name, icon);
+    parent->addChild(node);
+    return node;
+}
+
+// Folder nodes come one level ahead of what the user opened: a node's sub-folder nodes are
+// made when it, or its volume, is first selected.
+void TfrmMain::addSubFolderNodes(QTreeWidgetItem* node)
+{
+    if (node->childCount() > 0)
+        return;
+    auto* folder = static_cast<TFolder*>(nodeObject(node));
+    for (const auto& sub : folder->SubFolders)
+        addFolderNode(node, *sub);
+}
+
+void TfrmMain::ShowVolumnContents(QTreeWidgetItem* node)
+{
+    auto* volumn = static_cast<TVolumn*>(nodeObject(node));
+    if (node->childCount() == 0) {
+        for (const auto& folder : volumn->Folders)
+            addSubFolderNodes(addFolderNode(node, *folder));
+    }
+    m_contents->showContents(m_session.connection(), volumn->ID, 0);
+}
+
+void TfrmMain::ShowFolderContents(QTreeWidgetItem* node)
+{
+    auto* folder = static_cast<TFolder*>(nodeObject(node));
+    addSubFolderNodes(node);
+    m_contents->showContents(m_session.connection(), folder->VolumnID, folder->ID);
+}
+
+void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
+{
+    BusyCursor busy;
+    const NodeKind kind = nodeKind(node);
+    actions.Action_ExportToHTML->setEnabled(kind == NodeKind::Volume);
+    guarded([&] {
+        switch (kind) {
+        case NodeKind::Volume:
+            ShowVolumnContents(node);
+            break;
+        case NodeKind::Folder:
+            ShowFolderContents(node);
+            break;
+        default:
+            m_contents->clear();
+            break;
+        }
+    });
+    showSortIndicator();
+    HideThumbnailFrame();
+    setStatusText(1, node ? node->text(0) : QString());
+}
+
+// ---- the contents list
+
+void TfrmMain::showSortIndicator()
+{
+    QHeaderView* header = ListView->header();
+    header->setSortIndicatorShown(m_contents->rowsInSortOrder());
+    if (m_contents->rowsInSortOrder())
+        header->setSortIndicator(m_contents->sortColumn(), m_contents->sortAscending()
+                                                               ? Qt::AscendingOrder
+                                                               : Qt::DescendingOrder);
+}
+
+void TfrmMain::ListViewColumnClick(int column)
+{
+    BusyCursor busy;
+    guarded([&] { m_contents->columnClicked(column); });
+    showSortIndicator();
+    const int row = selectedRow();
+    if (row >= 0)
+        ListView->scrollTo(m_contents->index(row, 0));
+}
+
+int TfrmMain::selectedRow() const
+{
+    const QModelIndexList rows = ListView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void TfrmMain::ListViewSelectItem(int row)
+{
+    QString fileInfo;
+    guarded([&] {
+        const QString name = m_contents->rowName(row);
+        const int key = m_contents->rowKey(row);
+        if (m_contents->isFolderRow(row)) {
+            HideThumbnailFrame();
+        } else if (IsImageFile(name)) {
+            const StoredThumbnail stored = LoadThumbnail(m_session.connection(), key);
+            if (stored.found) {
+                QString extraInfo;
+                QString description;
+                GetFileTexts(m_session.connection(), key, fileInfo, extraInfo, description);
+                fileInfo = stored.fileInfo;
+                ShowThumbnailFrame();
+                ThumbnailFrame->ShowImageInfo(stored.picture, stored.jpeg, name, extraInfo,
+                                              description);
+            }
+        } else if (IsMP3File(name) || IsWMAFile(name)) {
+            QString extraInfo;
+            QString description;
+            GetFileTexts(m_session.connection(), key, fileInfo, extraInfo, description);
+            ShowThumbnailFrame();
+            ThumbnailFrame->ShowMusicInfo(extraInfo, description);
+        } else {
+            HideThumbnailFrame();
+        }
+    });
+    setStatusText(0, fileInfo);
+}
+
+void TfrmMain::ListViewInfoTip(int row, const QPoint& globalPos)
+{
+    QString fileInfo;
+    QString extraInfo;
+    if (row >= 0 && !m_contents->isFolderRow(row)) {
+        guarded([&] {
+            QString description;
+            GetFileTexts(m_session.connection(), m_contents->rowKey(row), fileInfo, extraInfo,
+                         description);
+        });
+    }
+    extraInfo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (extraInfo.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, extraInfo, ListView->viewport());
+    setStatusText(0, fileInfo);
+}
+
+void TfrmMain::ListViewDblClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const int key = m_contents->rowKey(row);
+    if (m_contents->isFolderRow(row)) {
+        QTreeWidgetItem* node = TreeView->currentItem();
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            QTreeWidgetItem* child = node->child(i);
+            if (nodeKind(child) == NodeKind::Folder && nodeObject(child)->ID == key) {
+                node->setExpanded(true);
+                TreeView->setCurrentItem(child);
+                return;
+            }
+        }
+    } else if (key != 0) {
+        ShowFileProperties(key);
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = ListView->indexAt(help->pos());
+        ListViewInfoTip(index.isValid() ? index.row() : -1, help->globalPos());
+        return true;
+    }
+    if (watched == ListView && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ListViewDblClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the thumbnail frame
+
+void TfrmMain::ShowThumbnailFrame()
+{
+    if (!ThumbnailFrame) {
+        ThumbnailFrame = new TThumbnailFrame(pnlRight);
+        pnlRight->addWidget(ThumbnailFrame);
+        pnlRight->setStretchFactor(0, 1);
+        pnlRight->setStretchFactor(1, 0);
+        const int total = pnlRight->height();
+        const int frame = ThumbnailFrame->sizeHint().height();
+        pnlRight->setSizes({qMax(total - frame, 100), frame});
+    }
+    ThumbnailFrame->show();
+}
+
+void TfrmMain::HideThumbnailFrame()
+{
+    if (ThumbnailFrame)
+        ThumbnailFrame->hide();
+}
+
+// ---- commands the dialogs carry out
+
+void TfrmMain::ShowFileProperties(int fileID)
+{
+    // The file dialog takes it from here once it is part of the window.
+    (void)fileID;
+}
+
+void TfrmMain::EditFolder(TFolder& folder)
+{
+    // The folder dialog takes it from here once it is part of the window.
+    (void)folder;
 }

@@ -1,18 +1,125 @@
 #pragma once
 
+#include "ui/MainActions.h"
+
 #include <QMainWindow>
 
-class AppSession;
-class QLabel;
+#include <memory>
 
-// The main window. For now it shows which catalogue is open.
+class AppSession;
+class ContentsModel;
+class FileIcons;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBaseObject;
+class TCatalog;
+class TCategory;
+class TFolder;
+class TThumbnailFrame;
+class TVolumn;
+
+// The kind of a catalogue tree node, by the object it holds.
+enum class NodeKind { None, Root, Category, Volume, Folder };
+
+// The main window: the catalogue tree on the left (Browse and Search pages), the contents
+// list on the right with the thumbnail frame under it, tool bar, menus and a two-panel
+// status bar. It owns the catalogue root; the tree's nodes point at the model's objects and
+// own nothing; the list holds rows read from the catalogue.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfrmMain(AppSession& session, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The window's part of start-up, after the session has opened the catalogue: loads the
+    // catalogue root, fills the tree, sets the search dates. False when the catalogue could
+    // not be loaded (the error has been logged and shown); the window must not be used then.
+    bool FormCreate();
+    // The window's part of shutdown: the frame's picture, the list, the tree and the
+    // catalogue root go, before the session closes the connection.
+    void FormDestroy();
+
+    // The tree.
+    void FillCategoryTree();
+    QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, TCategory& category);
+    // A volume's node under a category node, at `position` (-1: last).
+    QTreeWidgetItem* AddVolumnNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
+    QTreeWidgetItem* FindCategoryNode(int categoryID) const;
+    void ShowVolumnContents(QTreeWidgetItem* node);
+    void ShowFolderContents(QTreeWidgetItem* node);
+    QTreeWidgetItem* rootNode() const;
+    static NodeKind nodeKind(const QTreeWidgetItem* node);
+    static TBaseObject* nodeObject(const QTreeWidgetItem* node);
+
+    // The thumbnail frame (made on first use).
+    void ShowThumbnailFrame();
+    void HideThumbnailFrame();
+    TThumbnailFrame* thumbnailFrame() const { return ThumbnailFrame; }
+
+    // Commands on a list row that the dialogs carry out.
+    void ShowFileProperties(int fileID);
+    void EditFolder(TFolder& folder);
+
+    TCatalog* catalog() const { return Catalog.get(); }
+    AppSession& session() const { return m_session; }
+    ContentsModel* contents() const { return m_contents; }
+    QString statusText(int panel) const;
+
+    // The controls, named as the window's layout names them.
+    MainActions actions;
+    QToolBar* ToolBar2;
+    QTabWidget* PageControl;
+    QWidget* tstBrowse;
+    QWidget* tstSearch;
+    QTreeWidget* TreeView;
+    QSplitter* Splitter2;
+    QSplitter* pnlRight;
+    QTreeView* ListView;
+    QLineEdit* edtFileName;
+    QLineEdit* edtDescription;
+    QComboBox* cboSizeOperand;
+    QSpinBox* edtSize;
+    QComboBox* cboSizeUnit;
+    QComboBox* cboTimeOperand;
+    QDateTimeEdit* FromDate;
+    QDateTimeEdit* ToDate;
+    QPushButton* btnSearch;
+
+public Q_SLOTS:
+    void TreeViewChange(QTreeWidgetItem* node);
+    void ListViewColumnClick(int column);
+    void ListViewSelectItem(int row);
+    void ListViewInfoTip(int row, const QPoint& globalPos);
+    void ListViewDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildBrowsePage();
+    QWidget* buildSearchPage();
+    void buildStatusBar();
+    QTreeWidgetItem* addFolderNode(QTreeWidgetItem* parent, TFolder& folder);
+    void addSubFolderNodes(QTreeWidgetItem* node);
+    void showSortIndicator();
+    int selectedRow() const;
+    void setStatusText(int panel, const QString& text);
+
     AppSession& m_session;
-    QLabel* m_catalogueLabel;
+    std::unique_ptr<TCatalog> Catalog;
+    std::unique_ptr<FileIcons> m_icons;
+    ContentsModel* m_contents;
+    TThumbnailFrame* ThumbnailFrame = nullptr;
+    QLabel* m_statusPanels[2];
 };

@@ -4,11 +4,11 @@
 #include <QMessageBox>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 // Runs `show` on the GUI thread, waiting for it when called from another thread.
-template <typename Result, typename Show>
-Result onGuiThread(Show show)
+template <typename Result, typename Show> Result onGuiThread(Show show)
 {
     if (QThread::currentThread() == qApp->thread())
         return show();

@@ -1,0 +1,410 @@
+#include "ui/ContentsModel.h"
+
+#include "app/DataProvider.h"
+#include "search/ListTexts.h"
+#include "ui/Icons.h"
+
+#include <algorithm>
+#include <numeric>
+
+const char* const ContentsModel::kFolderRowType = "File Folder";
+
+namespace
+{
+
+const char* const kVolumnFoldersSql =
+    "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=0";
+const char* const kSubFoldersSql =
+    "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=?";
+const char* const kVolumnFilesSql = "SELECT FileID,FileName,[Size],DateModified,FileType FROM "
+                                    "Files WHERE VolumnID=? AND FolderID=0";
+const char* const kFolderFilesSql =
+    "SELECT FileID,FileName,[Size],DateModified,FileType FROM Files WHERE FolderID=?";
+
+const char* const kCaptions[ContentsModel::ColumnCount] = {"Name", "Size", "Date Modified", "Type"};
+
+int digitsAt(const QString& text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A stored date as the number yyyymmddhhmmss, which orders as the dates do; -1 when the
+// text holds no date. The stored form is read directly: building a date-time object per
+// row would cost more than the rest of the row together.
+qint64 stampOf(const QString& text)
+{
+    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':' &&
+        text[16] == u':') {
+        const int parts[6] = {digitsAt(text, 0, 4),  digitsAt(text, 5, 2),  digitsAt(text, 8, 2),
+                              digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+        if (std::none_of(std::begin(parts), std::end(parts), [](int p) { return p < 0; })) {
+            qint64 stamp = 0;
+            stamp = stamp * 10000 + parts[0];
+            for (int i = 1; i < 6; ++i)
+                stamp = stamp * 100 + parts[i];
+            return stamp;
+        }
+    }
+    const QDateTime when = DbDateFromText(text);
+    if (!when.isValid())
+        return -1;
+    return stampOf(DbDateText(when));
+}
+
+QDateTime dateOfStamp(qint64 stamp)
+{
+    if (stamp < 0)
+        return QDateTime();
+    const auto part = [&](qint64 divisor, int modulo) { return int(stamp / divisor % modulo); };
+    return QDateTime(QDate(int(stamp / 10000000000LL), part(100000000LL, 100), part(1000000, 100)),
+                     QTime(part(10000, 100), part(100, 100), part(1, 100)));
+}
+
+template <typename T> int compareValues(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+ContentsModel::ContentsModel(FileIcons& icons, QObject* parent)
+    : QAbstractTableModel(parent), m_icons(icons)
+{
+    // Names compare as a person reads them: letter case and accents aside ("apple",
+    // "Ärger", "Banana").
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_types << QLatin1String(kFolderRowType);
+    m_typeIndex.insert(m_types.front(), 0);
+}
+
+ContentsModel::~ContentsModel() = default;
+
+void ContentsModel::clear()
+{
+    resetRows({});
+}
+
+void ContentsModel::resetRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_pending.reset();
+    m_rows = std::move(rows);
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+int ContentsModel::typeIndex(const QString& type)
+{
+    auto found = m_typeIndex.constFind(type);
+    if (found != m_typeIndex.constEnd())
+        return *found;
+    const int index = int(m_types.size());
+    m_types << type;
+    m_typeIndex.insert(type, index);
+    return index;
+}
+
+void ContentsModel::listFolderRows(DBConnection& connection, int volumnID, int folderID,
+                                   std::vector<Row>& rows)
+{
+    std::unique_ptr<SqlQuery> query;
+    if (folderID > 0)
+        query = std::make_unique<SqlQuery>(connection, QLatin1String(kSubFoldersSql),
+                                           SqlParams{volumnID, folderID});
+    else if (volumnID > 0)
+        query = std::make_unique<SqlQuery>(connection, QLatin1String(kVolumnFoldersSql),
+                                           SqlParams{volumnID});
+    else
+        return;
+    while (query->next()) {
+        Row row;
+        row.key = int(query->int64(0));
+        row.name = query->text(1);
+        rows.push_back(std::move(row));
+    }
+}
+
+void ContentsModel::listFileRows(DBConnection& connection, int volumnID, int folderID,
+                                 std::vector<Row>& rows)
+{
+    if (folderID > 0) {
+        SqlQuery query(connection, QLatin1String(kFolderFilesSql), {folderID});
+        fillFileRows(query, rows, -1);
+    } else if (volumnID > 0) {
+        SqlQuery query(connection, QLatin1String(kVolumnFilesSql), {volumnID});
+        fillFileRows(query, rows, -1);
+    }
+}
+
+bool ContentsModel::fillFileRows(SqlQuery& query, std::vector<Row>& rows, int limit)
+{
+    const int key = query.columnIndex("FileID");
+    const int name = query.columnIndex("FileName");
+    const int size = query.columnIndex("Size");
+    const int date = query.columnIndex("DateModified");
+    const int type = query.columnIndex("FileType");
+    for (int n = 0; limit < 0 || n < limit; ++n) {
+        if (!query.next())
+            return false;
+        Row row;
+        row.key = int(query.int64(key));
+        row.name = query.text(name);
+        row.size = query.int64(size);
+        row.stamp = stampOf(query.text(date));
+        // A file whose stored type reads "File Folder" would pass for a folder row; its
+        // own type index keeps it a file row.
+        const QString typeText = query.text(type);
+        row.type = typeText == QLatin1String(kFolderRowType) ? typeIndex(typeText + QChar(0))
+                                                             : typeIndex(typeText);
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+void ContentsModel::showContents(DBConnection& connection, int volumnID, int folderID)
+{
+    std::vector<Row> rows;
+    try {
+        listFolderRows(connection, volumnID, folderID, rows);
+        listFileRows(connection, volumnID, folderID, rows);
+    } catch (...) {
+        resetRows(std::move(rows));
+        throw;
+    }
+    sortRows(rows);
+    resetRows(std::move(rows));
+    m_inSortOrder = true;
+}
+
+void ContentsModel::showFileRows(std::unique_ptr<SqlQuery> rows)
+{
+    resetRows({});
+    m_inSortOrder = false;
+    if (!rows)
+        return;
+    m_pending = std::move(rows);
+    fetchMore(QModelIndex());
+}
+
+bool ContentsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_pending != nullptr;
+}
+
+void ContentsModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !m_pending)
+        return;
+    std::vector<Row> batch;
+    bool more = false;
+    try {
+        more = fillFileRows(*m_pending, batch, kBatchRows);
+    } catch (...) {
+        m_pending.reset();
+        throw;
+    }
+    if (!more)
+        m_pending.reset();
+    if (batch.empty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + batch.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+    endInsertRows();
+}
+
+void ContentsModel::fetchAll()
+{
+    while (m_pending)
+        fetchMore(QModelIndex());
+}
+
+void ContentsModel::columnClicked(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortAscending = !m_sortAscending;
+    m_sorted = true;
+    fetchAll();
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> order = sortOrder(m_rows, m_sortColumn, m_sortAscending);
+    std::vector<int> newRowOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        newRowOf[size_t(order[i])] = int(i);
+    // The selection and the current row follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after << this->index(newRowOf[size_t(index.row())], index.column());
+    changePersistentIndexList(before, after);
+    applyOrder(m_rows, order);
+    m_inSortOrder = true;
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ContentsModel::sortRows(std::vector<Row>& rows) const
+{
+    // Before the first header click a fill reads as the queries give it: folders, then
+    // files, each by name.
+    if (m_sorted)
+        applyOrder(rows, sortOrder(rows, m_sortColumn, m_sortAscending));
+    else
+        applyOrder(rows, sortOrder(rows, NameColumn, true));
+}
+
+void ContentsModel::applyOrder(std::vector<Row>& rows, const std::vector<int>& order)
+{
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (int from : order)
+        sorted.push_back(std::move(rows[size_t(from)]));
+    rows = std::move(sorted);
+}
+
+std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int column,
+                                          bool ascending) const
+{
+    // Folder rows first, by name whatever the column; file rows by the column, names and
+    // types as a person reads them, sizes and dates by their values. Descending reverses
+    // the whole order, folders included.
+    const size_t n = rows.size();
+    std::vector<int> keyOf(n, -1);
+    std::vector<QCollatorSortKey> nameKeys;
+    for (size_t i = 0; i < n; ++i) {
+        if (column == NameColumn || rows[i].type == 0) {
+            keyOf[i] = int(nameKeys.size());
+            nameKeys.push_back(m_collator.sortKey(rows[i].name));
+        }
+    }
+    std::vector<int> typeRank;
+    if (column == TypeColumn) {
+        std::vector<int> types(size_t(m_types.size()));
+        std::iota(types.begin(), types.end(), 0);
+        std::stable_sort(types.begin(), types.end(), [&](int a, int b) {
+            return m_collator.compare(typeText(a), typeText(b)) < 0;
+        });
+        typeRank.resize(types.size());
+        int rank = 0;
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (i > 0 && m_collator.compare(typeText(types[i - 1]), typeText(types[i])) != 0)
+                ++rank;
+            typeRank[size_t(types[i])] = rank;
+        }
+    }
+    const auto compare = [&](int a, int b) {
+        const Row& ra = rows[size_t(a)];
+        const Row& rb = rows[size_t(b)];
+        const bool folderA = ra.type == 0;
+        const bool folderB = rb.type == 0;
+        int result = 0;
+        if (folderA != folderB)
+            result = folderA ? -1 : 1;
+        else if (folderA || column == NameColumn)
+            result = nameKeys[size_t(keyOf[size_t(a)])].compare(nameKeys[size_t(keyOf[size_t(b)])]);
+        else if (column == SizeColumn)
+            result = compareValues(ra.size, rb.size);
+        else if (column == DateColumn)
+            result = compareValues(ra.stamp, rb.stamp);
+        else
+            result = compareValues(typeRank[size_t(ra.type)], typeRank[size_t(rb.type)]);
+        return ascending ? result : -result;
+    };
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    return order;
+}
+
+bool ContentsModel::isFolderRow(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].type == 0;
+}
+
+int ContentsModel::rowKey(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].key : 0;
+}
+
+QString ContentsModel::rowName(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].name : QString();
+}
+
+QString ContentsModel::typeText(int type) const
+{
+    const QString& text = m_types[type];
+    // A file typed "File Folder" carries a marker in its type key (see fillFileRows).
+    return text.endsWith(QChar(0)) ? text.chopped(1) : text;
+}
+
+QString ContentsModel::text(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return QString();
+    const Row& r = m_rows[size_t(row)];
+    const bool folder = r.type == 0;
+    switch (column) {
+    case NameColumn:
+        return r.name;
+    case SizeColumn:
+        return folder ? QString() : fileSizeText(r.size);
+    case DateColumn:
+        return folder ? QString() : fileDateText(dateOfStamp(r.stamp));
+    case TypeColumn:
+        return typeText(r.type);
+    default:
+        return QString();
+    }
+}
+
+int ContentsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ContentsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ContentsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return text(index.row(), index.column());
+    case Qt::DecorationRole:
+        if (index.column() != NameColumn)
+            return QVariant();
+        return isFolderRow(index.row()) ? m_icons.folderIcon()
+                                        : m_icons.fileIcon(m_rows[size_t(index.row())].name);
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ContentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return QLatin1String(kCaptions[section]);
+    if (role == Qt::TextAlignmentRole && section == SizeColumn)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant();
+}

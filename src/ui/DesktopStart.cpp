@@ -1,0 +1,32 @@
+#include "ui/DesktopStart.h"
+
+#include "app/AppSession.h"
+#include "ui/Form_Main.h"
+
+#include <QApplication>
+
+std::unique_ptr<TfrmMain> StartDesktop(AppSession& session, const QString& explicitHome)
+{
+    if (!session.start(explicitHome))
+        return nullptr;
+    auto window = std::make_unique<TfrmMain>(session);
+    if (!window->FormCreate()) {
+        window.reset();
+        AppSession::ShutdownOptions options;
+        options.backup = false;
+        session.shutdown(options);
+        return nullptr;
+    }
+    return window;
+}
+
+void FinishDesktop(AppSession& session, std::unique_ptr<TfrmMain> window)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (window) {
+        window->FormDestroy();
+        window.reset();
+    }
+    session.shutdown();
+    QApplication::restoreOverrideCursor();
+}

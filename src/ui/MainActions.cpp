@@ -1,0 +1,128 @@
+#include "ui/MainActions.h"
+
+#include "ui/Icons.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace
+{
+
+QAction* makeAction(QWidget* owner, const QString& caption, const QKeySequence& shortcut = {})
+{
+    auto* action = new QAction(caption, owner);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setEnabled(false);
+    owner->addAction(action);
+    return action;
+}
+
+// An item with its own caption that runs another action and follows its enabling.
+QAction* itemFor(QAction* action, const QString& caption, QObject* parent)
+{
+    auto* item = new QAction(caption, parent);
+    item->setIcon(action->icon());
+    item->setEnabled(action->isEnabled());
+    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, item,
+                     [item, action] { item->setEnabled(action->isEnabled()); });
+    return item;
+}
+
+QIcon glyph(const char* themeName, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QLatin1String(themeName),
+                            QApplication::style()->standardIcon(fallback));
+}
+
+} // namespace
+
+void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
+{
+    Action_NewCategory = makeAction(owner, QStringLiteral("New Category"));
+    Action_AddVolumn = makeAction(owner, QStringLiteral("Add"));
+    Action_AddVolumn->setToolTip(QStringLiteral("Add Volumn"));
+    Action_Delete = makeAction(owner, QStringLiteral("Delete"));
+    Action_Properties = makeAction(owner, QStringLiteral("Properties"));
+    Action_Preferences = makeAction(owner, QStringLiteral("&Preferences"));
+    Action_Search = makeAction(owner, QStringLiteral("Search"));
+    Action_ShowThumbnail =
+        makeAction(owner, QStringLiteral("Show Thumbnail"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    Action_ExportToHTML = makeAction(owner, QStringLiteral("Export to HTML File"));
+    Action_Help = makeAction(owner, QStringLiteral("Help"));
+    Action_About = makeAction(owner, QStringLiteral("About"));
+    Action_Exit = makeAction(owner, QStringLiteral("Exit"));
+    Action_RestoreBackup = makeAction(owner, QStringLiteral("Restore Backup"));
+    // Ctrl+F belongs to the Tools menu's Search item, which shows the Search page.
+    miSearch = makeAction(owner, QStringLiteral("Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    miHomePage = makeAction(owner, QStringLiteral("Home Page"));
+
+    Action_NewCategory->setIcon(glyph("folder-new", QStyle::SP_FileDialogNewFolder));
+    Action_AddVolumn->setIcon(glyph("drive-harddisk", QStyle::SP_DriveHDIcon));
+    Action_Delete->setIcon(glyph("edit-delete", QStyle::SP_TrashIcon));
+    Action_Properties->setIcon(glyph("document-properties", QStyle::SP_FileDialogInfoView));
+    Action_Preferences->setIcon(glyph("preferences-system", QStyle::SP_ComputerIcon));
+
+    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    file->addAction(Action_NewCategory);
+    file->addSeparator();
+    file->addAction(Action_RestoreBackup);
+    file->addSeparator();
+    file->addAction(Action_Exit);
+    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(miSearch);
+    tools->addAction(Action_ShowThumbnail);
+    tools->addSeparator();
+    miExportHTML = Action_ExportToHTML;
+    tools->addAction(miExportHTML);
+    tools->addSeparator();
+    tools->addAction(Action_Preferences);
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action_Help);
+    help->addAction(miHomePage);
+    help->addSeparator();
+    help->addAction(itemFor(Action_About, QStringLiteral("About Pixlore"), help));
+
+    // Tool bar: glyph above caption; "New" runs New Category.
+    QAction* newButton = itemFor(Action_NewCategory, QStringLiteral("New"), toolBar);
+    newButton->setToolTip(QStringLiteral("New Category"));
+    QAction* addButton = itemFor(Action_AddVolumn, QStringLiteral("Add"), toolBar);
+    addButton->setToolTip(QStringLiteral("Add Volumn"));
+    toolBar->addAction(newButton);
+    toolBar->addAction(addButton);
+    toolBar->addAction(Action_Delete);
+    toolBar->addSeparator();
+    toolBar->addSeparator();
+    toolBar->addAction(Action_Properties);
+    toolBar->addSeparator();
+    toolBar->addAction(Action_Preferences);
+    toolBar->addSeparator();
+    for (QAction* action : toolBar->actions()) {
+        if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action))) {
+            button->setMinimumSize(58, 43);
+            button->setAccessibleName(action->text().remove(QLatin1Char('&')));
+        }
+    }
+
+    RightPopMenu = new QMenu(owner);
+    RightPopMenu->setObjectName(QStringLiteral("RightPopMenu"));
+    miNewCategory = itemFor(Action_NewCategory, Action_NewCategory->text(), RightPopMenu);
+    miDeleteCategory = itemFor(Action_Delete, QStringLiteral("Delete Category"), RightPopMenu);
+    miExporttoHTMLFile = itemFor(Action_ExportToHTML, Action_ExportToHTML->text(), RightPopMenu);
+    miAddVolumn = itemFor(Action_AddVolumn, Action_AddVolumn->text(), RightPopMenu);
+    miDeleteVolumn = itemFor(Action_Delete, QStringLiteral("Delete Volumn"), RightPopMenu);
+    miProperties = itemFor(Action_Properties, Action_Properties->text(), RightPopMenu);
+    RightPopMenu->addAction(miNewCategory);
+    RightPopMenu->addAction(miDeleteCategory);
+    RightPopMenu->addSeparator();
+    RightPopMenu->addAction(miExporttoHTMLFile);
+    RightPopMenu->addAction(miAddVolumn);
+    RightPopMenu->addAction(miDeleteVolumn);
+    RightPopMenu->addSeparator();
+    RightPopMenu->addAction(miProperties);
+}

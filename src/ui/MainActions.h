@@ -1,0 +1,54 @@
+#pragma once
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QObject;
+class QToolBar;
+class QWidget;
+
+// Every action of the main window, made in one place with its caption and shortcut. The
+// window binds the commands it carries out; the others stay disabled until their command is
+// bound (setHandler enables an action).
+struct MainActions {
+    QAction* Action_NewCategory = nullptr;
+    QAction* Action_AddVolumn = nullptr;
+    QAction* Action_Delete = nullptr;
+    QAction* Action_Properties = nullptr;
+    QAction* Action_Preferences = nullptr;
+    QAction* Action_Search = nullptr;
+    QAction* Action_ShowThumbnail = nullptr;
+    QAction* Action_ExportToHTML = nullptr;
+    QAction* Action_Help = nullptr;
+    QAction* Action_About = nullptr;
+    QAction* Action_Exit = nullptr;
+    QAction* Action_RestoreBackup = nullptr;
+    // Menu items with handlers of their own.
+    QAction* miSearch = nullptr;     // Tools, Search (Ctrl+F): shows the Search page
+    QAction* miHomePage = nullptr;   // Help, Home Page
+    QAction* miExportHTML = nullptr; // Tools, Export to HTML File
+
+    // The popup menu of the tree and its items.
+    QMenu* RightPopMenu = nullptr;
+    QAction* miNewCategory = nullptr;
+    QAction* miDeleteCategory = nullptr;
+    QAction* miExporttoHTMLFile = nullptr;
+    QAction* miAddVolumn = nullptr;
+    QAction* miDeleteVolumn = nullptr;
+    QAction* miProperties = nullptr;
+
+    // Makes the actions (owned by `owner`), the main menu in `menuBar`, the tool bar's
+    // buttons in `toolBar` and the tree's popup menu.
+    void create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar);
+};
+
+// Binds `action` to `handler` and enables it.
+template <typename Handler> void setHandler(QAction* action, QObject* context, Handler handler);
+
+#include <QAction>
+
+template <typename Handler> void setHandler(QAction* action, QObject* context, Handler handler)
+{
+    QObject::connect(action, &QAction::triggered, context, handler);
+    action->setEnabled(true);
+}
