@@ -78,7 +78,11 @@ ContentsModel::ContentsModel(FileIcons& icons, QObject* parent)
     : QAbstractTableModel(parent), m_icons(icons)
 {
     // Names compare as a person reads them: letter case and accents aside ("apple",
-    // "Ärger", "Banana").
+    // "Ärger", "Banana"), in the user's language. The C locale's collation is the plain
+    // order of code points, which puts "Banana" before "apple" and "Ärger" after "zebra":
+    // there the common order of the Latin script stands in.
+    const QLocale locale;
+    m_collator = QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_types << QLatin1String(kFolderRowType);
     m_typeIndex.insert(m_types.front(), 0);
