@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 // mountinfo writes blanks, tabs, newlines and backslashes as three-digit octal escapes.
 QString unescapeOctal(const QByteArray& field)
@@ -56,7 +57,8 @@ QString canonicalDevice(const QString& device)
 QString findLinkTo(const QString& dir, const QString& device)
 {
     const QString target = canonicalDevice(device);
-    const QFileInfoList links = QDir(dir).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList links =
+        QDir(dir).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& link : links) {
         if (link.canonicalFilePath() == target)
             return unescapeHex(link.fileName());
@@ -93,7 +95,7 @@ QVector<MountEntry> parseMountInfo(const QByteArray& text)
         if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
             continue;
         table.push_back({unescapeOctal(fields[4]), unescapeOctal(fields[dash + 1]),
-                         unescapeOctal(fields[dash + 2])});
+                         unescapeOctal(fields[dash + 2]), unescapeOctal(fields[3])});
     }
     return table;
 }
@@ -119,8 +121,8 @@ const MountEntry* findMountPoint(const QVector<MountEntry>& table, const QString
 DriveKind classifyMount(const MountEntry& entry)
 {
     static const QStringList cdTypes = {"iso9660", "udf"};
-    static const QStringList remoteTypes = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
-                                            "sshfs", "9p", "afs", "ncpfs"};
+    static const QStringList remoteTypes = {"nfs",        "nfs4",  "cifs", "smb3", "smbfs",
+                                            "fuse.sshfs", "sshfs", "9p",   "afs",  "ncpfs"};
     static const QStringList ramTypes = {"tmpfs", "ramfs"};
     const QString device = QFileInfo(entry.source).fileName();
     if (cdTypes.contains(entry.fsType) || device.startsWith(QLatin1String("sr")))
@@ -165,4 +167,45 @@ QString serialFromUuid(const QString& uuid)
         return QString();
     hex = hex.toUpper();
     return hex.left(4) + QLatin1Char('-') + hex.right(4);
+}
+
+MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
+                          const QString& byUuidDir)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString clean = QDir::cleanPath(canonical.isEmpty() ? path : canonical);
+    // The longest mount point holding the path; of equal ones the last mounted, which hides
+    // the others.
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& entry : table) {
+        const QString& point = entry.mountPoint;
+        const bool holds = clean == point || point == QLatin1String("/") ||
+                           clean.startsWith(point + QLatin1Char('/'));
+        if (holds && (!holder || point.size() >= holder->mountPoint.size()))
+            holder = &entry;
+    }
+    MediumPlace place;
+    if (!holder)
+        return place;
+    const QString below =
+        holder->mountPoint == QLatin1String("/") ? clean : clean.mid(holder->mountPoint.size());
+    const QString root = holder->root.isEmpty() ? QStringLiteral("/") : holder->root;
+    place.pathInMedium = QDir::cleanPath(root + QLatin1Char('/') + below);
+    place.uuid = deviceUuid(holder->source, byUuidDir);
+    place.serial = serialFromUuid(place.uuid);
+    return place;
+}
+
+MediumPlace mediumPlaceOf(const QString& path)
+{
+    return mediumPlaceOf(path, readMountTable());
+}
+
+bool sameMedium(const MediumPlace& a, const MediumPlace& b)
+{
+    if (!a.uuid.isEmpty() && !b.uuid.isEmpty())
+        return a.uuid.compare(b.uuid, Qt::CaseInsensitive) == 0;
+    if (!a.serial.isEmpty() && !b.serial.isEmpty())
+        return a.serial.compare(b.serial, Qt::CaseInsensitive) == 0;
+    return false;
 }

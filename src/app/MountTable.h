@@ -4,15 +4,15 @@
 #include <QVector>
 
 // One line of /proc/self/mountinfo, with the escapes (\040 for a blank, ...) decoded.
-struct MountEntry
-{
+struct MountEntry {
     QString mountPoint;
     QString fsType;
-    QString source;   // the device, e.g. /dev/sdb1, or a network share
+    QString source; // the device, e.g. /dev/sdb1, or a network share
+    QString root;   // the folder of the filesystem mounted there ("/" unless a bind mount)
 };
 
 QVector<MountEntry> parseMountInfo(const QByteArray& text);
-QVector<MountEntry> readMountTable();   // the running process's table
+QVector<MountEntry> readMountTable(); // the running process's table
 
 // The entry whose mount point is exactly `path` (after cleaning); the last one mounted
 // wins, as it hides the earlier ones.
@@ -30,3 +30,24 @@ QString deviceLabel(const QString& device, const QString& byLabelDir = "/dev/dis
 // "XXXX-XXXX" from a filesystem UUID: a FAT or exFAT serial as it stands, an NTFS serial's
 // low 32 bits, otherwise the UUID's first eight hexadecimal digits. Empty when it has fewer.
 QString serialFromUuid(const QString& uuid);
+
+// Where a path lies on its medium: the filesystem's UUID and the serial made from it (both
+// empty when the medium cannot be told apart from others), and the path from the
+// filesystem's own root ("/" for the medium's root). A card mounted at another place keeps
+// its place; two folders of one disk have different ones.
+struct MediumPlace {
+    QString uuid;
+    QString serial;
+    QString pathInMedium;
+    bool identified() const { return !uuid.isEmpty() || !serial.isEmpty(); }
+};
+
+// The place of `path` on the medium mounted over it (the longest mount point that holds
+// the path), by the given mount table and udev's by-uuid folder.
+MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
+                          const QString& byUuidDir = "/dev/disk/by-uuid");
+MediumPlace mediumPlaceOf(const QString& path); // the running system's
+
+// Both places are identified and name the same medium: by UUID when both have one, else by
+// serial.
+bool sameMedium(const MediumPlace& a, const MediumPlace& b);

@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "cataloguing/VolumnMedium.h"
 #include "model/Manage_Objects.h"
 
 #include <QThread>
@@ -40,6 +41,12 @@ bool AddVolumnJob::start()
 {
     if (!m_volumn.Store() || m_volumn.ID == 0)
         return false;
+    // Where the volume lies on its medium, so that adding it again is recognised.
+    try {
+        RecordVolumnMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
+    } catch (const SqlError& e) {
+        WriteLog(e.message());
+    }
     m_thread.reset(QThread::create([this] { walk(); }));
     m_thread->setObjectName(QStringLiteral("volume scan"));
     // Deep trees recurse deeply; give the walk room.

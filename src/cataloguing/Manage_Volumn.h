@@ -14,6 +14,7 @@ class ScanWriter;
 class TBaseFile;
 class TFolder;
 class TVolumn;
+struct WalkEntry;
 
 // What the progress display shows: the entry being examined and the three counters.
 struct ScanProgress {
@@ -74,11 +75,9 @@ public:
     QString FatalError;
 
 private:
-    struct DirEntry;
-
     void scanFolder(const QByteArray& dirPath, TFolder* parent);
-    void handleFolder(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent);
-    void handleFile(const QByteArray& dirPath, const DirEntry& entry, TFolder* parent);
+    void handleFolder(const QByteArray& dirPath, const WalkEntry& entry, TFolder* parent);
+    void handleFile(const QByteArray& dirPath, const WalkEntry& entry, TFolder* parent);
     void reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force);
     bool stopped();
 

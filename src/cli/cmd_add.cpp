@@ -1,28 +1,20 @@
 #include "app/AppSession.h"
 #include "app/DataProvider.h"
+#include "app/Messages.h"
 #include "cataloguing/AddVolumn.h"
+#include "cataloguing/VolumnMedium.h"
 #include "cli/CliCommand.h"
+#include "cli/CliScanJob.h"
 #include "model/Manage_Objects.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <atomic>
-#include <csignal>
-#include <unistd.h>
-
-namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void onInterrupt(int)
+namespace
 {
-    g_interrupted.store(true);
-}
 
-struct AddOptions
-{
+struct AddOptions {
     QString path;
     QString category;
     QString type;
@@ -30,6 +22,7 @@ struct AddOptions
     QString description;
     bool hasName = false;
     bool hasDescription = false;
+    bool forceNew = false; // --new: never offer to update a volume found at the same place
 };
 
 int categoryType(const QString& type)
@@ -66,6 +59,8 @@ QString parseAddOptions(const QStringList& args, AddOptions& o)
             if (!value(o.description))
                 return QStringLiteral("--description needs a text");
             o.hasDescription = true;
+        } else if (a == QLatin1String("--new")) {
+            o.forceNew = true;
         } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return QStringLiteral("unknown option %1").arg(a);
         } else if (o.path.isEmpty()) {
@@ -82,17 +77,17 @@ QString parseAddOptions(const QStringList& args, AddOptions& o)
 int resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
 {
     if (o.category.isEmpty()) {
-        const int first = VariantToInt(
-            QueryValue(db, QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1")));
+        const int first = VariantToInt(QueryValue(
+            db, QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1")));
         if (first == 0)
             error = QStringLiteral("The catalogue has no category yet: name one with --category.");
         return first;
     }
-    const int found = VariantToInt(QueryValue(
-        db,
-        QStringLiteral("SELECT CategoryID FROM Categories WHERE [Name] = ? "
-                       "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1"),
-        {o.category}));
+    const int found = VariantToInt(
+        QueryValue(db,
+                   QStringLiteral("SELECT CategoryID FROM Categories WHERE [Name] = ? "
+                                  "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1"),
+                   {o.category}));
     if (found)
         return found;
     TCategory category(db);
@@ -102,18 +97,6 @@ int resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
     if (!category.Save(WriteErrors::Report) || category.ID == 0)
         error = QStringLiteral("The category %1 could not be created.").arg(o.category);
     return category.ID;
-}
-
-void showProgress(CliContext& ctx, const ScanProgress& p, bool final)
-{
-    ctx.err << '\r' << QStringLiteral("Folders: %1  Files: %2  Errors: %3  ")
-                           .arg(p.folders)
-                           .arg(p.files)
-                           .arg(p.errors)
-            << shortStatusPathText(p.path).leftJustified(70).left(70);
-    if (final)
-        ctx.err << '\n';
-    ctx.err.flush();
 }
 
 int runAdd(CliContext& ctx)
@@ -128,6 +111,13 @@ int runAdd(CliContext& ctx)
         return CliFailed;
     }
     DBConnection& db = ctx.session.connection();
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (!o.forceNew) {
+        const CataloguedVolumn found = FindCataloguedVolumn(db, path, mediumPlaceOf(path));
+        if (found.id != 0 &&
+            ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
+            return runVolumnUpdate(ctx, found.id, path);
+    }
     QString error;
     const int categoryID = resolveCategory(db, o, error);
     if (!error.isEmpty() || categoryID == 0) {
@@ -136,7 +126,7 @@ int runAdd(CliContext& ctx)
     }
 
     auto volumn = std::make_unique<TVolumn>(db);
-    ReadVolumnMedium(*volumn, QDir::cleanPath(info.absoluteFilePath()));
+    ReadVolumnMedium(*volumn, path);
     volumn->CategoryID = categoryID;
     if (o.hasName)
         volumn->Name = o.name;
@@ -146,23 +136,11 @@ int runAdd(CliContext& ctx)
     AddVolumnJob job(db, *volumn);
     job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
     job.compressionQuality = ctx.session.preferences().CompressionQuality;
-    g_interrupted.store(false);
-    auto previous = std::signal(SIGINT, onInterrupt);
-    if (!job.start()) {
-        std::signal(SIGINT, previous);
+    CliInterrupt interrupt;
+    if (!job.start())
         return CliFailed;
-    }
-    const bool terminal = isatty(STDERR_FILENO);
-    while (!job.wait(100)) {
-        if (g_interrupted.load())
-            job.cancel();
-        if (terminal)
-            showProgress(ctx, job.progress(), false);
-    }
-    std::signal(SIGINT, previous);
-    const AddVolumnResult result = job.finish();
-    if (terminal)
-        showProgress(ctx, result.counts, true);
+    const AddVolumnResult result =
+        waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {
         ctx.err << "Cancelled: the volume was not added.\n";
         return CliCancelled;
@@ -184,5 +162,5 @@ int runAdd(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(QStringLiteral("add"),
                     QStringLiteral("add PATH [--category NAME] [--type image|music|video|other] "
-                                   "[--name NAME] [--description TEXT]"),
+                                   "[--name NAME] [--description TEXT] [--new]"),
                     30, true, runAdd);

@@ -1,0 +1,515 @@
+#include "cataloguing/UpdateVolumn.h"
+
+#include "app/DataProvider.h"
+#include "app/Log.h"
+#include "cataloguing/Manage_Files.h"
+#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/VolumnWalk.h"
+#include "metadata/SourceFile.h"
+#include "model/Manage_Objects.h"
+#include "model/ModelSql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHash>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace
+{
+
+const char* const kVolumn = "SELECT VolumnName, Path FROM Volumns WHERE VolumnID = ?";
+const char* const kStoredFiles =
+    "SELECT FileID, FileName, [Size], DateModified FROM Files WHERE FolderID = ? AND VolumnID = ?";
+const char* const kStoredFolders =
+    "SELECT FolderID, FolderName, DateModified FROM Folders WHERE ParentFolderID = ? AND "
+    "VolumnID = ?";
+const char* const kFolderDate = "UPDATE Folders SET DateModified = ? WHERE FolderID = ?";
+// A changed file keeps its key and description; everything read from the file is new.
+const char* const kRereadFile =
+    "UPDATE Files SET [Size] = ?, DateModified = ?, FileType = ?, FileInfo = ?, ExtraInfo = ? "
+    "WHERE FileID = ?";
+const char* const kDropThumbnail = "DELETE FROM Thumbnails WHERE FileID = ?";
+const char* const kDropFile = "DELETE FROM Files WHERE FileID = ?";
+const char* const kSubtree =
+    "WITH RECURSIVE below(id) AS (SELECT ? UNION ALL SELECT f.FolderID FROM Folders f JOIN below "
+    "ON f.ParentFolderID = below.id WHERE f.VolumnID = ?) SELECT id FROM below";
+const char* const kFolderFileCount =
+    "SELECT COUNT(*) FROM Files WHERE FolderID = ? AND VolumnID = ?";
+const char* const kDropFolderThumbnails =
+    "DELETE FROM Thumbnails WHERE FileID IN (SELECT FileID FROM Files WHERE FolderID = ? AND "
+    "VolumnID = ?)";
+const char* const kDropFolderFiles = "DELETE FROM Files WHERE FolderID = ? AND VolumnID = ?";
+const char* const kDropFolder = "DELETE FROM Folders WHERE FolderID = ?";
+
+// Changed and new files whose reading may still run on the pool; beyond this the walk
+// writes the oldest before it goes on, so memory stays bounded.
+constexpr size_t kMaxPending = 256;
+
+// Unwinds the walk when the user cancels.
+struct CancelledWalk {
+};
+
+// A modification time as the catalogue stores it (local time, even seconds,
+// "yyyy-mm-dd hh:mm:ss"), made without a date object: every file of an unchanged volume
+// is compared by it.
+QLatin1String storedTimeText(time_t mtime, char (&out)[32])
+{
+    const time_t even = mtime - (((mtime % 2) + 2) % 2);
+    struct tm local {
+    };
+    if (!localtime_r(&even, &local))
+        return QLatin1String();
+    const int n =
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QLatin1String(out, n > 0 ? n : 0);
+}
+
+qint64 storedSizeOf(const WalkEntry& entry)
+{
+    return S_ISREG(entry.st.st_mode) ? qint64(entry.st.st_size) : 0;
+}
+
+struct StoredRow {
+    qint64 id = 0;
+    QString name;
+    qint64 size = 0;
+    QString date;
+    bool taken = false;
+};
+
+// The stored rows of one folder's files or subfolders, found by name; of two rows with one
+// name (which a walk never stores) the first is matched and the other removed.
+struct StoredRows {
+    std::vector<StoredRow> rows;
+    QHash<QString, int> byName;
+
+    void add(StoredRow row)
+    {
+        if (!byName.contains(row.name))
+            byName.insert(row.name, int(rows.size()));
+        rows.push_back(std::move(row));
+    }
+    StoredRow* take(const QString& name)
+    {
+        const auto it = byName.constFind(name);
+        if (it == byName.constEnd() || rows[size_t(*it)].taken)
+            return nullptr;
+        StoredRow& row = rows[size_t(*it)];
+        row.taken = true;
+        return &row;
+    }
+};
+
+} // namespace
+
+QString UpdateSummaryText(const UpdateCounts& counts)
+{
+    return QStringLiteral("%1 added, %2 changed, %3 removed, %4 unchanged")
+        .arg(counts.added)
+        .arg(counts.changed)
+        .arg(counts.removed)
+        .arg(counts.unchanged);
+}
+
+// One run of the update: the walk, its reader pool and the rows waiting to be written.
+struct TVolumnUpdater::Walk {
+    struct Pending {
+        std::unique_ptr<TBaseFile> file;
+        bool isNew = false;
+        std::optional<QFuture<void>> read;
+    };
+
+    Walk(TVolumnUpdater& owner, DBConnection& db, int volumnID, const QString& folderPath)
+        : owner(owner), db(db), volumnID(volumnID), folderPath(folderPath)
+    {
+        if (owner.ReaderThreads > 0) {
+            readers = std::make_unique<QThreadPool>();
+            readers->setMaxThreadCount(owner.ReaderThreads);
+        }
+        lastProgress = std::chrono::steady_clock::now() - owner.ProgressInterval;
+    }
+
+    ~Walk() { abandonPending(); }
+
+    void checkCancel()
+    {
+        if (owner.CancelRequest && owner.CancelRequest->load(std::memory_order_relaxed))
+            throw CancelledWalk();
+    }
+
+    void report(const QByteArray& dirPath, const QByteArray& name, bool force)
+    {
+        if (!owner.OnProgress)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - lastProgress < owner.ProgressInterval)
+            return;
+        lastProgress = now;
+        progress.path = fileNameText(dirPath + name);
+        owner.OnProgress(progress);
+    }
+
+    void loadStored(qint64 folderID, StoredRows& files, StoredRows& folders)
+    {
+        SqlQuery f(db, QLatin1String(kStoredFiles), {folderID, volumnID});
+        while (f.next())
+            files.add(StoredRow{f.int64(0), f.text(1), f.int64(2), f.text(3)});
+        SqlQuery d(db, QLatin1String(kStoredFolders), {folderID, volumnID});
+        while (d.next())
+            folders.add(StoredRow{d.int64(0), d.text(1), 0, d.text(2)});
+    }
+
+    // Brings the rows below one folder (0: the volume's root) in line with `dirPath`.
+    void updateFolder(const QByteArray& dirPath, qint64 folderID, bool isNew)
+    {
+        std::vector<WalkEntry> listed;
+        if (!listWalkEntries(dirPath, listed)) {
+            if (folderID == 0)
+                throw std::runtime_error(
+                    QStringLiteral("%1 cannot be read.").arg(fileNameText(dirPath)).toStdString());
+            // Nothing can be learned about what lies inside: what is stored stays.
+            ++progress.errors;
+            return;
+        }
+        StoredRows files, folders;
+        if (!isNew)
+            loadStored(folderID, files, folders);
+
+        for (const WalkEntry& entry : listed) {
+            checkCancel();
+            report(dirPath, entry.name, false);
+            switch (entry.kind) {
+            case WalkEntry::Kind::Gone:
+                ++progress.errors;
+                break;
+            case WalkEntry::Kind::Folder:
+                ++progress.folders;
+                updateSubFolder(dirPath, entry, folderID, folders);
+                break;
+            case WalkEntry::Kind::File:
+                ++progress.files;
+                updateFile(dirPath, entry, folderID, files);
+                break;
+            }
+        }
+
+        for (const StoredRow& row : files.rows) {
+            if (row.taken)
+                continue;
+            db.exec(QLatin1String(kDropThumbnail), {row.id});
+            db.exec(QLatin1String(kDropFile), {row.id});
+            ++counts.removed;
+        }
+        for (const StoredRow& row : folders.rows) {
+            if (!row.taken)
+                dropFolder(row.id);
+        }
+    }
+
+    void updateSubFolder(const QByteArray& dirPath, const WalkEntry& entry, qint64 parentID,
+                         StoredRows& folders)
+    {
+        const QString name = fileNameText(entry.name);
+        const QByteArray path = dirPath + entry.name + '/';
+        char buffer[32];
+        const QLatin1String date = storedTimeText(entry.st.st_mtime, buffer);
+        if (StoredRow* row = folders.take(name)) {
+            ++counts.unchanged;
+            if (row->date != date)
+                db.exec(QLatin1String(kFolderDate), {QString(date), row->id});
+            updateFolder(path, row->id, false);
+            return;
+        }
+        TFolder folder(db);
+        folder.VolumnID = volumnID;
+        folder.Name = name;
+        // As when the volume was added: every folder records the volume's path.
+        folder.Path = folderPath;
+        folder.DateModified = storedFileTime(qint64(entry.st.st_mtime));
+        folder.ParentFolderID = int(parentID);
+        folder.Store(WriteErrors::Throw);
+        ++counts.added;
+        updateFolder(path, folder.ID, true);
+    }
+
+    void updateFile(const QByteArray& dirPath, const WalkEntry& entry, qint64 folderID,
+                    StoredRows& files)
+    {
+        const QString name = fileNameText(entry.name);
+        StoredRow* row = files.take(name);
+        if (row) {
+            char buffer[32];
+            if (row->size == storedSizeOf(entry) &&
+                row->date == storedTimeText(entry.st.st_mtime, buffer)) {
+                ++counts.unchanged;
+                return;
+            }
+        }
+        Pending pending;
+        pending.file = CreateWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
+                                              owner.CompressionQuality);
+        pending.file->VolumnID = volumnID;
+        pending.file->FolderID = int(folderID);
+        pending.isNew = row == nullptr;
+        if (row)
+            pending.file->ID = int(row->id);
+        ++(row ? counts.changed : counts.added);
+        if (readers && recordOpensItsFile(*pending.file, entry)) {
+            pending.read = readOnPool(readers.get(), pending.file.get(), owner.CancelRequest);
+        }
+        this->pending.push_back(std::move(pending));
+        while (this->pending.size() > kMaxPending)
+            writeOldest();
+    }
+
+    void writeOldest()
+    {
+        Pending item = std::move(pending.front());
+        pending.pop_front();
+        if (item.read)
+            item.read->waitForFinished();
+        TBaseFile& file = *item.file;
+        if (item.isNew) {
+            file.Save(WriteErrors::Throw); // reads it first when the pool did not
+            return;
+        }
+        if (!file.infoRead())
+            file.readInfoGuarded();
+        for (const QString& message : file.readLog())
+            WriteLog(message);
+        const qint64 id = file.ID;
+        db.exec(QLatin1String(kRereadFile),
+                {file.Size, dateParam(file.DateModified), textParam(file.FileType),
+                 textParam(file.FileInfo), textParam(file.ExtraInfo), id});
+        db.exec(QLatin1String(kDropThumbnail), {id});
+        if (auto* image = dynamic_cast<TEXIFFile*>(&file)) {
+            // As for a new row: a thumbnail that cannot be stored costs only the picture.
+            try {
+                image->SaveThumbnail();
+            } catch (const std::exception& e) {
+                WriteLog(QString::fromUtf8(e.what()));
+            }
+        }
+    }
+
+    void writePending()
+    {
+        while (!pending.empty())
+            writeOldest();
+    }
+
+    // Waits for the readings still running (they use their records) and drops the rows.
+    void abandonPending()
+    {
+        for (Pending& item : pending) {
+            if (item.read)
+                item.read->waitForFinished();
+        }
+        pending.clear();
+        if (readers)
+            readers->waitForDone();
+    }
+
+    // Removes a folder's row with every folder and file below it.
+    void dropFolder(qint64 folderID)
+    {
+        std::vector<qint64> ids;
+        {
+            SqlQuery below(db, QLatin1String(kSubtree), {folderID, volumnID});
+            while (below.next())
+                ids.push_back(below.int64(0));
+        }
+        for (const qint64 id : ids) {
+            counts.removed +=
+                int(QueryValue(db, QLatin1String(kFolderFileCount), {id, volumnID}).toLongLong());
+            db.exec(QLatin1String(kDropFolderThumbnails), {id, volumnID});
+            db.exec(QLatin1String(kDropFolderFiles), {id, volumnID});
+            db.exec(QLatin1String(kDropFolder), {id});
+            ++counts.removed;
+        }
+    }
+
+    TVolumnUpdater& owner;
+    DBConnection& db;
+    const int volumnID;
+    const QString folderPath;
+    std::unique_ptr<QThreadPool> readers;
+    std::deque<Pending> pending;
+    std::chrono::steady_clock::time_point lastProgress;
+    ScanProgress progress;
+    UpdateCounts counts;
+};
+
+TVolumnUpdater::TVolumnUpdater(DBConnection& connection, int volumnID)
+    : m_connection(connection), m_volumnID(volumnID)
+{
+}
+
+TVolumnUpdater::~TVolumnUpdater() = default;
+
+TVolumnUpdater::Outcome TVolumnUpdater::Execute()
+{
+    auto fail = [this](const QString& message) {
+        Error = message;
+        WriteLog(message);
+        return Outcome::Failed;
+    };
+    QString storedPath;
+    try {
+        const QVariant row = QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID});
+        if (row.isNull())
+            return fail(QStringLiteral("There is no volume %1.").arg(m_volumnID));
+        VolumnName = row.toList().value(0).toString();
+        storedPath = row.toList().value(1).toString();
+    } catch (const SqlError& e) {
+        return fail(e.message());
+    }
+    const QString root = RootPath.isEmpty() ? storedPath : RootPath;
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return fail(QStringLiteral("%1 is not a folder that can be read.").arg(root));
+    // An empty mount point where the disc used to be, or another disc, would look like a
+    // volume whose every file was deleted.
+    const MediumPlace here = PlaceOf(root);
+    const MediumPlace stored = StoredVolumnMedium(m_connection, m_volumnID);
+    if (stored.identified() && here.identified() && !sameMedium(stored, here))
+        return fail(QStringLiteral("The disc at %1 is not the one catalogued as %2.")
+                        .arg(root, VolumnName));
+
+    QByteArray rootBytes = encodeFileName(root);
+    if (!rootBytes.endsWith('/'))
+        rootBytes.append('/');
+    m_walk = std::make_unique<Walk>(*this, m_connection, m_volumnID, storedPath);
+    Outcome outcome = Outcome::Done;
+    try {
+        Transaction transaction(m_connection);
+        m_walk->updateFolder(rootBytes, 0, false);
+        m_walk->writePending();
+        m_walk->checkCancel(); // a cancel that came after the last entry still counts
+        RecordVolumnMedium(m_connection, m_volumnID, here);
+        transaction.commit();
+    } catch (const CancelledWalk&) {
+        outcome = Outcome::Cancelled;
+    } catch (const SqlError& e) {
+        outcome = fail(e.message() + QLatin1Char('\n') + e.sql());
+    } catch (const std::exception& e) {
+        outcome = fail(QString::fromUtf8(e.what()));
+    }
+    m_walk->abandonPending();
+    Progress = m_walk->progress;
+    m_walk->report(rootBytes, QByteArray(), true);
+    if (outcome == Outcome::Done) {
+        Counts = m_walk->counts;
+        WriteLog(
+            QStringLiteral("Volume %1 updated: %2").arg(VolumnName, UpdateSummaryText(Counts)));
+    }
+    m_walk.reset();
+    return outcome;
+}
+
+UpdateVolumnJob::UpdateVolumnJob(DBConnection& connection, int volumnID, const QString& rootPath,
+                                 QObject* parent)
+    : QObject(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
+      m_databasePath(connection.path())
+{
+}
+
+UpdateVolumnJob::~UpdateVolumnJob()
+{
+    if (m_thread) {
+        cancel();
+        m_thread->wait();
+    }
+}
+
+bool UpdateVolumnJob::start()
+{
+    if (QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID}).isNull())
+        return false;
+    m_thread.reset(QThread::create([this] { walk(); }));
+    m_thread->setObjectName(QStringLiteral("volume update"));
+    m_thread->setStackSize(16 * 1024 * 1024); // deep trees recurse deeply
+    connect(m_thread.get(), &QThread::finished, this, &UpdateVolumnJob::walkEnded);
+    m_thread->start();
+    return true;
+}
+
+bool UpdateVolumnJob::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void UpdateVolumnJob::cancel()
+{
+    m_cancel.store(true);
+}
+
+bool UpdateVolumnJob::wait(int ms)
+{
+    if (!m_thread)
+        return true;
+    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
+}
+
+ScanProgress UpdateVolumnJob::progress() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_progress;
+}
+
+void UpdateVolumnJob::walk()
+{
+    UpdateVolumnResult result;
+    DBConnection connection;
+    try {
+        connection.open(m_databasePath);
+    } catch (const SqlError& e) {
+        result.error = e.message();
+        WriteLog(result.error);
+        QMutexLocker lock(&m_mutex);
+        m_result = result;
+        return;
+    }
+    TVolumnUpdater updater(connection, m_volumnID);
+    updater.RootPath = m_rootPath;
+    updater.CancelRequest = &m_cancel;
+    updater.ReaderThreads = readerThreads;
+    updater.ThumbnailSize = thumbnailSize;
+    updater.CompressionQuality = compressionQuality;
+    updater.OnProgress = [this](const ScanProgress& p) {
+        QMutexLocker lock(&m_mutex);
+        m_progress = p;
+    };
+    const TVolumnUpdater::Outcome outcome = updater.Execute();
+    result.cancelled = outcome == TVolumnUpdater::Outcome::Cancelled;
+    result.error = updater.Error;
+    result.counts = updater.Counts;
+    QMutexLocker lock(&m_mutex);
+    result.progress = m_progress;
+    result.progress.folders = updater.Progress.folders;
+    result.progress.files = updater.Progress.files;
+    result.progress.errors = updater.Progress.errors;
+    m_progress = result.progress;
+    m_result = result;
+}
+
+UpdateVolumnResult UpdateVolumnJob::finish(TVolumn* reload)
+{
+    wait();
+    UpdateVolumnResult result;
+    {
+        QMutexLocker lock(&m_mutex);
+        result = m_result;
+    }
+    if (reload && !result.cancelled && result.error.isEmpty())
+        reload->SetID(reload->ID);
+    return result;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/MountTable.h"
+#include "cataloguing/Manage_Volumn.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class DBConnection;
+class QThread;
+class TVolumn;
+
+// What an update did, in files and folders: rows added; file rows read again because the
+// file's size or modification time changed; rows removed (with everything below a removed
+// folder); rows kept as they were. A folder that stays a folder is kept, even when its own
+// date moved (it moves with every entry added or removed inside, which are counted there).
+struct UpdateCounts {
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    int unchanged = 0;
+};
+
+// "N added, M changed, K removed, U unchanged"
+QString UpdateSummaryText(const UpdateCounts& counts);
+
+// Brings the stored rows of one catalogued volume in line with what its disc holds now, on
+// the given connection and the calling thread.
+//
+// The walk takes the same entries as adding a volume (see VolumnWalk.h). Entries are
+// matched to stored rows by their path below the root: a file whose size and modification
+// time are unchanged keeps its row, key, texts, description and thumbnail and is not opened;
+// a changed file is read again (texts and thumbnail) and keeps its key and description; new
+// folders and files are added, rows of vanished ones removed with their thumbnails; folders
+// keep their descriptions. An entry that changed kind (a folder now a file of that name) is
+// removed and added.
+//
+// Everything happens in one transaction: a cancelled or failed update, or a process killed
+// at any moment, leaves the volume as it was. Only one folder's stored rows per level of the
+// walk are held at a time, so memory does not grow with the size of the volume.
+class TVolumnUpdater
+{
+public:
+    TVolumnUpdater(DBConnection& connection, int volumnID);
+    ~TVolumnUpdater();
+    TVolumnUpdater(const TVolumnUpdater&) = delete;
+    TVolumnUpdater& operator=(const TVolumnUpdater&) = delete;
+
+    enum class Outcome { Done, Cancelled, Failed };
+    Outcome Execute();
+
+    // Where to walk; empty: the volume's stored path (a disc now mounted elsewhere is walked
+    // where it is now).
+    QString RootPath;
+    // Set to cancel; the walk notices it at its next entry.
+    const std::atomic<bool>* CancelRequest = nullptr;
+    // Called on the walking thread: folders and files examined, entries that could not be
+    // taken; at most every ProgressInterval, and once more at the end.
+    ScanProgressCallback OnProgress;
+    std::chrono::milliseconds ProgressInterval{40};
+    // Threads reading changed and new files; 0 reads them on the walking thread.
+    int ReaderThreads = 2;
+    int ThumbnailSize = 160;
+    int CompressionQuality = 70;
+    // The medium place of a path (the mount table's, unless replaced).
+    std::function<MediumPlace(const QString&)> PlaceOf = [](const QString& path) {
+        return mediumPlaceOf(path);
+    };
+
+    UpdateCounts Counts;   // valid after Done
+    ScanProgress Progress; // the last counters
+    QString Error;         // why it failed (also logged)
+    QString VolumnName;
+
+private:
+    struct Walk;
+    std::unique_ptr<Walk> m_walk;
+    DBConnection& m_connection;
+    int m_volumnID;
+};
+
+// How an update ended.
+struct UpdateVolumnResult {
+    bool cancelled = false; // nothing was changed
+    QString error;          // the update failed; nothing was changed
+    UpdateCounts counts;    // what changed (when neither of the above)
+    ScanProgress progress;  // the final counters
+};
+
+// Updating one volume on a worker thread with a connection of its own, while the caller's
+// thread shows progress and takes a cancel; the same shape as AddVolumnJob, so the scan
+// progress dialog and pixlore-cli run either.
+//
+//   UpdateVolumnJob job(session.connection(), volumnID, pathOrEmpty);
+//   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
+//   UpdateVolumnResult r = job.finish();
+class UpdateVolumnJob : public QObject
+{
+    Q_OBJECT
+public:
+    UpdateVolumnJob(DBConnection& connection, int volumnID, const QString& rootPath = QString(),
+                    QObject* parent = nullptr);
+    ~UpdateVolumnJob() override;
+
+    int readerThreads = 2;
+    int thumbnailSize = 160;
+    int compressionQuality = 70;
+
+    // Starts the walk; false when it cannot start (no such volume).
+    bool start();
+    bool isRunning() const;
+    void cancel();
+    bool wait(int ms = -1);
+    // Called once the walk has ended, on the caller's thread. When a volume object is given
+    // and the update went through, its folders and totals are read again on the caller's
+    // connection.
+    UpdateVolumnResult finish(TVolumn* reload = nullptr);
+
+    ScanProgress progress() const;
+
+Q_SIGNALS:
+    void walkEnded();
+
+private:
+    void walk();
+
+    DBConnection& m_connection;
+    int m_volumnID;
+    QString m_rootPath;
+    QString m_databasePath;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_cancel{false};
+    mutable QMutex m_mutex;
+    ScanProgress m_progress;
+    UpdateVolumnResult m_result;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/MountTable.h"
+
+#include <QString>
+
+class DBConnection;
+
+// Which medium, and which place on it, each catalogued volume came from, so that a disc or
+// card that is added again is recognised wherever it is mounted now. Kept in a table of its
+// own beside Volumns (VolumnMedia, made on first use), one row per volume, removed with it.
+
+// Records (or replaces) the place of a volume. Places that name no medium are not recorded.
+// Throws SqlError.
+void RecordVolumnMedium(DBConnection& connection, int volumnID, const MediumPlace& place);
+
+// The place a volume was catalogued from. A volume catalogued before places were recorded
+// has its serial number, and lay at its medium's root when it has one.
+MediumPlace StoredVolumnMedium(DBConnection& connection, int volumnID);
+
+// A catalogued volume found for a place.
+struct CataloguedVolumn {
+    int id = 0; // 0: none
+    QString name;
+    QString category;
+};
+
+// The volume catalogued from the same place on the same medium as `path` (at `place`): the
+// same UUID, or serial, and the same path on the medium. Where either side's medium cannot
+// be told apart, the same path on this system. The latest such volume; none when there is
+// no such volume.
+CataloguedVolumn FindCataloguedVolumn(DBConnection& connection, const QString& path,
+                                      const MediumPlace& place);
+
+// "This disc is already catalogued as NAME (category CATEGORY). Update it instead?"
+QString AlreadyCataloguedQuestion(const CataloguedVolumn& volumn);

@@ -1,0 +1,72 @@
+#include "cli/CliScanJob.h"
+
+#include "app/AppSession.h"
+#include "cataloguing/UpdateVolumn.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+} // namespace
+
+CliInterrupt::CliInterrupt()
+{
+    g_interrupted.store(false);
+    m_previous = std::signal(SIGINT, onInterrupt);
+}
+
+CliInterrupt::~CliInterrupt()
+{
+    std::signal(SIGINT, m_previous);
+}
+
+bool CliInterrupt::interrupted() const
+{
+    return g_interrupted.load();
+}
+
+void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
+{
+    ctx.err << '\r'
+            << QStringLiteral("Folders: %1  Files: %2  Errors: %3  ")
+                   .arg(p.folders)
+                   .arg(p.files)
+                   .arg(p.errors)
+            << shortStatusPathText(p.path).leftJustified(70).left(70);
+    if (final)
+        ctx.err << '\n';
+    ctx.err.flush();
+}
+
+int runVolumnUpdate(CliContext& ctx, int volumnID, const QString& path)
+{
+    UpdateVolumnJob job(ctx.session.connection(), volumnID, path);
+    job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
+    job.compressionQuality = ctx.session.preferences().CompressionQuality;
+    CliInterrupt interrupt;
+    if (!job.start()) {
+        ctx.err << "Error: there is no volume " << volumnID << ".\n";
+        return CliFailed;
+    }
+    const UpdateVolumnResult result =
+        waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
+    if (result.cancelled) {
+        ctx.err << "Cancelled: the volume was left as it was.\n";
+        return CliCancelled;
+    }
+    if (!result.error.isEmpty()) {
+        ctx.err << "Error: " << result.error << "\nThe volume was left as it was.\n";
+        return CliFailed;
+    }
+    ctx.out << UpdateSummaryText(result.counts) << '\n';
+    return CliOk;
+}

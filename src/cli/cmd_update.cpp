@@ -1,0 +1,47 @@
+#include "app/AppSession.h"
+#include "cli/CliCommand.h"
+#include "cli/CliScanJob.h"
+#include "cli/CliVolume.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace
+{
+
+int runUpdate(CliContext& ctx)
+{
+    if (ctx.args.isEmpty() || ctx.args.size() > 2)
+        return cliUsageError(ctx, QStringLiteral("update"),
+                             QStringLiteral("update needs a VOLUME (a key or a name) and at most "
+                                            "one PATH"));
+    for (const QString& arg : ctx.args) {
+        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
+            return cliUsageError(ctx, QStringLiteral("update"),
+                                 QStringLiteral("unknown option %1").arg(arg));
+    }
+    QString error;
+    const int key = resolveVolumnArgument(ctx.session.connection(), ctx.args[0], error);
+    if (key == 0) {
+        ctx.err << "Error: " << error << '\n';
+        return CliFailed;
+    }
+    QString path;
+    if (ctx.args.size() == 2) {
+        const QFileInfo info(ctx.args[1]);
+        if (!info.isDir()) {
+            ctx.err << "Error: " << ctx.args[1] << " is not a folder that can be read.\n";
+            return CliFailed;
+        }
+        path = QDir::cleanPath(info.absoluteFilePath());
+    }
+    return runVolumnUpdate(ctx, key, path);
+}
+
+} // namespace
+
+PIXLORE_CLI_COMMAND(QStringLiteral("update"),
+                    QStringLiteral("update VOLUME [PATH]      bring a catalogued volume in line "
+                                   "with its disc (walked at PATH if given)"),
+                    35, true, runUpdate);
