@@ -1,0 +1,245 @@
+#include "UpdateFixture.h"
+
+#include "cataloguing/VolumnMedium.h"
+
+#include <functional>
+
+using namespace testing_support;
+
+TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, "0 added, 0 changed, 0 removed, 12 unchanged"},
+        {"a file and a folder tree added",
+         [&] {
+             file("new.txt");
+             file("fresh/inner/n.txt");
+         },
+         "4 added, 0 changed, 0 removed, 12 unchanged"},
+        {"changed by size", [&] { file("grow.txt", "abcdef"); },
+         "0 added, 1 changed, 0 removed, 11 unchanged"},
+        {"changed by date only", [&] { setTime("touched.txt", oldTime().addSecs(3600)); },
+         "0 added, 1 changed, 0 removed, 11 unchanged"},
+        {"removed", [&] { remove("gone.txt"); }, "0 added, 0 changed, 1 removed, 11 unchanged"},
+        {"renamed", [&] { QFile::rename(root + "/old-name.txt", root + "/new-name.txt"); },
+         "1 added, 0 changed, 1 removed, 11 unchanged"},
+        {"a folder replaced by a file of the same name",
+         [&] {
+             remove("swap");
+             file("swap", "now a file");
+         },
+         "1 added, 0 changed, 2 removed, 10 unchanged"},
+        {"a file replaced by a folder of the same name",
+         [&] {
+             remove("becomes-dir");
+             file("becomes-dir/x.txt");
+         },
+         "2 added, 0 changed, 1 removed, 11 unchanged"},
+        {"a folder removed with an image inside", [&] { remove("sub"); },
+         "0 added, 0 changed, 4 removed, 8 unchanged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        // 9 files (one an image) in the root and in 3 folders.
+        file("keep.txt", "keep");
+        file("grow.txt", "abc");
+        file("touched.txt", "same");
+        file("gone.txt", "gone");
+        file("old-name.txt", "renamed");
+        file("swap/inner.txt", "inner");
+        file("becomes-dir", "a file for now");
+        file("sub/deep/d.txt", "deep");
+        file("sub/deep/pic.jpg", jpeg(Qt::red));
+        const int v = add();
+        c.change();
+
+        const UpdateVolumnResult r = update(v);
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(UpdateSummaryText(r.counts), QString(c.summary));
+        EXPECT_EQ(storedPaths(v), treePaths());
+        // Thumbnails go with their files; nothing is left without its parent.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Thumbnails t JOIN Files f ON f.FileID = t.FileID "
+                        "WHERE f.VolumnID = ?",
+                        {v}),
+                  QFile::exists(root + "/sub/deep/pic.jpg") ? 1 : 0);
+        EXPECT_EQ(
+            count("SELECT COUNT(*) FROM Thumbnails WHERE FileID NOT IN (SELECT FileID FROM Files)"),
+            0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FolderID <> 0 AND FolderID NOT IN "
+                        "(SELECT FolderID FROM Folders)"),
+                  0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE ParentFolderID <> 0 AND ParentFolderID "
+                        "NOT IN (SELECT FolderID FROM Folders)"),
+                  0);
+        // A second update finds everything in line.
+        const UpdateVolumnResult again = update(v);
+        EXPECT_EQ(again.counts.added + again.counts.changed + again.counts.removed, 0);
+    }
+}
+
+TEST_F(UpdateTest, KeysDescriptionsAndThumbnailsSurviveAndUnchangedFilesAreNotOpened)
+{
+    file("keep.txt", "keep");
+    file("grow.txt", "abc");
+    file("pic.jpg", jpeg(Qt::red));
+    file("photos/shot.jpg", jpeg(Qt::blue));
+    const int v = add();
+    db.exec("UPDATE Files SET Description = 'about ' || FileName");
+    db.exec("UPDATE Folders SET Description = 'holiday'");
+    const QStringList names{"keep.txt", "grow.txt", "pic.jpg", "photos/shot.jpg"};
+    QHash<QString, qint64> keys;
+    for (const QString& name : names)
+        keys.insert(name, keyOf(v, name));
+    auto thumbnail = [&](const QString& name) {
+        return value("SELECT Thumbnail FROM Thumbnails WHERE FileID = ?", {keyOf(v, name)})
+            .toByteArray();
+    };
+    auto info = [&](const QString& name) {
+        return value("SELECT FileInfo FROM Files WHERE FileID = ?", {keyOf(v, name)}).toString();
+    };
+    const QByteArray picThumbnail = thumbnail("pic.jpg");
+    const QByteArray shotThumbnail = thumbnail("photos/shot.jpg");
+    const QString picInfo = info("pic.jpg");
+    const QString shotInfo = info("photos/shot.jpg");
+    const QString growInfo = info("grow.txt");
+    ASSERT_FALSE(picThumbnail.isEmpty());
+
+    file("grow.txt", QByteArray(5000, 'g'));
+    file("photos/shot.jpg", jpeg(Qt::green, 120, 90), oldTime().addDays(1));
+    // Same size and time, other bytes: a file that is opened would now fail to read.
+    file("pic.jpg", QByteArray(QFileInfo(root + "/pic.jpg").size(), '\0'));
+
+    TVolumn volumn(db);
+    volumn.SetID(v);
+    UpdateVolumnJob job(db, v);
+    ASSERT_TRUE(job.start());
+    const UpdateVolumnResult r = job.finish(&volumn);
+    EXPECT_EQ(UpdateSummaryText(r.counts), "0 added, 2 changed, 0 removed, 3 unchanged");
+
+    for (const QString& name : names) {
+        EXPECT_EQ(keyOf(v, name), keys.value(name)) << name.toStdString();
+        EXPECT_EQ(
+            value("SELECT Description FROM Files WHERE FileID = ?", {keys.value(name)}).toString(),
+            "about " + name.section('/', -1));
+    }
+    EXPECT_EQ(value("SELECT Description FROM Folders WHERE FolderName = 'photos'").toString(),
+              "holiday");
+    // Unchanged: not opened, so its texts and thumbnail are those of the first reading.
+    EXPECT_EQ(thumbnail("pic.jpg"), picThumbnail);
+    EXPECT_EQ(info("pic.jpg"), picInfo);
+    // Changed: read again.
+    EXPECT_EQ(value("SELECT [Size] FROM Files WHERE FileID = ?", {keys.value("grow.txt")}).toInt(),
+              5000);
+    EXPECT_NE(info("grow.txt"), growInfo);
+    EXPECT_NE(info("photos/shot.jpg"), shotInfo);
+    EXPECT_NE(thumbnail("photos/shot.jpg"), shotThumbnail);
+    EXPECT_FALSE(thumbnail("photos/shot.jpg").isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Thumbnails"), 2);
+    // The log has the summary and no reading error.
+    const QString log = QString::fromUtf8(readFile(home.file("Log.txt")));
+    EXPECT_TRUE(log.contains("vol updated: 0 added, 2 changed, 0 removed, 3 unchanged"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("pic.jpg")) << log.toStdString();
+    // The volume object given to finish() was read again.
+    EXPECT_EQ(volumn.FileCount(), 4);
+    EXPECT_EQ(volumn.TotalSize(),
+              value("SELECT SUM([Size]) FROM Files WHERE VolumnID = ?", {v}).toLongLong());
+}
+
+TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
+{
+    for (int d = 0; d < 30; ++d)
+        for (int f = 0; f < 20; ++f)
+            file(QString("d%1/f%2.txt").arg(d).arg(f), "x");
+    const int v = add();
+    db.exec("UPDATE Files SET Description = 'kept'");
+    // Something of every kind to do: removals, changes, additions.
+    for (int d = 0; d < 10; ++d)
+        remove(QString("d%1").arg(d));
+    for (int d = 10; d < 20; ++d)
+        file(QString("d%1/f0.txt").arg(d), "longer now");
+    for (int d = 30; d < 40; ++d)
+        file(QString("d%1/new.txt").arg(d));
+    file("d29/boom.txt");
+    const QStringList before = volumnRows(v);
+
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool trigger;
+        TVolumnUpdater::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"cancelled half-way", true, false, TVolumnUpdater::Outcome::Cancelled},
+        {"a write failing late", false, true, TVolumnUpdater::Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trigger)
+            db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN NEW.FileName = 'boom.txt' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+        std::atomic<bool> cancel{false};
+        TVolumnUpdater updater(db, v);
+        updater.CancelRequest = &cancel;
+        updater.ProgressInterval = std::chrono::milliseconds(0);
+        updater.OnProgress = [&](const ScanProgress& p) {
+            if (c.cancel && p.files >= 300)
+                cancel.store(true);
+        };
+        EXPECT_EQ(updater.Execute(), c.outcome);
+        EXPECT_EQ(volumnRows(v), before);
+        if (c.trigger) {
+            EXPECT_TRUE(updater.Error.contains("refused by the test"))
+                << updater.Error.toStdString();
+            db.exec("DROP TRIGGER refuse");
+        }
+    }
+    // The catalogue is free again and the update goes through.
+    const UpdateVolumnResult r = update(v);
+    EXPECT_EQ(UpdateSummaryText(r.counts), "21 added, 10 changed, 210 removed, 410 unchanged");
+    EXPECT_EQ(storedPaths(v), treePaths());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND Description <> 'kept'", {v}),
+              11);
+}
+
+TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
+{
+    file("a/b.txt");
+    const int v = add();
+    RecordVolumnMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
+    const QStringList before = volumnRows(v);
+    struct Case {
+        const char* name;
+        QString path;
+        MediumPlace place;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a path that is not there", root + "/missing", {}, "is not a folder that can be read"},
+        {"another disc", root, MediumPlace{"3333-4444", "3333-4444", "/"},
+         "is not the one catalogued as vol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVolumnUpdater updater(db, v);
+        updater.RootPath = c.path;
+        updater.PlaceOf = [&](const QString&) { return c.place; };
+        EXPECT_EQ(updater.Execute(), TVolumnUpdater::Outcome::Failed);
+        EXPECT_TRUE(updater.Error.contains(c.error)) << updater.Error.toStdString();
+        EXPECT_EQ(volumnRows(v), before);
+    }
+    TVolumnUpdater missing(db, v + 100);
+    EXPECT_EQ(missing.Execute(), TVolumnUpdater::Outcome::Failed);
+    // The same disc mounted elsewhere is updated.
+    TVolumnUpdater same(db, v);
+    same.PlaceOf = [](const QString&) { return MediumPlace{"1111-2222", "1111-2222", "/"}; };
+    EXPECT_EQ(same.Execute(), TVolumnUpdater::Outcome::Done);
+}
