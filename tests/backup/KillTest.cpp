@@ -3,6 +3,7 @@
 #include "BackupFixtures.h"
 
 #include "app/Backup.h"
+#include "app/DataProvider.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,13 +17,13 @@
 using namespace testing_support;
 using namespace backup_testing;
 
-namespace {
+namespace
+{
 
 constexpr int kSuiteIterations = 4;
 
-struct KilledRun
-{
-    bool finished = false;   // the run ended on its own before the kill
+struct KilledRun {
+    bool finished = false; // the run ended on its own before the kill
     int status = -1;
     QString out;
 };
@@ -149,7 +150,7 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
         QTemporaryDir home;
         const QString catalogue = home.filePath("Data/Data.mdb");
         auto addArgs = [&](const QString& folder, const QString& name) {
-            return QStringList{"--home",     home.path(), "add",  sources.filePath(folder),
+            return QStringList{"--home",     home.path(), "add",    sources.filePath(folder),
                                "--category", "Tests",     "--name", name};
         };
         const CliRun finished = runCli(addArgs("finished", "Finished"));
@@ -183,4 +184,71 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
         ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
         ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
     }
+}
+
+TEST(Kill, AnUpdateKilledAtAnyPointLeavesTheVolumeAsItWasOrWhollyUpdated)
+{
+    if (!cliHasCommand("update"))
+        GTEST_SKIP() << "pixlore-cli has no update command";
+    QTemporaryDir sources, home;
+    const QString disc = sources.filePath("disc");
+    makeTree(disc, 40, 60);
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    const CliRun added = runCli({"--home", home.path(), "add", disc, "--category", "Tests"});
+    ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    const qint64 volumeId = volumeIdFrom(added.out);
+    {
+        DBConnection db;
+        db.open(catalogue);
+        db.exec("UPDATE Files SET Description = 'kept ' || FileID");
+        db.exec("UPDATE Folders SET Description = 'kept ' || FolderID");
+    }
+    const QStringList updateArgs{"--home", home.path(), "update", QString::number(volumeId)};
+    // Each round changes files of one folder, removes another and adds a third; folders 15
+    // to 24 are never touched.
+    auto changeTree = [&](int round) {
+        for (int i = 0; i < 60; ++i)
+            writeFile(QStringLiteral("%1/folder %2/note %3.txt").arg(disc).arg(round % 15).arg(i),
+                      QByteArray("changed in round ") + QByteArray::number(round));
+        QDir(QStringLiteral("%1/folder %2").arg(disc).arg(39 - round % 15)).removeRecursively();
+        for (int i = 0; i < 60; ++i)
+            writeFile(QStringLiteral("%1/added %2/note %3.txt").arg(disc).arg(round).arg(i), "new");
+    };
+    const int startupMs = timedRunMs({"--home", home.path(), "init"});
+    changeTree(0);
+    const int fullRunMs = timedRunMs(updateArgs);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    const int iterations = killIterations(kSuiteIterations);
+    for (int i = 1; i <= iterations; ++i) {
+        changeTree(i);
+        const QStringList before = volumeRows(catalogue, volumeId);
+        const int delay = killPoint(random, startupMs, fullRunMs);
+        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
+                         .arg(seed)
+                         .arg(i)
+                         .arg(delay)
+                         .arg(fullRunMs)
+                         .toStdString());
+        runAndKill(updateArgs, delay);
+
+        ASSERT_EQ(integrityCheck(catalogue), "ok");
+        const QStringList after = volumeRows(catalogue, volumeId);
+        // Either nothing happened, or everything did: then a new update has nothing to do.
+        const CliRun next = runCli(updateArgs);
+        ASSERT_EQ(next.status, 0) << next.err.toStdString();
+        if (after != before)
+            ASSERT_TRUE(next.out.startsWith("0 added, 0 changed, 0 removed"))
+                << next.out.toStdString();
+        ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
+    }
+    // Descriptions of what was never changed came through every round.
+    DBConnection db;
+    db.open(catalogue);
+    EXPECT_EQ(QueryValue(db,
+                         "SELECT COUNT(*) FROM Files WHERE FolderID IN (SELECT FolderID FROM "
+                         "Folders WHERE FolderName = 'folder 20') AND Description LIKE 'kept %'")
+                  .toInt(),
+              60);
 }

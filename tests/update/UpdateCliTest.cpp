@@ -1,0 +1,117 @@
+#include "TestSupport.h"
+
+#include "app/DataProvider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace testing_support;
+
+namespace
+{
+
+QVariant queryValue(const QString& catalogue, const QString& sql)
+{
+    DBConnection db;
+    db.open(catalogue);
+    return QueryValue(db, sql);
+}
+
+} // namespace
+
+TEST(CliUpdate, UpdatesAVolumeByNameOrKeyAtItsPathOrAnother)
+{
+    QTemporaryDir home, tree, copies;
+    const QString disc = tree.filePath("disc");
+    writeFile(disc + "/a.txt", "hello");
+    writeFile(disc + "/sub/b.txt", "world");
+    writeFile(disc + "/sub/c.txt", "gone soon");
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    ASSERT_EQ(runCli({"--home", home.path(), "add", disc, "--category", "C"}).status, 0);
+    {
+        DBConnection db;
+        db.open(catalogue);
+        db.exec("UPDATE Files SET Description = 'mine' WHERE FileName = 'b.txt'");
+    }
+
+    writeFile(disc + "/new.txt", "new");
+    QFile::remove(disc + "/sub/c.txt");
+    const CliRun byName = runCli({"--home", home.path(), "update", "disc"});
+    ASSERT_EQ(byName.status, 0) << byName.err.toStdString();
+    EXPECT_EQ(byName.out, "1 added, 0 changed, 1 removed, 3 unchanged\n");
+    EXPECT_EQ(
+        queryValue(catalogue, "SELECT Description FROM Files WHERE FileName = 'b.txt'").toString(),
+        "mine");
+    EXPECT_TRUE(QString::fromUtf8(readFile(home.filePath("Log.txt")))
+                    .contains("disc updated: 1 added, 0 changed, 1 removed, 3 unchanged"));
+
+    // A copy with the same dates elsewhere, as a disc mounted at another place.
+    const QString copy = copies.filePath("mounted-elsewhere");
+    QProcess cp;
+    cp.start("cp", {"-a", disc, copy});
+    ASSERT_TRUE(cp.waitForFinished());
+    const CliRun atPath = runCli({"--home", home.path(), "update", "1", copy});
+    ASSERT_EQ(atPath.status, 0) << atPath.err.toStdString();
+    EXPECT_EQ(atPath.out, "0 added, 0 changed, 0 removed, 4 unchanged\n");
+    // The catalogue's backup was written as after every command that changes it.
+    EXPECT_TRUE(QFile::exists(home.filePath("Data/Data_Backup.mdb")));
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"update"}, 2, "update needs a VOLUME"},
+        {{"update", "1", disc, "extra"}, 2, "update needs a VOLUME"},
+        {{"update", "--bogus"}, 2, "unknown option"},
+        {{"update", "nosuch"}, 1, "There is no volume 'nosuch'"},
+        {{"update", "1", tree.filePath("missing")}, 1, "is not a folder that can be read"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = runCli(QStringList{"--home", home.path()} + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    // The stored path that is gone fails without touching the volume.
+    QDir(disc).removeRecursively();
+    const CliRun gone = runCli({"--home", home.path(), "update", "disc"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_TRUE(gone.err.contains("The volume was left as it was.")) << gone.err.toStdString();
+    EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Files").toInt(), 3);
+}
+
+TEST(CliUpdate, AddingACataloguedPlaceAgainOffersAnUpdate)
+{
+    QTemporaryDir home, tree;
+    writeFile(tree.filePath("a.txt"), "a");
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    auto volumes = [&] { return queryValue(catalogue, "SELECT COUNT(*) FROM Volumns").toInt(); };
+    ASSERT_EQ(runCli({"--home", home.path(), "add", tree.path(), "--category", "Cards"}).status, 0);
+    writeFile(tree.filePath("b.txt"), "b");
+    const QString question = "This disc is already catalogued as " + QDir(tree.path()).dirName() +
+                             " (category Cards). Update it instead?";
+
+    // No terminal and no --yes: the answer is No and a new volume is added.
+    const CliRun no = runCli({"--home", home.path(), "add", tree.path()});
+    ASSERT_EQ(no.status, 0) << no.err.toStdString();
+    EXPECT_TRUE(no.err.contains(question)) << no.err.toStdString();
+    EXPECT_TRUE(no.out.startsWith("Volume 2: ")) << no.out.toStdString();
+    EXPECT_EQ(volumes(), 2);
+
+    // --yes: the latest volume at that place is updated instead.
+    writeFile(tree.filePath("c.txt"), "c");
+    const CliRun yes = runCli({"--home", home.path(), "--yes", "add", tree.path()});
+    ASSERT_EQ(yes.status, 0) << yes.err.toStdString();
+    EXPECT_EQ(yes.out, "1 added, 0 changed, 0 removed, 2 unchanged\n");
+    EXPECT_EQ(volumes(), 2);
+    EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Files WHERE VolumnID = 2").toInt(), 3);
+
+    // --new: never asked, always a new volume.
+    const CliRun fresh = runCli({"--home", home.path(), "--yes", "add", tree.path(), "--new"});
+    ASSERT_EQ(fresh.status, 0) << fresh.err.toStdString();
+    EXPECT_FALSE(fresh.err.contains(question));
+    EXPECT_TRUE(fresh.out.startsWith("Volume 3: 0 folders, 3 files")) << fresh.out.toStdString();
+}
