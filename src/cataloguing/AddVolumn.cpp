@@ -6,8 +6,6 @@
 #include "cataloguing/VolumnMedium.h"
 #include "model/Manage_Objects.h"
 
-#include <QThread>
-
 void ReadVolumnMedium(TVolumn& volumn, const QString& path)
 {
     QString name = VolumeLabel(path);
@@ -25,16 +23,14 @@ void ReadVolumnMedium(TVolumn& volumn, const QString& path)
 }
 
 AddVolumnJob::AddVolumnJob(DBConnection& connection, TVolumn& volumn, QObject* parent)
-    : QObject(parent), m_connection(connection), m_volumn(volumn), m_databasePath(connection.path())
+    : VolumnJob(parent), m_connection(connection), m_volumn(volumn),
+      m_databasePath(connection.path())
 {
 }
 
 AddVolumnJob::~AddVolumnJob()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    stopWalk();
 }
 
 bool AddVolumnJob::start()
@@ -47,36 +43,8 @@ bool AddVolumnJob::start()
     } catch (const SqlError& e) {
         WriteLog(e.message());
     }
-    m_thread.reset(QThread::create([this] { walk(); }));
-    m_thread->setObjectName(QStringLiteral("volume scan"));
-    // Deep trees recurse deeply; give the walk room.
-    m_thread->setStackSize(16 * 1024 * 1024);
-    connect(m_thread.get(), &QThread::finished, this, &AddVolumnJob::walkEnded);
-    m_thread->start();
+    startWalk(QStringLiteral("volume scan"));
     return true;
-}
-
-bool AddVolumnJob::isRunning() const
-{
-    return m_thread && m_thread->isRunning();
-}
-
-void AddVolumnJob::cancel()
-{
-    m_cancel.store(true);
-}
-
-bool AddVolumnJob::wait(int ms)
-{
-    if (!m_thread)
-        return true;
-    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
-}
-
-ScanProgress AddVolumnJob::progress() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_progress;
 }
 
 void AddVolumnJob::walk()
@@ -96,15 +64,12 @@ void AddVolumnJob::walk()
     populator.BatchSize = batchSize;
     populator.ThumbnailSize = thumbnailSize;
     populator.CompressionQuality = compressionQuality;
-    populator.CancelRequest = &m_cancel;
-    populator.OnProgress = [this](const ScanProgress& p) {
-        QMutexLocker lock(&m_mutex);
-        m_progress = p;
-    };
+    populator.CancelRequest = &cancelRequest();
+    populator.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     populator.Execute();
+    setProgress(ScanProgress{progress().path, populator.FolderCount.load(),
+                             populator.FileCount.load(), populator.ErrorCount.load()});
     QMutexLocker lock(&m_mutex);
-    m_progress = ScanProgress{m_progress.path, populator.FolderCount.load(),
-                              populator.FileCount.load(), populator.ErrorCount.load()};
     m_error = populator.FatalError;
     m_cancelled = populator.Cancelled.load();
 }
@@ -113,11 +78,11 @@ AddVolumnResult AddVolumnJob::finish()
 {
     wait();
     AddVolumnResult result;
+    result.counts = progress();
     {
         QMutexLocker lock(&m_mutex);
         result.cancelled = m_cancelled;
         result.error = m_error;
-        result.counts = m_progress;
     }
     m_volumn.rebindConnection(m_connection);
     if (result.cancelled)

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -417,52 +416,22 @@ TVolumnUpdater::Outcome TVolumnUpdater::Execute()
 
 UpdateVolumnJob::UpdateVolumnJob(DBConnection& connection, int volumnID, const QString& rootPath,
                                  QObject* parent)
-    : QObject(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
+    : VolumnJob(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
       m_databasePath(connection.path())
 {
 }
 
 UpdateVolumnJob::~UpdateVolumnJob()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    stopWalk();
 }
 
 bool UpdateVolumnJob::start()
 {
     if (QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID}).isNull())
         return false;
-    m_thread.reset(QThread::create([this] { walk(); }));
-    m_thread->setObjectName(QStringLiteral("volume update"));
-    m_thread->setStackSize(16 * 1024 * 1024); // deep trees recurse deeply
-    connect(m_thread.get(), &QThread::finished, this, &UpdateVolumnJob::walkEnded);
-    m_thread->start();
+    startWalk(QStringLiteral("volume update"));
     return true;
-}
-
-bool UpdateVolumnJob::isRunning() const
-{
-    return m_thread && m_thread->isRunning();
-}
-
-void UpdateVolumnJob::cancel()
-{
-    m_cancel.store(true);
-}
-
-bool UpdateVolumnJob::wait(int ms)
-{
-    if (!m_thread)
-        return true;
-    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
-}
-
-ScanProgress UpdateVolumnJob::progress() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_progress;
 }
 
 void UpdateVolumnJob::walk()
@@ -480,24 +449,19 @@ void UpdateVolumnJob::walk()
     }
     TVolumnUpdater updater(connection, m_volumnID);
     updater.RootPath = m_rootPath;
-    updater.CancelRequest = &m_cancel;
+    updater.CancelRequest = &cancelRequest();
     updater.ReaderThreads = readerThreads;
     updater.ThumbnailSize = thumbnailSize;
     updater.CompressionQuality = compressionQuality;
-    updater.OnProgress = [this](const ScanProgress& p) {
-        QMutexLocker lock(&m_mutex);
-        m_progress = p;
-    };
+    updater.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     const TVolumnUpdater::Outcome outcome = updater.Execute();
     result.cancelled = outcome == TVolumnUpdater::Outcome::Cancelled;
     result.error = updater.Error;
     result.counts = updater.Counts;
+    result.progress = ScanProgress{progress().path, updater.Progress.folders,
+                                   updater.Progress.files, updater.Progress.errors};
+    setProgress(result.progress);
     QMutexLocker lock(&m_mutex);
-    result.progress = m_progress;
-    result.progress.folders = updater.Progress.folders;
-    result.progress.files = updater.Progress.files;
-    result.progress.errors = updater.Progress.errors;
-    m_progress = result.progress;
     m_result = result;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "app/MountTable.h"
-#include "cataloguing/Manage_Volumn.h"
+#include "cataloguing/VolumnJob.h"
 
-#include <QMutex>
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -13,7 +11,6 @@
 #include <memory>
 
 class DBConnection;
-class QThread;
 class TVolumn;
 
 // What an update did, in files and folders: rows added; file rows read again because the
@@ -93,14 +90,13 @@ struct UpdateVolumnResult {
     ScanProgress progress;  // the final counters
 };
 
-// Updating one volume on a worker thread with a connection of its own, while the caller's
-// thread shows progress and takes a cancel; the same shape as AddVolumnJob, so the scan
-// progress dialog and pixlore-cli run either.
+// Updating one volume on a worker thread (see VolumnJob), as AddVolumnJob adds one; the
+// scan progress dialog and pixlore-cli run either.
 //
 //   UpdateVolumnJob job(session.connection(), volumnID, pathOrEmpty);
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
-//   UpdateVolumnResult r = job.finish();
-class UpdateVolumnJob : public QObject
+//   UpdateVolumnResult r = job.finish(&volumnObject);
+class UpdateVolumnJob : public VolumnJob
 {
     Q_OBJECT
 public:
@@ -108,35 +104,19 @@ public:
                     QObject* parent = nullptr);
     ~UpdateVolumnJob() override;
 
-    int readerThreads = 2;
-    int thumbnailSize = 160;
-    int compressionQuality = 70;
-
-    // Starts the walk; false when it cannot start (no such volume).
-    bool start();
-    bool isRunning() const;
-    void cancel();
-    bool wait(int ms = -1);
+    // Starts the walk; false when there is no such volume.
+    bool start() override;
     // Called once the walk has ended, on the caller's thread. When a volume object is given
     // and the update went through, its folders and totals are read again on the caller's
     // connection.
     UpdateVolumnResult finish(TVolumn* reload = nullptr);
 
-    ScanProgress progress() const;
-
-Q_SIGNALS:
-    void walkEnded();
-
 private:
-    void walk();
+    void walk() override;
 
     DBConnection& m_connection;
     int m_volumnID;
     QString m_rootPath;
     QString m_databasePath;
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_cancel{false};
-    mutable QMutex m_mutex;
-    ScanProgress m_progress;
     UpdateVolumnResult m_result;
 };

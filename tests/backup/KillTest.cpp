@@ -54,6 +54,16 @@ int killPoint(QRandomGenerator& random, int startupMs, int fullRunMs)
     return from + int(random.bounded(quint32(qMax(1, fullRunMs - from + 1))));
 }
 
+std::string killTrace(quint32 seed, int iteration, int delayMs, int fullRunMs)
+{
+    return QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
+        .arg(seed)
+        .arg(iteration)
+        .arg(delayMs)
+        .arg(fullRunMs)
+        .toStdString();
+}
+
 int timedRunMs(const QStringList& args)
 {
     QElapsedTimer timer;
@@ -110,12 +120,7 @@ TEST(Kill, ABackupKilledAtAnyPointCostsNeitherTheCatalogueNorItsBackup)
         const QStringList rows = catalogueRows(catalogue);
         const QStringList backupRows = catalogueRows(backup);
         const int delay = killPoint(random, startupMs, fullRunMs);
-        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
-                         .arg(seed)
-                         .arg(i)
-                         .arg(delay)
-                         .arg(fullRunMs)
-                         .toStdString());
+        SCOPED_TRACE(killTrace(seed, i, delay, fullRunMs));
 
         runAndKill(backupArgs, delay);
 
@@ -164,12 +169,7 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
         }
 
         const int delay = killPoint(random, startupMs, fullScanMs);
-        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
-                         .arg(seed)
-                         .arg(i)
-                         .arg(delay)
-                         .arg(fullScanMs)
-                         .toStdString());
+        SCOPED_TRACE(killTrace(seed, i, delay, fullScanMs));
         runAndKill(addArgs("killed", "Killed"), delay);
 
         ASSERT_EQ(integrityCheck(catalogue), "ok");
@@ -225,12 +225,7 @@ TEST(Kill, AnUpdateKilledAtAnyPointLeavesTheVolumeAsItWasOrWhollyUpdated)
         changeTree(i);
         const QStringList before = volumeRows(catalogue, volumeId);
         const int delay = killPoint(random, startupMs, fullRunMs);
-        SCOPED_TRACE(QStringLiteral("seed %1, iteration %2, killed after %3 of %4 ms")
-                         .arg(seed)
-                         .arg(i)
-                         .arg(delay)
-                         .arg(fullRunMs)
-                         .toStdString());
+        SCOPED_TRACE(killTrace(seed, i, delay, fullRunMs));
         runAndKill(updateArgs, delay);
 
         ASSERT_EQ(integrityCheck(catalogue), "ok");

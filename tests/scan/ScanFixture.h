@@ -9,9 +9,55 @@
 #include "model/Manage_Objects.h"
 
 #include <QDir>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+
+// Every stored file as "folder path/name" built from the stored parent keys, sorted.
+inline QStringList storedPaths(DBConnection& db, int volumnID)
+{
+    QHash<qint64, QPair<qint64, QString>> folders;
+    SqlQuery f(db, "SELECT FolderID, ParentFolderID, FolderName FROM Folders WHERE VolumnID = ?",
+               {volumnID});
+    while (f.next())
+        folders.insert(f.int64(0), {f.int64(1), f.text(2)});
+    auto pathOf = [&](qint64 id) {
+        QStringList parts;
+        for (int guard = 0; id != 0 && guard < 1000; ++guard) {
+            parts.prepend(folders.value(id).second);
+            id = folders.value(id).first;
+        }
+        return parts.join('/');
+    };
+    QStringList paths;
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        paths << pathOf(it.key()) + "/";
+    SqlQuery q(db, "SELECT FolderID, FileName FROM Files WHERE VolumnID = ?", {volumnID});
+    while (q.next()) {
+        const QString dir = pathOf(q.int64(0));
+        paths << (dir.isEmpty() ? q.text(1) : dir + "/" + q.text(1));
+    }
+    paths.sort();
+    return paths;
+}
+
+inline QStringList findPaths(const QString& root)
+{
+    QProcess find;
+    find.setWorkingDirectory(root);
+    find.start("find", {".", "-mindepth", "1", "-not", "-path", "*/.*", "-printf", "%P%y\\n"});
+    find.waitForFinished();
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        paths << (line.endsWith('d') ? line.chopped(1) + "/" : line.chopped(1));
+    }
+    paths.sort();
+    return paths;
+}
 
 // A catalogue with one category, and a folder to build trees in.
 class ScanTest : public ::testing::Test

@@ -8,54 +8,6 @@
 
 using namespace testing_support;
 
-namespace {
-
-// Every stored file as "folder path/name" built from the stored parent keys, sorted.
-QStringList storedPaths(DBConnection& db, int volumnID)
-{
-    QHash<qint64, QPair<qint64, QString>> folders;
-    SqlQuery f(db, "SELECT FolderID, ParentFolderID, FolderName FROM Folders WHERE VolumnID = ?",
-               {volumnID});
-    while (f.next())
-        folders.insert(f.int64(0), {f.int64(1), f.text(2)});
-    auto pathOf = [&](qint64 id) {
-        QStringList parts;
-        for (int guard = 0; id != 0 && guard < 1000; ++guard) {
-            parts.prepend(folders.value(id).second);
-            id = folders.value(id).first;
-        }
-        return parts.join('/');
-    };
-    QStringList paths;
-    for (auto it = folders.begin(); it != folders.end(); ++it)
-        paths << pathOf(it.key()) + "/";
-    SqlQuery q(db, "SELECT FolderID, FileName FROM Files WHERE VolumnID = ?", {volumnID});
-    while (q.next()) {
-        const QString dir = pathOf(q.int64(0));
-        paths << (dir.isEmpty() ? q.text(1) : dir + "/" + q.text(1));
-    }
-    paths.sort();
-    return paths;
-}
-
-QStringList findPaths(const QString& root)
-{
-    QProcess find;
-    find.setWorkingDirectory(root);
-    find.start("find", {".", "-mindepth", "1", "-not", "-path", "*/.*", "-printf", "%P%y\\n"});
-    find.waitForFinished();
-    QStringList paths;
-    for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n')) {
-        if (line.isEmpty())
-            continue;
-        paths << (line.endsWith('d') ? line.chopped(1) + "/" : line.chopped(1));
-    }
-    paths.sort();
-    return paths;
-}
-
-} // namespace
-
 TEST_F(ScanTest, StoresWhatFindSeesLessDotNamesWithFoldersBeforeTheirContents)
 {
     file("top.txt");
@@ -123,13 +75,14 @@ TEST_F(ScanTest, ModificationTimesKeepTwoSecondResolutionAndSizesAreSixtyFourBit
     f.close();
     QFile sparse(root + "/big.bin");
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(sparse.resize(qint64(3) << 30));   // sparse: no disk space used
+    ASSERT_TRUE(sparse.resize(qint64(3) << 30)); // sparse: no disk space used
     sparse.close();
 
     auto v = newVolumn();
     add(*v);
-    EXPECT_EQ(QueryValue(db, "SELECT DateModified FROM Files WHERE FileName = 'odd.txt'").toString(),
-              "2005-03-01 10:20:30");
+    EXPECT_EQ(
+        QueryValue(db, "SELECT DateModified FROM Files WHERE FileName = 'odd.txt'").toString(),
+        "2005-03-01 10:20:30");
     EXPECT_EQ(QueryValue(db, "SELECT [Size] FROM Files WHERE FileName = 'big.bin'").toLongLong(),
               qint64(3) << 30);
     EXPECT_EQ(v->TotalSize(), (qint64(3) << 30) + 1);
@@ -155,9 +108,9 @@ TEST_F(ScanTest, LinksFifosAndOddNamesNeitherHangNorCrash)
     auto v = newVolumn();
     const AddVolumnResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
-    EXPECT_EQ(r.counts.folders, 1);          // dir; the loop link is not followed
-    EXPECT_EQ(r.counts.files, 4);            // real, link, FIFO, odd name
-    EXPECT_EQ(r.counts.errors, 1);           // the broken link
+    EXPECT_EQ(r.counts.folders, 1); // dir; the loop link is not followed
+    EXPECT_EQ(r.counts.files, 4);   // real, link, FIFO, odd name
+    EXPECT_EQ(r.counts.errors, 1);  // the broken link
     EXPECT_EQ(QueryValue(db, "SELECT [Size] FROM Files WHERE FileName = 'link.txt'").toInt(), 5);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FileName = 'song.mp3'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FileName LIKE 'bad-%-name.jpg'"), 1);
@@ -213,7 +166,7 @@ TEST_F(ScanTest, CancelAtDepthStopsQuicklyAndRemovesTheVolumeWithItsRows)
     };
     populator.Execute();
     EXPECT_TRUE(populator.Cancelled);
-    EXPECT_LE(reportsAfterCancel, 1);   // only the closing report
+    EXPECT_LE(reportsAfterCancel, 1); // only the closing report
     EXPECT_LT(populator.FolderCount, 23);
     v->Delete();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
@@ -227,7 +180,7 @@ TEST_F(ScanTest, TheJobsCancelRemovesTheVolume)
         file(QString("d%1/f%2.txt").arg(i % 10).arg(i));
     auto v = newVolumn();
     AddVolumnJob job(db, *v);
-    job.cancel();   // before the walk looks at its first entry
+    job.cancel(); // before the walk looks at its first entry
     ASSERT_TRUE(job.start());
     const AddVolumnResult r = job.finish();
     EXPECT_TRUE(r.cancelled);
@@ -276,7 +229,7 @@ TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessage)
     const AddVolumnResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
     EXPECT_TRUE(r.error.contains("the disk is full"));
-    EXPECT_EQ(home.sink.messages.size(), 0u);   // no box per row
+    EXPECT_EQ(home.sink.messages.size(), 0u); // no box per row
     const QString log = QString::fromUtf8(readFile(home.file("Log.txt")));
     EXPECT_EQ(log.count("the disk is full"), 1);
     // What was written before the failure stays, and matches the model.

@@ -57,14 +57,14 @@ TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
         file("becomes-dir", "a file for now");
         file("sub/deep/d.txt", "deep");
         file("sub/deep/pic.jpg", jpeg(Qt::red));
-        const int v = add();
+        const int v = addVolumn();
         c.change();
 
         const UpdateVolumnResult r = update(v);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(UpdateSummaryText(r.counts), QString(c.summary));
-        EXPECT_EQ(storedPaths(v), treePaths());
+        EXPECT_EQ(storedPaths(db, v), findPaths(root));
         // Thumbnails go with their files; nothing is left without its parent.
         EXPECT_EQ(count("SELECT COUNT(*) FROM Thumbnails t JOIN Files f ON f.FileID = t.FileID "
                         "WHERE f.VolumnID = ?",
@@ -91,7 +91,7 @@ TEST_F(UpdateTest, KeysDescriptionsAndThumbnailsSurviveAndUnchangedFilesAreNotOp
     file("grow.txt", "abc");
     file("pic.jpg", jpeg(Qt::red));
     file("photos/shot.jpg", jpeg(Qt::blue));
-    const int v = add();
+    const int v = addVolumn();
     db.exec("UPDATE Files SET Description = 'about ' || FileName");
     db.exec("UPDATE Folders SET Description = 'holiday'");
     const QStringList names{"keep.txt", "grow.txt", "pic.jpg", "photos/shot.jpg"};
@@ -159,7 +159,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
     for (int d = 0; d < 30; ++d)
         for (int f = 0; f < 20; ++f)
             file(QString("d%1/f%2.txt").arg(d).arg(f), "x");
-    const int v = add();
+    const int v = addVolumn();
     db.exec("UPDATE Files SET Description = 'kept'");
     // Something of every kind to do: removals, changes, additions.
     for (int d = 0; d < 10; ++d)
@@ -205,7 +205,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
     // The catalogue is free again and the update goes through.
     const UpdateVolumnResult r = update(v);
     EXPECT_EQ(UpdateSummaryText(r.counts), "21 added, 10 changed, 210 removed, 410 unchanged");
-    EXPECT_EQ(storedPaths(v), treePaths());
+    EXPECT_EQ(storedPaths(db, v), findPaths(root));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND Description <> 'kept'", {v}),
               11);
 }
@@ -213,7 +213,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
 TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
 {
     file("a/b.txt");
-    const int v = add();
+    const int v = addVolumn();
     RecordVolumnMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
     const QStringList before = volumnRows(v);
     struct Case {

@@ -1,22 +1,13 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "ScanFixture.h"
 
-#include "app/DBUtils.h"
-#include "app/DataProvider.h"
-#include "cataloguing/AddVolumn.h"
 #include "cataloguing/UpdateVolumn.h"
-#include "model/Manage_Objects.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <memory>
 
 // Failure messages show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -24,21 +15,12 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// A catalogue with one category and a tree to catalogue, change and update. Every file
-// written here gets the same old modification time, so that only what a test changes on
-// purpose looks changed.
-class UpdateTest : public ::testing::Test
+// The scan's catalogue and tree, to catalogue, change and update. Every file written here
+// gets the same old modification time, so that only what a test changes on purpose looks
+// changed.
+class UpdateTest : public ScanTest
 {
 protected:
-    void SetUp() override
-    {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
-        db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (0, 'C', 3)");
-        root = tree.path() + "/vol";
-        QDir().mkpath(root);
-    }
-
     static QDateTime oldTime() { return QDateTime(QDate(2020, 6, 1), QTime(12, 0, 0)); }
 
     void file(const QString& relative, const QByteArray& content = "x",
@@ -53,7 +35,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
-    void folder(const QString& relative) { QDir().mkpath(root + "/" + relative); }
     void remove(const QString& relative)
     {
         const QString path = root + "/" + relative;
@@ -75,7 +56,7 @@ protected:
     }
 
     // Adds the tree as a volume, as the command line and the window do; returns its key.
-    int add()
+    int addVolumn()
     {
         TVolumn v(db);
         ReadVolumnMedium(v, root);
@@ -100,10 +81,6 @@ protected:
     {
         return QueryValue(db, sql, params);
     }
-    int count(const QString& sql, const SqlParams& params = {})
-    {
-        return value(sql, params).toInt();
-    }
 
     // The key of the stored file or folder at a path below the root ("a/b/c.txt"); 0 if none.
     qint64 keyOf(int volumnID, const QString& relative, bool isFolder = false)
@@ -123,52 +100,6 @@ protected:
                 return 0;
         }
         return parent;
-    }
-
-    // Every stored file and folder as its path below the root (folders with a trailing
-    // "/"), sorted.
-    QStringList storedPaths(int volumnID)
-    {
-        QHash<qint64, QPair<qint64, QString>> folders;
-        SqlQuery f(db,
-                   "SELECT FolderID, ParentFolderID, FolderName FROM Folders WHERE VolumnID = ?",
-                   {volumnID});
-        while (f.next())
-            folders.insert(f.int64(0), {f.int64(1), f.text(2)});
-        auto pathOf = [&](qint64 id) {
-            QStringList parts;
-            for (int guard = 0; id != 0 && guard < 1000; ++guard) {
-                parts.prepend(folders.value(id).second);
-                id = folders.value(id).first;
-            }
-            return parts.join('/');
-        };
-        QStringList paths;
-        for (auto it = folders.begin(); it != folders.end(); ++it)
-            paths << pathOf(it.key()) + "/";
-        SqlQuery q(db, "SELECT FolderID, FileName FROM Files WHERE VolumnID = ?", {volumnID});
-        while (q.next()) {
-            const QString dir = pathOf(q.int64(0));
-            paths << (dir.isEmpty() ? q.text(1) : dir + "/" + q.text(1));
-        }
-        paths.sort();
-        return paths;
-    }
-
-    // What find sees below the root, in the same form.
-    QStringList treePaths()
-    {
-        QProcess find;
-        find.setWorkingDirectory(root);
-        find.start("find", {".", "-mindepth", "1", "-not", "-path", "*/.*", "-printf", "%P%y\\n"});
-        find.waitForFinished();
-        QStringList paths;
-        for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n')) {
-            if (!line.isEmpty())
-                paths << (line.endsWith('d') ? line.chopped(1) + "/" : line.chopped(1));
-        }
-        paths.sort();
-        return paths;
     }
 
     // Every row of the volume's folders, files and thumbnails, for before-and-after checks.
@@ -192,9 +123,4 @@ protected:
                "f.VolumnID = ? ORDER BY t.FileID");
         return rows;
     }
-
-    testing_support::TempHome home;
-    DBConnection db;
-    QTemporaryDir tree;
-    QString root;
 };

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "cataloguing/Manage_Volumn.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// A walk of a volume (adding or updating it) on a worker thread with a connection of its
+// own, while the caller's thread shows progress and takes a cancel. The scan progress dialog
+// and pixlore-cli run every kind alike:
+//
+//   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
+//   auto result = job.finish();   // the kind's own result, on the caller's thread
+class VolumnJob : public QObject
+{
+    Q_OBJECT
+public:
+    ~VolumnJob() override;
+
+    // Stores what the walk needs and starts it. False when it cannot start (the reason has
+    // been reported); nothing runs then.
+    virtual bool start() = 0;
+    bool isRunning() const;
+    // Asks the walk to stop at its next entry.
+    void cancel();
+    // Waits for the walk; false when `ms` passed first (a negative value waits for good).
+    bool wait(int ms = -1);
+    // The latest counters and entry; safe from any thread.
+    ScanProgress progress() const;
+
+    // Reader threads of the walk and thumbnails made from an image's pixels (the settings'
+    // ThumbnailSize and CompressionQuality).
+    int readerThreads = 2;
+    int thumbnailSize = 160;
+    int compressionQuality = 70;
+
+Q_SIGNALS:
+    // Emitted on the caller's thread when the walk has ended; call finish() then.
+    void walkEnded();
+
+protected:
+    explicit VolumnJob(QObject* parent);
+    // Runs walk() on a thread named `name`.
+    void startWalk(const QString& name);
+    // Cancels and waits for the walk; a kind's destructor calls it while walk() still exists.
+    void stopWalk();
+    virtual void walk() = 0;
+    void setProgress(const ScanProgress& progress);
+    const std::atomic<bool>& cancelRequest() const { return m_cancel; }
+
+    // Guards what the walk hands back to the caller's thread.
+    mutable QMutex m_mutex;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_cancel{false};
+    ScanProgress m_progress;
+};
