@@ -5,6 +5,7 @@
 // $PIXLORE_BENCH, else ~/pixlore-bench. Then opens it a few times, each time to a complete
 // model (every category, volume and folder, every count and total), and prints the seconds
 // and the peak memory (VmHWM) of the process.
+#include "SyntheticCatalogue.h"
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -24,12 +25,6 @@
 namespace
 {
 
-constexpr int kCategories = 10; // 5 top-level, each with one subcategory
-constexpr int kVolumns = 50;
-constexpr int kFoldersPerVolumn = 2000;
-constexpr int kFolders = kVolumns * kFoldersPerVolumn;
-constexpr int kRootFiles = 1000;
-constexpr int kFiles = 1000000;
 constexpr int kRuns = 3;
 
 QString cacheDir(int argc, char** argv)
@@ -70,97 +65,6 @@ double cpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-bool isComplete(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return false;
-    try {
-        DBConnection connection;
-        connection.open(path);
-        return QueryValue(connection, QStringLiteral("SELECT COUNT(*) FROM Files")).toInt() ==
-                   kFiles &&
-               QueryValue(connection, QStringLiteral("SELECT COUNT(*) FROM Folders")).toInt() ==
-                   kFolders;
-    } catch (const SqlError&) {
-        return false;
-    }
-}
-
-// Three levels per volume: 10 top-level folders, 100 below them, 1,890 below those; files
-// spread evenly over the folders, 20 in each volume's root.
-const char* const kFillSql = R"(
-INSERT INTO Categories(CategoryID, ParentCategoryID, [Name], ImageIndex)
-    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
-    SELECT i + 1, CASE WHEN i < 5 THEN 0 ELSE i - 4 END,
-           CASE WHEN i < 5 THEN 'Collection ' ELSE 'Archive ' END || (i % 5 + 1), i % 4
-    FROM n;
-INSERT INTO Volumns(VolumnID, CategoryID, VolumnName, [Type], SerialNumber, Path, Description)
-    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)
-    SELECT i + 1, i % 10 + 1, printf('Disc %03d', i + 1), 'CD-ROM Drive',
-           printf('%04X-%04X', i * 37, i * 91), printf('/media/disc%03d/', i + 1),
-           'Pictures of the year ' || (1990 + i)
-    FROM n;
-INSERT INTO Folders(FolderID, VolumnID, ParentFolderID, FolderName, Path, DateModified,
-                    Description)
-    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)
-    SELECT i + 1, i / 2000 + 1,
-           CASE WHEN i % 2000 < 10 THEN 0
-                WHEN i % 2000 < 110 THEN (i / 2000) * 2000 + (i % 2000 - 10) / 10 + 1
-                ELSE (i / 2000) * 2000 + 10 + (i % 2000 - 110) % 100 + 1 END,
-           printf('%s %04d', CASE i % 3 WHEN 0 THEN 'Holiday' WHEN 1 THEN 'Family'
-                                        ELSE 'Garden' END, i % 2000),
-           printf('/media/disc%03d/', i / 2000 + 1),
-           printf('2004-%02d-%02d 12:%02d:%02d', i % 12 + 1, i % 28 + 1, i % 60, i % 30 * 2),
-           CASE WHEN i % 50 = 0 THEN 'Described folder ' || i END
-    FROM n;
-INSERT INTO Files(FileID, VolumnID, FolderID, [Size], FileName, DateModified, [Description],
-                  FileType, FileInfo, ExtraInfo)
-    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
-    SELECT i + 1,
-           CASE WHEN i < 1000 THEN i % 50 + 1 ELSE ((i - 1000) % 100000) / 2000 + 1 END,
-           CASE WHEN i < 1000 THEN 0 ELSE (i - 1000) % 100000 + 1 END,
-           (i * 7919) % 6000000 + 1024,
-           printf('IMG_%06d.JPG', i),
-           printf('2005-%02d-%02d 10:%02d:%02d', i % 12 + 1, i % 28 + 1, i % 60, i % 30 * 2),
-           '', 'JPEG image',
-           printf('Dimensions: 3008 x 2000 Make: NIKON CORPORATION Model: NIKON D70 %d', i),
-           printf('Camera: NIKON D70' || char(13, 10) || 'Exposure: 1/%d s' || char(13, 10) ||
-                  'Aperture: f/%d.0' || char(13, 10) || 'ISO: %d' || char(13, 10) ||
-                  'Focal length: %d mm' || char(13, 10) || 'Date: 2005:03:01 10:20:30',
-                  i % 1000 + 1, i % 16 + 2, (i % 4 + 1) * 200, i % 200 + 18)
-    FROM n;
-)";
-
-void build(const QString& path)
-{
-    QTextStream err(stderr);
-    err << "Building the synthetic catalogue in " << path << " (once)...\n";
-    err.flush();
-    QElapsedTimer timer;
-    timer.start();
-    const QString partial = path + QStringLiteral(".part");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(partial + QLatin1String(suffix));
-    {
-        DBConnection connection;
-        connection.open(partial, DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(connection);
-        connection.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-        connection.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        connection.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        connection.exec(QStringLiteral("BEGIN"));
-        connection.exec(QLatin1String(kFillSql));
-        connection.exec(QStringLiteral("COMMIT"));
-        connection.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-    QFile::rename(partial, path);
-    err << QStringLiteral("Built in %1 s, %2 MB.\n")
-               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
-               .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 0);
 }
 
 struct Totals {
@@ -205,8 +109,7 @@ int main(int argc, char** argv)
     }
     AppHome::setDir(dir); // any log entry goes to the cache folder
     const QString path = dir + QStringLiteral("/open-catalogue-1m.mdb");
-    if (!isComplete(path))
-        build(path);
+    bench::ensureSyntheticCatalogue(path);
     {
         // What start-up does to every catalogue before loading it.
         DBConnection connection;

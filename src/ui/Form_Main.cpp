@@ -156,6 +156,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     auto* searchScroll = new QScrollArea(pnlLeft);
     searchScroll->setWidgetResizable(true);
     searchScroll->setFrameShape(QFrame::NoFrame);
+    searchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchScroll->setWidget(buildSearchPage());
     tstSearch = searchScroll;
     PageControl->addTab(tstBrowse, QStringLiteral("Browse"));
@@ -292,14 +293,21 @@ QWidget* TfrmMain::buildSearchPage()
             [this] { btnSearch->setEnabled(actions.Action_Search->isEnabled()); });
     connect(btnSearch, &QPushButton::clicked, actions.Action_Search, &QAction::trigger);
 
+    // The page fits the narrow left panel: the boxes may shrink, and the size value and
+    // its unit take a row of their own.
+    for (QComboBox* box : {cboSizeOperand, cboSizeUnit, cboTimeOperand}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(4);
+    }
     auto* size = new QHBoxLayout;
-    size->addWidget(cboSizeOperand, 1);
     size->addWidget(edtSize, 1);
     size->addWidget(cboSizeUnit);
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(QStringLiteral("File Name"), edtFileName);
     form->addRow(QStringLiteral("Description"), edtDescription);
-    form->addRow(QStringLiteral("Size"), size);
+    form->addRow(QStringLiteral("Size"), cboSizeOperand);
+    form->addRow(QString(), size);
     form->addRow(QStringLiteral("Modified at"), cboTimeOperand);
     form->addRow(QStringLiteral("From"), FromDate);
     form->addRow(QStringLiteral("To"), ToDate);
@@ -353,6 +361,7 @@ bool TfrmMain::FormCreate()
     }
     Catalog->DatabasePath = m_session.databasePath();
     FillCategoryTree();
+    TreeView->setFocus();
     const QDate today = QDate::currentDate();
     FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));
     ToDate->setDateTime(QDateTime(today, QTime(23, 59, 59, 999)));
@@ -500,6 +509,8 @@ void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
     });
     showSortIndicator();
     HideThumbnailFrame();
+    // Panel 0 spoke of a row of the list that has gone.
+    setStatusText(0, QString());
     setStatusText(1, node ? node->text(0) : QString());
 }
 

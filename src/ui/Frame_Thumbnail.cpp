@@ -125,7 +125,8 @@ TThumbnailFrame::TThumbnailFrame(QWidget* parent) : QFrame(parent)
     lblThumbnail->setFixedWidth(kThumbnailWidth + kThumbnailGap);
     btnClose = new QToolButton(Panel1);
     btnClose->setAutoRaise(true);
-    btnClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    btnClose->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                       style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     btnClose->setAccessibleName(QStringLiteral("Close"));
     btnClose->setToolTip(QStringLiteral("Close"));
     btnClose->setFocusPolicy(Qt::NoFocus);

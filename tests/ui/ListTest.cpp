@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QMimeDatabase>
+#include <QToolTip>
 
 TEST_F(WindowTest, ListRowsCarryTheirTexts)
 {
@@ -121,4 +122,24 @@ TEST_F(WindowTest, ASearchResultFillsTheListInBatches)
     EXPECT_FALSE(list().canFetchMore({}));
     EXPECT_EQ(list().rowCount(), 5000 + 8);
     EXPECT_EQ(list().rowName(0), "apple.txt");
+}
+
+TEST_F(WindowTest, InfoTipsShowAFileExtraInfoAndPutItsInfoInTheStatusBar)
+{
+    start();
+    open({"Pictures", "Holiday Disc", "Music"});
+    const int row = rowOf("track.mp3");
+    const QPoint at = window->ListView->viewport()->mapToGlobal(
+        window->ListView->visualRect(list().index(row, 0)).center());
+    window->ListViewInfoTip(row, at);
+    QString fileInfo, extraInfo, description;
+    GetFileTexts(session.connection(), list().rowKey(row), fileInfo, extraInfo, description);
+    ASSERT_FALSE(extraInfo.isEmpty());
+    EXPECT_EQ(QToolTip::text(), QString(extraInfo).replace("\r\n", "\n"));
+    EXPECT_EQ(window->statusText(0), fileInfo);
+
+    select(node({"Pictures", "Holiday Disc"}));
+    window->ListViewInfoTip(rowOf("Music"), at);
+    EXPECT_TRUE(window->statusText(0).isEmpty()) << "a folder row has no tip";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }

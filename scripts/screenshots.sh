@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Pictures of the desktop window for README.md: runs Pixlore under a virtual X server on a
+# catalogue of the camera samples (../shared/testdata/camera) and the test media, drives it
+# with the keyboard and writes PNGs to docs/screenshots/.
+#
+#   scripts/screenshots.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+SAMPLES=${PIXLORE_SAMPLES:-../shared/testdata/camera}
+OUT=docs/screenshots
+WIDTH=1280
+HEIGHT=800
+
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
+done
+[ -d "$SAMPLES" ] || { echo "No camera samples at $SAMPLES" >&2; exit 1; }
+cmake --build "$BUILD" -j2 --target pixlore pixlore-cli >/dev/null
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A catalogue as a user would have it: the camera samples, and a music folder.
+HOME_DIR=$WORK/home
+CLI="$BUILD/bin/pixlore-cli --home $HOME_DIR"
+mkdir -p "$WORK/Travel 2008/Paris" "$WORK/Travel 2008/Rome" "$WORK/Albums/Live"
+cp "$SAMPLES"/jpg/*.jpg "$WORK/Travel 2008/"
+for f in "$SAMPLES"/jpg/Canon_40D.jpg "$SAMPLES"/jpg/Nikon_D70.jpg; do cp "$f" "$WORK/Travel 2008/Paris/"; done
+cp "$SAMPLES"/jpg/Fujifilm_FinePix_E500.jpg "$WORK/Travel 2008/Rome/"
+cp tests/data/media/seeds/tagged.mp3 "$WORK/Albums/Opening.mp3"
+cp tests/data/media/seeds/track.mp3 "$WORK/Albums/Live/Encore.mp3"
+cp tests/data/media/seeds/tagged.wma "$WORK/Albums/Interlude.wma"
+printf 'Tracks recorded in 2008\n' > "$WORK/Albums/notes.txt"
+$CLI add "$WORK/Travel 2008" --category Photos --type image >/dev/null 2>&1
+$CLI add "$WORK/Albums" --category Music --type music >/dev/null 2>&1
+sqlite3 "$HOME_DIR/Data/Data.mdb" "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex)
+    VALUES (0, 'Videos', 2), (1, 'Scans', 3)"
+
+# Starts the window on a virtual screen; the window fills the screen (there is no window
+# manager to maximise it).
+start() { # scale
+    local scale=$1 w=$((WIDTH * $1)) h=$((HEIGHT * $1))
+    exec 5< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp 2>/dev/null)
+    XVFB_PID=$!
+    read -r -u 5 display
+    export DISPLAY=":$display"
+    QT_SCALE_FACTOR=$scale QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" \
+        >"$WORK/pixlore.log" 2>&1 &
+    APP_PID=$!
+    WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
+    xdotool windowmove "$WINDOW" 0 0 windowsize "$WINDOW" "$w" "$h" windowfocus --sync "$WINDOW"
+    sleep 1.5
+}
+stop() {
+    kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; APP_PID=""
+    kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
+}
+keys() { xdotool key --delay 120 "$@"; sleep 1; }
+shot() { # name [width]
+    import -window root "$WORK/$1.png"
+    convert "$WORK/$1.png" -resize "${2:-$WIDTH}x" -strip "$OUT/$1.png"
+}
+
+mkdir -p "$OUT"
+start 1
+shot start
+# The tree (typing a name selects it): Photos > Travel 2008, its contents in the list.
+find_node() { xdotool type --delay 100 "$1"; sleep 0.5; }
+find_node Photos
+keys Right Right Down
+shot volume
+# The list: an image row shows its thumbnail frame.
+keys Tab Home Down Down Down
+shot thumbnail
+# A music file.
+keys shift+Tab
+find_node Music
+keys Right Right Tab End
+shot music
+# The Search page (Ctrl+F).
+keys ctrl+f
+shot search
+stop
+
+# High-density screen: the same window at twice the scale, cropped to its upper left.
+start 2
+find_node Photos
+keys Right Right Down Tab Home Down Down Down
+import -window root "$WORK/hidpi-full.png"
+convert "$WORK/hidpi-full.png" -crop 1280x800+0+0 +repage -strip "$OUT/hidpi.png"
+stop
+echo "Screenshots in $OUT/"
