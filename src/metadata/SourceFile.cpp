@@ -1,5 +1,6 @@
 #include "metadata/SourceFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -63,6 +64,8 @@ QString decodeFileName(const QByteArray& bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
+    if (std::all_of(s, s + size, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes); // the common case, at a fraction of the cost
     QString text;
     text.reserve(size);
     for (qsizetype at = 0; at < size;) {
@@ -104,6 +107,8 @@ QByteArray encodeFileName(const QString& path)
 
 QString fileNameText(const QString& decoded)
 {
+    if (std::none_of(decoded.begin(), decoded.end(), isEscapedByte))
+        return decoded;
     QString text;
     text.reserve(decoded.size());
     for (qsizetype i = 0; i < decoded.size(); ++i) {
