@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
@@ -242,4 +245,24 @@ TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
     TVolumnUpdater same(db, v);
     same.PlaceOf = [](const QString&) { return MediumPlace{"1111-2222", "1111-2222", "/"}; };
     EXPECT_EQ(same.Execute(), TVolumnUpdater::Outcome::Done);
+}
+
+TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
+{
+    const QByteArray base = QFile::encodeName(root) + '/';
+    auto create = [&](const QByteArray& name) {
+        const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    };
+    create("caf\xE9.txt");
+    create("caf\xE8.txt");
+    file("plain.txt");
+    const int v = addVolumn();
+    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 3 unchanged");
+    ASSERT_EQ(::rename((base + "caf\xE8.txt").constData(), (base + "caf\xE7.txt").constData()), 0);
+    EXPECT_EQ(UpdateSummaryText(update(v).counts), "1 added, 0 changed, 1 removed, 2 unchanged");
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND FileName = 'caf\\xE7.txt'", {v}),
+        1);
 }
