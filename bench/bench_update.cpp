@@ -2,11 +2,12 @@
 // `find -printf` on the same tree: once with nothing changed, once with 1% of the files
 // changed. Then the peak memory of a process that only updates the volume.
 //
-//   bench_update [TREE] [--levels L]
+//   bench_update [TREE] [--levels L] [--memory-only]
 //
 // TREE defaults to <cache>/update-tree (generated on first use, then changed by every run).
 // --levels L generates and measures a tree of 10^L leaf folders of 10 files instead
-// (L = 5: a million files; generating and cataloguing it takes minutes).
+// (L = 5: a million files; generating and cataloguing it takes minutes). --memory-only
+// skips the timings and measures only the update's memory.
 
 #include "BenchSupport.h"
 
@@ -89,40 +90,11 @@ int updateOnly(const QString& catalogueFile, int volumnID)
     return update.result.error.isEmpty() ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Updates the unchanged volume three times beside find, then once with 1% of the files
+// changed.
+void timeAgainstFind(DBConnection& db, int volumnID, const QString& root)
 {
-    SetUpProcessTimeZone();
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--help"))) {
-        std::printf("usage: bench_update [TREE] [--levels L]\n");
-        return 0;
-    }
-    if (args.size() == 4 && args[1] == QLatin1String("--update-only"))
-        return updateOnly(args[2], args[3].toInt());
-    int levels = 4;
-    const int levelsAt = int(args.indexOf(QStringLiteral("--levels")));
-    if (levelsAt > 0 && levelsAt + 1 < args.size()) {
-        levels = args[levelsAt + 1].toInt();
-        args.remove(levelsAt, 2);
-    }
-    const QString root = args.size() > 1
-                             ? args[1]
-                             : bench::cacheDir() + QStringLiteral("/update-tree-%1").arg(levels);
-    if (!QFileInfo::exists(root))
-        bench::generateFileTree(root, levels);
-
-    QTemporaryDir home;
-    AppHome::setDir(home.path());
-    const QString catalogueFile = home.filePath(QStringLiteral("Data.mdb"));
-    DBConnection db;
-    db.open(catalogueFile, DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
-    const int volumnID = catalogue(db, root);
     std::printf("tree: %s (medians of 3 runs, side by side)\n", qPrintable(root));
-
     bench::timeFind(root); // warm the page cache
     std::vector<double> finds, updates, findCpus, updateCpus;
     QString summary;
@@ -147,6 +119,43 @@ int main(int argc, char** argv)
                 "those were read)\n",
                 after.timing.wall, after.timing.cpu, changed,
                 qPrintable(UpdateSummaryText(after.result.counts)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetUpProcessTimeZone();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--help"))) {
+        std::printf("usage: bench_update [TREE] [--levels L] [--memory-only]\n");
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("--update-only"))
+        return updateOnly(args[2], args[3].toInt());
+    const bool memoryOnly = args.removeAll(QStringLiteral("--memory-only")) > 0;
+    int levels = 4;
+    const int levelsAt = int(args.indexOf(QStringLiteral("--levels")));
+    if (levelsAt > 0 && levelsAt + 1 < args.size()) {
+        levels = args[levelsAt + 1].toInt();
+        args.remove(levelsAt, 2);
+    }
+    const QString root = args.size() > 1
+                             ? args[1]
+                             : bench::cacheDir() + QStringLiteral("/update-tree-%1").arg(levels);
+    if (!QFileInfo::exists(root))
+        bench::generateFileTree(root, levels);
+
+    QTemporaryDir home;
+    AppHome::setDir(home.path());
+    const QString catalogueFile = home.filePath(QStringLiteral("Data.mdb"));
+    DBConnection db;
+    db.open(catalogueFile, DBConnection::OpenMode::CreateIfMissing);
+    CreateCatalogue(db);
+    const int volumnID = catalogue(db, root);
+    if (!memoryOnly)
+        timeAgainstFind(db, volumnID, root);
 
     db.close();
     QProcess child;
