@@ -304,7 +304,8 @@ std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int colu
             typeRank[size_t(types[i])] = rank;
         }
     }
-    const auto compare = [&](int a, int b) {
+    // Rows compare with the sort state; negative when row a comes first.
+    const auto ListViewCompare = [&](int a, int b) {
         const Row& ra = rows[size_t(a)];
         const Row& rb = rows[size_t(b)];
         const bool folderA = ra.type == 0;
@@ -324,7 +325,8 @@ std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int colu
     };
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return ListViewCompare(a, b) < 0; });
     return order;
 }
 

@@ -15,22 +15,26 @@ constexpr std::array<const char*, 9> kTreeIconFiles = {
     ":/icons/category-other.svg", ":/icons/volume.svg",         ":/icons/folder-closed.svg",
     ":/icons/folder-open.svg",    ":/icons/page.svg",           ":/icons/catalogue.svg"};
 
-// A desktop without a session (a bare X server, the offscreen platform) reports no icon
-// theme, though one may be installed: then the first installed theme of a known name is
-// used, so the list still shows the desktop's file icons.
-void chooseInstalledThemeOnce()
+// A desktop without a session (a bare X server, the offscreen platform) may report no icon
+// theme, or no place to look for one, though themes are installed: then the desktop's
+// standard icon folders are searched and the first installed theme of a known name is used,
+// so the list still shows the desktop's file icons.
+void chooseInstalledTheme()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     if (!QIcon::fromTheme(QStringLiteral("folder")).isNull())
         return;
-    const QStringList roots = QIcon::themeSearchPaths();
+    QStringList roots = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory)) {
+        if (!roots.contains(dir))
+            roots << dir;
+    }
     for (const char* name : {"Adwaita", "breeze", "oxygen", "Tango", "gnome"}) {
         for (const QString& root : roots) {
             if (QFileInfo::exists(root + QLatin1Char('/') + QLatin1String(name) +
                                   QStringLiteral("/index.theme"))) {
+                QIcon::setThemeSearchPaths(roots);
                 QIcon::setThemeName(QLatin1String(name));
                 return;
             }
@@ -58,12 +62,13 @@ QIcon treeIcon(int imageIndex)
 
 FileIcons::FileIcons()
 {
-    chooseInstalledThemeOnce();
+    chooseInstalledTheme();
 }
 
 QIcon FileIcons::themed(const QString& name, const QString& generic, TreeIcon fallback) const
 {
-    if (QIcon::hasThemeIcon(name))
+    // An unknown type has no icon name, and the theme would answer for the empty one.
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
     if (!generic.isEmpty() && QIcon::hasThemeIcon(generic))
         return QIcon::fromTheme(generic);
