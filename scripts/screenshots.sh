@@ -95,6 +95,7 @@ start 2
 find_node Photos
 keys Right Right Down Tab Home Down Down Down
 import -window root "$WORK/hidpi-full.png"
+[ -n "${PIXLORE_KEEP_FULL:-}" ] && cp "$WORK/hidpi-full.png" "$PIXLORE_KEEP_FULL"
 convert "$WORK/hidpi-full.png" -crop 1280x800+0+0 +repage -strip "$OUT/hidpi.png"
 stop
 echo "Screenshots in $OUT/"

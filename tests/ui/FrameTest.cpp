@@ -86,10 +86,7 @@ TEST_F(WindowTest, ThePictureIsScaledDownKeepingItsProportionsOrShownAtItsSize)
 
 TEST_F(WindowTest, SaveAsWritesTheStoredJpegUnchanged)
 {
-    start();
-    open({"Pictures", "Holiday Disc", "Photos"});
-    selectRow("IMG_0001.JPG");
-    TThumbnailFrame* frame = window->thumbnailFrame();
+    TThumbnailFrame* frame = startOnThePhoto();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->proposedFileName(), "IMG_0001.jpg");
     EXPECT_TRUE(frame->miSaveAs->isEnabled());
@@ -110,10 +107,7 @@ TEST_F(WindowTest, SaveAsWritesTheStoredJpegUnchanged)
 
 TEST_F(WindowTest, ClosingTheFrameDropsThePictureAndCtrlTBringsItBack)
 {
-    start();
-    open({"Pictures", "Holiday Disc", "Photos"});
-    selectRow("IMG_0001.JPG");
-    TThumbnailFrame* frame = window->thumbnailFrame();
+    TThumbnailFrame* frame = startOnThePhoto();
     ASSERT_TRUE(frame);
     const QString extra = frame->edtExtraInfo->toPlainText();
     QTest::mouseClick(frame->btnClose, Qt::LeftButton);

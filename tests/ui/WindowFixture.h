@@ -11,6 +11,7 @@
 #include "ui/ContentsModel.h"
 #include "ui/DesktopStart.h"
 #include "ui/Form_Main.h"
+#include "ui/Frame_Thumbnail.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,16 @@ protected:
             ASSERT_TRUE(item) << path.mid(0, depth).join('/').toStdString();
             select(item);
         }
+    }
+
+    // Starts and selects the photo's row; the frame that shows it.
+    TThumbnailFrame* startOnThePhoto()
+    {
+        start();
+        open(
+            {QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos")});
+        selectRow(QStringLiteral("IMG_0001.JPG"));
+        return window ? window->thumbnailFrame() : nullptr;
     }
 
     ContentsModel& list() const { return *window->contents(); }
