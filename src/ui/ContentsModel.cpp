@@ -1,6 +1,7 @@
 #include "ui/ContentsModel.h"
 
 #include "app/DataProvider.h"
+#include "app/Messages.h"
 #include "search/ListTexts.h"
 #include "ui/Icons.h"
 
@@ -210,9 +211,11 @@ void ContentsModel::fetchMore(const QModelIndex& parent)
     bool more = false;
     try {
         more = fillFileRows(*m_pending, batch, kBatchRows);
-    } catch (...) {
-        m_pending.reset();
-        throw;
+    } catch (const SqlError& error) {
+        // The view asks for rows from its own events, where nothing may be thrown: the rows
+        // read so far stay, and the error is shown.
+        more = false;
+        ShowError(error.message());
     }
     if (!more)
         m_pending.reset();

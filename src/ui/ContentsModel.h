@@ -36,7 +36,8 @@ public:
     void showContents(DBConnection& connection, int volumnID, int folderID);
     // File rows from an open query with the columns FileID, FileName, Size, DateModified and
     // FileType (others are ignored), in the query's order: the first batch at once, the rest
-    // as the view asks for them (all of them before a sort).
+    // as the view asks for them (all of them before a sort). An error while reading ends the
+    // rows there and is shown.
     void showFileRows(std::unique_ptr<SqlQuery> rows);
 
     // A header click: that column becomes the sort column, the direction flips, the whole
