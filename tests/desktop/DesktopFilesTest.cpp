@@ -100,7 +100,13 @@ TEST(Metainfo, ValidatesOfflineAndDescribesThisVersion)
     EXPECT_EQ(newestRelease, version.out.trimmed().section(' ', -1))
         << "the metainfo needs the release notes of this version";
 
-    // The screenshots are the README's, every one of them.
+    // The screenshots are the README's, every one of them, led by the one it shows first.
+    static const QRegularExpression readmeShot(R"(\]\(docs/screenshots/([^)]+\.png)\))");
+    const auto first = readmeShot.match(readText(sourceDir() + "/README.md"));
+    if (first.hasMatch()) {
+        ASSERT_FALSE(screenshots.isEmpty());
+        EXPECT_EQ(screenshots.first(), first.captured(1));
+    }
     QStringList shown =
         QDir(sourceDir() + "/docs/screenshots").entryList({"*.png"}, QDir::Files, QDir::Name);
     screenshots.sort();
