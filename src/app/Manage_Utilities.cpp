@@ -10,12 +10,12 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 const char* const kNoVersion = "No version information found";
 
-struct TypeInfo
-{
+struct TypeInfo {
     QString comment;
     QString icon;
     QString genericIcon;
@@ -68,6 +68,11 @@ QString GetVersionText()
 #endif
 }
 
+QString HomePageAddress()
+{
+    return QStringLiteral("https://pixlore.example.org/");
+}
+
 QString IncludeTrailingBackslash(const QString& path)
 {
     const QChar separator = QDir::separator();
@@ -78,9 +83,12 @@ QString DriveTypeText(const QString& path)
 {
     const QVector<MountEntry> table = readMountTable();
     const MountEntry* entry = mountFor(table, path);
-    if (!entry)
-        return QStringLiteral("Folder");
-    switch (classifyMount(*entry)) {
+    return entry ? DriveKindText(classifyMount(*entry)) : QStringLiteral("Folder");
+}
+
+QString DriveKindText(DriveKind kind)
+{
+    switch (kind) {
     case DriveKind::Removable:
         return QStringLiteral("Removable Drive");
     case DriveKind::Fixed:
@@ -139,11 +147,11 @@ bool DeleteToRecycleBin(const QString& path)
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return false;
-    const bool inATrash = QFileInfo(inTrash).isAbsolute() &&
-                          (inTrash.contains(QLatin1String("/Trash/")) ||
-                           inTrash.contains(QLatin1String("/.Trash-")));
+    const bool inATrash =
+        QFileInfo(inTrash).isAbsolute() &&
+        (inTrash.contains(QLatin1String("/Trash/")) || inTrash.contains(QLatin1String("/.Trash-")));
     if (!inATrash) {
-        QDir().rename(inTrash, info.absoluteFilePath());   // put it back where it was
+        QDir().rename(inTrash, info.absoluteFilePath()); // put it back where it was
         return false;
     }
     return true;

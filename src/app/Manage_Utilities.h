@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MountTable.h"
+
 #include <QString>
 
 // "1.2": the first three characters of the program's file version, or
@@ -7,12 +9,17 @@
 QString GetVersionText();
 QString versionTextFrom(const QString& fileVersion);
 
+// The program's home page, opened by the Home Page command and the About box's link.
+QString HomePageAddress();
+
 // Appends the native separator unless the path already ends in one; "" gives "/".
 QString IncludeTrailingBackslash(const QString& path);
 
 // "Folder" when the path is not a mount point; otherwise the kind of its medium:
 // "Removable Drive", "Fixed Drive", "Network Drive", "CD-ROM Drive", "RAM Disk Drive".
 QString DriveTypeText(const QString& path);
+// The drive-type text of a kind of medium.
+QString DriveKindText(DriveKind kind);
 // The medium's serial as "XXXX-XXXX", empty when the path is not a mount point or the
 // filesystem has no serial we can read.
 QString VolumeSerialText(const QString& rootPath);

@@ -209,3 +209,27 @@ bool sameMedium(const MediumPlace& a, const MediumPlace& b)
         return a.serial.compare(b.serial, Qt::CaseInsensitive) == 0;
     return false;
 }
+
+QVector<MountedMedium> pickableMedia(const QVector<MountEntry>& table)
+{
+    static const QStringList mediaFolders = {"/media/", "/run/media/", "/mnt/"};
+    QVector<MountedMedium> media;
+    for (int i = 0; i < table.size(); ++i) {
+        const MountEntry& entry = table[i];
+        // A later mount on the same point hides this one.
+        if (findMountPoint(table, entry.mountPoint) != &table[i])
+            continue;
+        const DriveKind kind = classifyMount(entry);
+        bool offered = kind == DriveKind::Removable || kind == DriveKind::CdRom ||
+                       kind == DriveKind::Remote;
+        if (kind == DriveKind::Fixed && entry.source.startsWith(QLatin1String("/dev/"))) {
+            for (const QString& folder : mediaFolders)
+                offered = offered || entry.mountPoint.startsWith(folder);
+        }
+        if (!offered)
+            continue;
+        const QString label = kind == DriveKind::Remote ? entry.source : deviceLabel(entry.source);
+        media.push_back({entry.mountPoint, label, kind});
+    }
+    return media;
+}

@@ -22,6 +22,17 @@ const MountEntry* findMountPoint(const QVector<MountEntry>& table, const QString
 enum class DriveKind { Unknown, Folder, Removable, Fixed, Remote, CdRom, RamDisk };
 DriveKind classifyMount(const MountEntry& entry);
 
+// A mounted medium a person would pick to catalogue: removable drives and USB sticks,
+// optical discs, network shares, and disks the desktop mounted under /media, /run/media or
+// /mnt. The system's own disks, pseudo filesystems and RAM disks are left out.
+struct MountedMedium
+{
+    QString mountPoint;
+    QString label;   // the filesystem label, the share for a network mount; may be empty
+    DriveKind kind;
+};
+QVector<MountedMedium> pickableMedia(const QVector<MountEntry>& table);
+
 // The device's filesystem UUID and label as udev lists them under /dev/disk/by-uuid and
 // /dev/disk/by-label; empty when the device is not listed there.
 QString deviceUuid(const QString& device, const QString& byUuidDir = "/dev/disk/by-uuid");

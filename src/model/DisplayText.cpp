@@ -47,6 +47,17 @@ QString KilobyteText(qint64 bytes, const QLocale& locale)
     return NumberText(double(bytes) / 1024.0, 0, locale) + QStringLiteral(" KB");
 }
 
+QString FileSizeText(qint64 bytes, const QLocale& locale)
+{
+    constexpr qint64 kMB = qint64(1) << 20;
+    constexpr qint64 kGB = qint64(1) << 30;
+    if (bytes >= kGB)
+        return NumberText(double(bytes) / double(kGB), 1, locale) + QStringLiteral(" GB");
+    if (bytes < kMB)
+        return NumberText(double(bytes) / 1024.0, 1, locale) + QStringLiteral(" KB");
+    return NumberText(double(bytes) / double(kMB), 1, locale) + QStringLiteral(" MB");
+}
+
 QString ShortDateText(const QDate& date, const QLocale& locale)
 {
     return locale.toString(date, QLocale::ShortFormat);

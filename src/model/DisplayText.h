@@ -27,6 +27,10 @@ QString FolderFileCountText(qint64 folders, qint64 files, const QLocale& locale 
 // "%.n KB" of a byte count divided by 1024, rounded to a whole number.
 QString KilobyteText(qint64 bytes, const QLocale& locale = displayLocale());
 
+// A file's size with one decimal: "%.1n GB" from 2^30 bytes up, "%.1n KB" below 2^20 bytes,
+// "%.1n MB" between.
+QString FileSizeText(qint64 bytes, const QLocale& locale = displayLocale());
+
 // A date in the locale's short date format.
 QString ShortDateText(const QDate& date, const QLocale& locale = displayLocale());
 // The short date, a blank and the long time; only the date when the time is exactly midnight.

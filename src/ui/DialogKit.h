@@ -1,0 +1,103 @@
+#pragma once
+
+// Small pieces every dialog of the window is built from: captions with mnemonics that
+// name their control for screen readers, labels that shorten long paths in the middle,
+// the OK/Cancel row, a plain-text edit with a length limit and a spin edit that clamps.
+
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <functional>
+#include <initializer_list>
+
+class QBoxLayout;
+class QFormLayout;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QUrl;
+
+// A label that shows its whole text when it fits and otherwise elides it in the middle, so
+// that both the start and the end of a path stay visible; the whole text is its tool tip.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return m_fullText; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateElision();
+    QString m_fullText;
+};
+
+// An integer spin edit that takes any run of digits while typing and, when the focus leaves
+// it or its value is read, turns an empty entry into its minimum and clamps one outside its
+// range to the nearer bound.
+class ClampingSpinBox : public QSpinBox
+{
+    Q_OBJECT
+public:
+    explicit ClampingSpinBox(QWidget* parent = nullptr);
+    // The value the text stands for, after the rule above; also makes the text show it.
+    int clampedValue();
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+namespace dialogkit
+{
+
+// The caption with its mnemonic ("&Name:") as the control's buddy, and the caption without
+// the ampersand as the control's accessible name.
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent);
+// Adds "caption control" as a row of `form`.
+void addRow(QFormLayout* form, const QString& captionText, QWidget* control);
+// A value label whose text can be selected with the mouse and the keyboard, named for
+// screen readers after its caption.
+QLabel* valueLabel(const QString& accessibleName, QWidget* parent);
+ElidedLabel* elidedValueLabel(const QString& accessibleName, QWidget* parent);
+// A read-only, borderless multi-line text showing `lines` lines.
+QPlainTextEdit* readOnlyText(const QString& accessibleName, int lines, QWidget* parent);
+// A multi-line edit where Tab moves on, limited to `maxLength` characters (0: no limit).
+QPlainTextEdit* descriptionEdit(const QString& accessibleName, int maxLength, QWidget* parent);
+// The text of a multi-line edit as stored: its lines joined by CR LF.
+QString storedText(const QPlainTextEdit* edit);
+void setStoredText(QPlainTextEdit* edit, const QString& text);
+
+// "OK" (default button, Enter) and "Cancel" (Escape) at the right of a row; returns OK.
+// OK calls `onOk`; Cancel rejects the dialog.
+struct ButtonRow {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+ButtonRow addOkCancel(QDialog* dialog, QBoxLayout* row, const std::function<void()>& onOk);
+
+// The four category type icons (Image, Music, Video, Other) and the volume icon.
+QIcon categoryTypeIcon(int imageIndex);
+QIcon volumnIcon();
+
+// Opens a web address with the desktop's browser (QDesktopServices unless replaced: tests
+// replace it, nothing may open a browser there). Failures are not reported.
+void openUrl(const QUrl& url);
+void setUrlOpener(std::function<void(const QUrl&)> opener);
+
+// Tab order through the widgets, in the order given.
+void tabOrder(std::initializer_list<QWidget*> widgets);
+
+// Fixes the dialog's size to what its layout needs.
+void fixSize(QDialog* dialog);
+
+} // namespace dialogkit

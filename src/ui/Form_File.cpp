@@ -1,0 +1,92 @@
+#include "ui/Form_File.h"
+
+#include "cataloguing/Manage_Files.h"
+#include "model/DisplayText.h"
+#include "model/ObjectEdits.h"
+#include "ui/DialogKit.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmFile::TfrmFile(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("New File"));
+    auto* group = new QGroupBox(QStringLiteral("File"), this);
+    auto* form = new QFormLayout(group);
+    m_ui.lblVolumn = dialogkit::elidedValueLabel(QStringLiteral("Volumn"), group);
+    m_ui.lblSerialNumber = dialogkit::valueLabel(QStringLiteral("Serial Number"), group);
+    m_ui.lblName = dialogkit::elidedValueLabel(QStringLiteral("File Name"), group);
+    m_ui.lblType = dialogkit::valueLabel(QStringLiteral("Type"), group);
+    m_ui.lblSize = dialogkit::valueLabel(QStringLiteral("Size"), group);
+    m_ui.lblInfo = dialogkit::readOnlyText(QStringLiteral("Info"), 2, group);
+    m_ui.lblExtra = dialogkit::readOnlyText(QStringLiteral("Extra"), 8, group);
+    m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, group);
+    m_ui.edtDesc->setFixedHeight(m_ui.edtDesc->fontMetrics().lineSpacing() * 4 + 12);
+    m_ui.lblExtra->setMinimumWidth(m_ui.lblExtra->fontMetrics().averageCharWidth() * 60);
+
+    // Serial number beside the volume, size beside the type.
+    auto pair = [group](QWidget* left, const QString& caption, QWidget* right) {
+        auto* box = new QWidget(group);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(left, 1);
+        row->addSpacing(12);
+        row->addWidget(new QLabel(caption, box));
+        row->addWidget(right);
+        return box;
+    };
+    form->addRow(QStringLiteral("Volumn:"),
+                 pair(m_ui.lblVolumn, QStringLiteral("Serial Number:"), m_ui.lblSerialNumber));
+    form->addRow(QStringLiteral("File Name:"), m_ui.lblName);
+    form->addRow(QStringLiteral("Type:"),
+                 pair(m_ui.lblType, QStringLiteral("Size:"), m_ui.lblSize));
+    form->addRow(QStringLiteral("Info:"), m_ui.lblInfo);
+    form->addRow(QStringLiteral("Extra"), m_ui.lblExtra);
+    dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDesc);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    m_ui.btnOK = row.ok;
+    m_ui.btnCancel = row.cancel;
+    dialogkit::tabOrder({m_ui.btnOK, m_ui.btnCancel, m_ui.lblInfo, m_ui.lblExtra, m_ui.edtDesc});
+    dialogkit::fixSize(this);
+}
+
+void TfrmFile::ShowFile(TBaseFile& file)
+{
+    m_file = &file;
+    m_ui.lblVolumn->setFullText(file.VolumnName);
+    m_ui.lblSerialNumber->setText(file.SerialNumber);
+    m_ui.lblName->setFullText(file.Name);
+    m_ui.lblType->setText(file.FileType);
+    m_ui.lblSize->setText(FileSizeText(file.Size));
+    dialogkit::setStoredText(m_ui.lblInfo, file.FileInfo);
+    dialogkit::setStoredText(m_ui.lblExtra, file.ExtraInfo);
+    dialogkit::setStoredText(m_ui.edtDesc, file.Description);
+    setWindowTitle(QStringLiteral("File - %1").arg(file.Name));
+    m_ui.btnOK->setFocus();
+}
+
+void TfrmFile::btnOKClick()
+{
+    ChangeFileDescription(*m_file, dialogkit::storedText(m_ui.edtDesc));
+    accept();
+}
+
+bool ShowFileProperties(DBConnection& connection, int fileID, QWidget* parent)
+{
+    TFile file(connection);
+    file.SetID(fileID);
+    file.Load();
+    const QString before = file.Description;
+    TfrmFile dialog(parent);
+    dialog.ShowFile(file);
+    return dialog.exec() == QDialog::Accepted && file.Description != before;
+}

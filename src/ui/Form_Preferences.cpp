@@ -1,0 +1,71 @@
+#include "ui/Form_Preferences.h"
+
+#include "model/Preferences.h"
+#include "ui/DialogKit.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* parent)
+    : QDialog(parent), m_preferences(preferences)
+{
+    setWindowTitle(QStringLiteral("Preferences"));
+    m_ui.pages = new QTabWidget(this);
+
+    auto* thumbnailPage = new QWidget(m_ui.pages);
+    auto* thumbnailForm = new QFormLayout(thumbnailPage);
+    m_ui.chkCreateThumbnail = new QCheckBox(thumbnailPage);
+    m_ui.edtThumbnailSize = new ClampingSpinBox(thumbnailPage);
+    m_ui.edtThumbnailSize->setRange(1, kMaxThumbnailSize);
+    m_ui.edtQuality = new ClampingSpinBox(thumbnailPage);
+    m_ui.edtQuality->setRange(1, kMaxQuality);
+    // The caption stands left of the box, as for the other fields of the page.
+    dialogkit::addRow(thumbnailForm, QStringLiteral("Create &Thumbnail"), m_ui.chkCreateThumbnail);
+    dialogkit::addRow(thumbnailForm, QStringLiteral("&Size"), m_ui.edtThumbnailSize);
+    dialogkit::addRow(thumbnailForm, QStringLiteral("Compression &Quality"), m_ui.edtQuality);
+    m_ui.pages->addTab(thumbnailPage, QStringLiteral("Thumbnail"));
+
+    auto* htmlPage = new QWidget(m_ui.pages);
+    auto* htmlForm = new QFormLayout(htmlPage);
+    m_ui.edtHTMLFileName = new QLineEdit(htmlPage);
+    m_ui.edtHTMLFileName->setMinimumWidth(m_ui.edtHTMLFileName->fontMetrics().averageCharWidth() *
+                                          30);
+    dialogkit::addRow(htmlForm, QStringLiteral("&File Name"), m_ui.edtHTMLFileName);
+    m_ui.pages->addTab(htmlPage, QStringLiteral("HTML"));
+    m_ui.pages->setCurrentIndex(0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_ui.pages);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    m_ui.btnOK = row.ok;
+    m_ui.btnCancel = row.cancel;
+    dialogkit::fixSize(this);
+
+    // FormCreate: the fields from the settings.
+    m_ui.chkCreateThumbnail->setChecked(preferences.CreateThumbnail);
+    m_ui.edtThumbnailSize->setValue(preferences.ThumbnailSize);
+    m_ui.edtQuality->setValue(preferences.CompressionQuality);
+    m_ui.edtHTMLFileName->setText(preferences.DefaultFileName);
+    m_ui.chkCreateThumbnail->setFocus();
+}
+
+void TfrmPreferences::btnOKClick()
+{
+    m_preferences.CreateThumbnail = m_ui.chkCreateThumbnail->isChecked();
+    m_preferences.ThumbnailSize = m_ui.edtThumbnailSize->clampedValue();
+    m_preferences.CompressionQuality = m_ui.edtQuality->clampedValue();
+    m_preferences.DefaultFileName = m_ui.edtHTMLFileName->text();
+    accept();
+}
+
+void ShowPreferences(TPixlorePreferences& preferences, QWidget* parent)
+{
+    TfrmPreferences dialog(preferences, parent);
+    dialog.exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class ClampingSpinBox;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TPixlorePreferences;
+
+// The settings a user can change: thumbnails (made or not, size, JPEG quality) and the file
+// name of HTML exports. OK copies them into the settings, which are written to Pixlore.ini
+// when the program ends; Cancel changes nothing.
+class TfrmPreferences : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Ui {
+        QTabWidget* pages;
+        QCheckBox* chkCreateThumbnail;
+        ClampingSpinBox* edtThumbnailSize;
+        ClampingSpinBox* edtQuality;
+        QLineEdit* edtHTMLFileName;
+        QPushButton* btnOK;
+        QPushButton* btnCancel;
+    };
+    static constexpr int kMaxThumbnailSize = 999999;
+    static constexpr int kMaxQuality = 100;
+
+    explicit TfrmPreferences(TPixlorePreferences& preferences, QWidget* parent = nullptr);
+    const Ui& ui() const { return m_ui; }
+
+private:
+    void btnOKClick();
+
+    Ui m_ui;
+    TPixlorePreferences& m_preferences;
+};
+
+void ShowPreferences(TPixlorePreferences& preferences, QWidget* parent);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/MountTable.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class ElidedLabel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class TCatalog;
+class TPixlorePreferences;
+class TVolumn;
+
+// The dialog of a volume. For a new volume the user picks a folder or a mounted medium, the
+// dialog reads the medium's label, serial number and type, the user picks the category and
+// may change the name and add a description; OK catalogues the volume under the progress
+// dialog. For an existing volume it shows what is stored and OK saves name, description and
+// category.
+class TfrmVolumn : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Ui {
+        QLineEdit* edtPath;
+        QToolButton* btnBrowse;
+        ElidedLabel* lblPath;
+        QComboBox* cboMedia;
+        QLabel* lblSerialNumber;
+        QLabel* lblType;
+        QLabel* lblSubordinate;
+        QLabel* lblSize;
+        QComboBox* cboCategory;
+        QLineEdit* edtName;
+        QPlainTextEdit* edtDescription;
+        QPushButton* btnOK;
+        QPushButton* btnCancel;
+    };
+    static constexpr int kMaxNameLength = 100;
+    static constexpr int kMaxDescriptionLength = 255;
+
+    explicit TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent = nullptr);
+
+    // Fills the dialog. With the catalogue given, a changed category of an existing volume
+    // also moves it in the catalogue's lists.
+    void ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog = nullptr);
+    // Reads the medium behind `path` into the volume and shows it.
+    void ReadPath(const QString& path);
+    const Ui& ui() const { return m_ui; }
+    bool isNewVolumn() const { return m_isNew; }
+
+    // The folder browser; returns the chosen folder or "" (the desktop's folder chooser
+    // unless replaced).
+    std::function<QString(QWidget* parent)> browseForFolder;
+    // The mounted media to offer (the mount table's unless replaced).
+    std::function<QVector<MountedMedium>()> listMedia;
+    // Runs the window's New Category command; returns the new category's key, or 0 when
+    // none was made. Without it, a catalogue without categories only gets the refusal.
+    std::function<int()> createCategory;
+
+private:
+    void FillCategoryList(int selectID);
+    void FillMediaList();
+    void edtPathClick();
+    void mediumPicked(int index);
+    void btnOKClick();
+    bool checkNewVolumn();
+    void showCounts();
+
+    Ui m_ui;
+    TPixlorePreferences& m_preferences;
+    TVolumn* m_volumn = nullptr;
+    TCatalog* m_catalog = nullptr;
+    bool m_isNew = true;
+    QWidget* m_pathRowField = nullptr;
+};
+
+// Runs the volume dialog; true when it closed with OK (a new volume has then been
+// catalogued and stored; an existing one saved). A new volume whose scan was cancelled
+// gives false, and its rows are gone.
+bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
+                QWidget* parent, const std::function<int()>& createCategory = {});
