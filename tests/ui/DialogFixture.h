@@ -1,0 +1,127 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+#include "model/DisplayText.h"
+#include "model/Manage_Objects.h"
+#include "model/Preferences.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// A fresh catalogue in a temporary home for driving one dialog, with rows written straight
+// with SQL and the catalogue root loaded from them on demand.
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateCatalogue(db);
+        preferences.ThumbnailSize = PrefKeys::kDefaultThumbnailSize;
+        preferences.CompressionQuality = PrefKeys::kDefaultCompressionQuality;
+        preferences.DefaultFileName = QLatin1String(PrefKeys::kDefaultHtmlFileName);
+    }
+
+    int insertCategory(int parent, const QString& name, int imageIndex = TCategory::Image)
+    {
+        db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (?, ?, ?)",
+                {parent, name, imageIndex});
+        return int(db.lastInsertId());
+    }
+    int insertVolumn(int category, const QString& name)
+    {
+        db.exec("INSERT INTO Volumns (CategoryID, VolumnName, [Type], SerialNumber, Path, "
+                "Description) VALUES (?, ?, 'CD-ROM Drive', '1234-ABCD', '/media/disc/', "
+                "'old disc')",
+                {category, name});
+        return int(db.lastInsertId());
+    }
+    int insertFolder(int volumn, int parent, const QString& name)
+    {
+        db.exec("INSERT INTO Folders (VolumnID, ParentFolderID, FolderName, Path, DateModified, "
+                "Description) VALUES (?, ?, ?, '/media/disc/', '2004-11-23 18:05:09', '')",
+                {volumn, parent, name});
+        return int(db.lastInsertId());
+    }
+    int insertFile(int volumn, int folder, const QString& name, qint64 size,
+                   const QString& description = QString())
+    {
+        db.exec("INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified, "
+                "Description, FileType, FileInfo, ExtraInfo) VALUES (?, ?, ?, ?, "
+                "'2005-03-01 10:20:30', ?, 'JPEG image', 'Canon EOS 300D 1/60s f/5.6', "
+                "'Make: Canon\r\nModel: Canon EOS 300D')",
+                {volumn, folder, size, name, description});
+        return int(db.lastInsertId());
+    }
+    QVariant value(const QString& sql, const SqlParams& params = {})
+    {
+        return QueryValue(db, sql, params);
+    }
+    qint64 rowCount(const QString& table)
+    {
+        return value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+    TCatalog& catalog()
+    {
+        if (!m_catalog) {
+            m_catalog = std::make_unique<TCatalog>(db);
+            m_catalog->DatabasePath = db.path();
+        }
+        return *m_catalog;
+    }
+    const testing_support::RecordingSink& sink() const { return home.sink; }
+    testing_support::RecordingSink& sink() { return home.sink; }
+
+    testing_support::TempHome home;
+    DBConnection db;
+    TPixlorePreferences preferences;
+
+private:
+    std::unique_ptr<TCatalog> m_catalog;
+};
+
+// A number text written with "," and "." as in the English locale, in the separators the
+// program shows numbers with.
+inline QString localNumber(const QString& english)
+{
+    QString text;
+    for (const QChar c : english) {
+        if (c == QLatin1Char(','))
+            text += displayLocale().groupSeparator();
+        else if (c == QLatin1Char('.'))
+            text += displayLocale().decimalPoint();
+        else
+            text += c;
+    }
+    return text;
+}
+
+// Runs `step` on the dialog that becomes modal next (a dialog's exec() blocks the test).
+inline void whenModal(std::function<void(QWidget*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            step(modal);
+        }
+    });
+    timer->start();
+}
+
+inline void typeInto(QWidget* widget, const QString& text)
+{
+    widget->setFocus();
+    QTest::keyClicks(widget, text);
+}

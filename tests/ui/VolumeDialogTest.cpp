@@ -1,0 +1,337 @@
+#include "DialogFixture.h"
+
+#include "cataloguing/AddVolumn.h"
+#include "ui/DialogKit.h"
+#include "ui/Form_AddingVolumn.h"
+#include "ui/Form_Volumn.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace
+{
+
+class VolumeDialog : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        root = QDir(tree.path()).filePath("Holiday 2004");
+        QDir().mkpath(root + "/DCIM/100CANON");
+        testing_support::writeFile(root + "/DCIM/100CANON/a.txt", "a");
+        testing_support::writeFile(root + "/DCIM/b.txt", "bb");
+        testing_support::writeFile(root + "/notes.txt", "ccc");
+    }
+
+    // A dialog on a new volume whose folder browser answers `picked`.
+    std::unique_ptr<TfrmVolumn> newDialog(TVolumn& volumn, const QString& picked = QString())
+    {
+        auto dialog = std::make_unique<TfrmVolumn>(preferences);
+        dialog->browseForFolder = [picked](QWidget*) { return picked; };
+        dialog->listMedia = [this] { return media; };
+        dialog->ShowVolumn(volumn, true, &catalog());
+        return dialog;
+    }
+
+    QTemporaryDir tree;
+    QString root;
+    QVector<MountedMedium> media;
+};
+
+TEST_F(VolumeDialog, PickingAFolderReadsItAndOkCataloguesIt)
+{
+    insertCategory(0, "Albums");
+    const int photos = insertCategory(0, "Photos");
+    TVolumn volumn(db);
+    volumn.CategoryID = photos;
+    auto dialog = newDialog(volumn, root);
+    const auto& ui = dialog->ui();
+    EXPECT_EQ(dialog->windowTitle(), "New Volumn");
+    EXPECT_EQ(ui.cboCategory->currentText(), "Photos");
+    EXPECT_TRUE(ui.edtPath->text().isEmpty());
+
+    QTest::mouseClick(ui.btnBrowse, Qt::LeftButton);
+    EXPECT_EQ(ui.edtPath->text(), root + "/");
+    EXPECT_EQ(ui.edtName->text(), "Holiday 2004");
+    EXPECT_EQ(ui.lblType->text(), "Folder");
+    EXPECT_EQ(ui.lblSerialNumber->text(), "");
+    EXPECT_EQ(ui.lblSubordinate->text(), "0 Folders, 0 Files");
+    EXPECT_EQ(ui.lblSize->text(), "0 KB");
+    EXPECT_EQ(preferences.LastOpenedFolder, root);
+
+    ui.edtName->selectAll();
+    QTest::keyClicks(ui.edtName, QString(120, 'n'));
+    EXPECT_EQ(ui.edtName->text(), QString(TfrmVolumn::kMaxNameLength, 'n'));
+    QTest::keyClicks(ui.edtDescription, QString(300, 'd'));
+    EXPECT_EQ(ui.edtDescription->toPlainText(), QString(TfrmVolumn::kMaxDescriptionLength, 'd'));
+    ui.edtName->setText("Summer");
+    ui.edtDescription->setPlainText("line one\nline two");
+
+    QTest::mouseClick(ui.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_GT(volumn.ID, 0);
+    EXPECT_EQ(value("SELECT VolumnName || '|' || Description || '|' || CategoryID || '|' || Path "
+                    "FROM Volumns")
+                  .toString(),
+              QStringLiteral("Summer|line one\r\nline two|%1|%2/").arg(photos).arg(root));
+    EXPECT_EQ(rowCount("Folders"), 2);
+    EXPECT_EQ(rowCount("Files"), 3);
+    EXPECT_EQ(volumn.FolderCount(), 2);
+    EXPECT_EQ(volumn.FileCount(), 3);
+    EXPECT_TRUE(sink().messages.empty());
+}
+
+TEST_F(VolumeDialog, StartsWithTheFolderPickedLastWhileItExists)
+{
+    insertCategory(0, "Photos");
+    struct Case {
+        QString last;
+        QString expectedPath;
+    } cases[] = {{root, root + "/"}, {root + "/gone", ""}, {"", ""}};
+    for (const Case& c : cases) {
+        preferences.LastOpenedFolder = c.last;
+        TVolumn volumn(db);
+        auto dialog = newDialog(volumn);
+        EXPECT_EQ(dialog->ui().edtPath->text(), c.expectedPath) << c.last.toStdString();
+    }
+}
+
+TEST_F(VolumeDialog, OkIsRefusedWithoutAPathOrAnExistingFolder)
+{
+    insertCategory(0, "Photos");
+    TVolumn volumn(db);
+    auto dialog = newDialog(volumn);
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    ASSERT_EQ(sink().count("error"), 1);
+    EXPECT_FALSE(dialog->result() == QDialog::Accepted);
+
+    QTemporaryDir vanishing;
+    dialog->ReadPath(vanishing.path());
+    vanishing.remove();
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    EXPECT_EQ(sink().count("error"), 2);
+    EXPECT_EQ(rowCount("Volumns"), 0);
+}
+
+TEST_F(VolumeDialog, WithoutACategoryOkOffersToCreateOne)
+{
+    TVolumn volumn(db);
+    auto dialog = newDialog(volumn, root);
+    QTest::mouseClick(dialog->ui().btnBrowse, Qt::LeftButton);
+    int created = 0;
+    dialog->createCategory = [&] {
+        created = insertCategory(0, "Made Here");
+        return created;
+    };
+
+    sink().answer = false;
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    ASSERT_EQ(sink().count("confirm"), 1);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(dialog->ui().cboCategory->count(), 0);
+
+    sink().answer = true;
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    EXPECT_EQ(sink().count("confirm"), 2);
+    EXPECT_EQ(dialog->ui().cboCategory->currentText(), "Made Here");
+    // Nothing was scanned yet: the user sees the category first.
+    EXPECT_EQ(rowCount("Volumns"), 0);
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(value("SELECT CategoryID FROM Volumns").toInt(), created);
+}
+
+TEST_F(VolumeDialog, ExistingVolumeShowsWhatIsStoredAndOkSavesWithoutScanning)
+{
+    const int photos = insertCategory(0, "Photos");
+    const int archive = insertCategory(0, "Archive");
+    const int disc = insertVolumn(photos, "Disc 1");
+    const int dcim = insertFolder(disc, 0, "DCIM");
+    insertFile(disc, dcim, "a.jpg", 2048);
+    insertFile(disc, 0, "b.jpg", 4096);
+    TVolumn* volumn = catalog().findVolumn(disc);
+    ASSERT_NE(volumn, nullptr);
+
+    TfrmVolumn dialog(preferences);
+    dialog.browseForFolder = [](QWidget*) -> QString {
+        ADD_FAILURE() << "an existing volume has no folder browser";
+        return {};
+    };
+    dialog.ShowVolumn(*volumn, false, &catalog());
+    dialog.show();
+    const auto& ui = dialog.ui();
+    EXPECT_EQ(dialog.windowTitle(), "Volumn - Disc 1");
+    EXPECT_FALSE(ui.edtPath->isVisible());
+    EXPECT_FALSE(ui.cboMedia->isVisible());
+    EXPECT_TRUE(ui.lblPath->isVisible());
+    EXPECT_EQ(ui.lblPath->fullText(), "/media/disc/");
+    EXPECT_EQ(ui.lblSerialNumber->text(), "1234-ABCD");
+    EXPECT_EQ(ui.lblType->text(), "CD-ROM Drive");
+    EXPECT_EQ(ui.lblSubordinate->text(), "1 Folders, 2 Files");
+    EXPECT_EQ(ui.lblSize->text(), "6 KB");
+    EXPECT_EQ(ui.edtDescription->toPlainText(), "old disc");
+
+    ui.edtName->setText("Disc One");
+    ui.cboCategory->setCurrentIndex(ui.cboCategory->findText("Archive"));
+    QTest::mouseClick(ui.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(value("SELECT VolumnName || '|' || CategoryID FROM Volumns").toString(),
+              QStringLiteral("Disc One|%1").arg(archive));
+    EXPECT_EQ(rowCount("Folders"), 1);
+    EXPECT_EQ(rowCount("Files"), 2);
+    EXPECT_TRUE(catalog().findCategory(photos)->Volumns.empty());
+    EXPECT_EQ(catalog().findCategory(archive)->Volumns.size(), 1u);
+}
+
+TEST_F(VolumeDialog, MountedMediaAreOfferedAndPickingOneReadsIt)
+{
+    insertCategory(0, "Photos");
+    TVolumn volumn(db);
+    {
+        auto dialog = newDialog(volumn);
+        EXPECT_FALSE(dialog->ui().cboMedia->isEnabled());
+    }
+    media = {{root, "CAMERA_SD", DriveKind::Removable},
+             {"/mnt/share", "nas:/photos", DriveKind::Remote}};
+    auto dialog = newDialog(volumn);
+    QComboBox* combo = dialog->ui().cboMedia;
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("CAMERA_SD - %1 (Removable Drive)").arg(root));
+    EXPECT_EQ(combo->itemText(1), "nas:/photos - /mnt/share (Network Drive)");
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down); // picks the first medium from the keyboard
+    combo->activated(combo->currentIndex());
+    EXPECT_EQ(dialog->ui().edtPath->text(), root + "/");
+    EXPECT_EQ(preferences.LastOpenedFolder, root);
+}
+
+// The progress dialog while a larger tree is walked.
+class ScanProgressDialog : public VolumeDialog
+{
+protected:
+    void makeTree(int folders, int filesPerFolder)
+    {
+        for (int f = 0; f < folders; ++f) {
+            const QString dir = QStringLiteral("%1/big/f%2").arg(root).arg(f);
+            QDir().mkpath(dir);
+            for (int i = 0; i < filesPerFolder; ++i)
+                testing_support::writeFile(QStringLiteral("%1/%2.txt").arg(dir).arg(i), "x");
+        }
+    }
+    std::unique_ptr<TVolumn> newVolumn(int category)
+    {
+        auto volumn = std::make_unique<TVolumn>(db);
+        ReadVolumnMedium(*volumn, root);
+        volumn->CategoryID = category;
+        return volumn;
+    }
+};
+
+TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolume)
+{
+    const int photos = insertCategory(0, "Photos");
+    makeTree(100, 100);
+    auto volumn = newVolumn(photos);
+    QStringList seenFiles;
+    bool busyWhileRunning = false;
+    whenModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<TfrmAddingVolumn*>(modal);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->windowTitle(), "Adding Volumn");
+        EXPECT_EQ(progress->ui().lblVolumn->fullText(), shortVolumnPathText(root + "/"));
+        // Cancel once the counters show that the walk is under way.
+        auto* poll = new QTimer(progress);
+        QObject::connect(poll, &QTimer::timeout, progress, [&, progress, poll] {
+            const QString files = progress->ui().txtFiles->text();
+            seenFiles << files;
+            if (files.toInt() > 0) {
+                busyWhileRunning = progress->ui().Animate1->isRunning();
+                poll->stop();
+                QTest::mouseClick(progress->ui().btnCancel, Qt::LeftButton);
+            }
+        });
+        poll->start(2);
+    });
+    EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Cancelled);
+    EXPECT_TRUE(busyWhileRunning);
+    ASSERT_FALSE(seenFiles.isEmpty());
+    EXPECT_EQ(seenFiles.first(), "0");
+    EXPECT_EQ(rowCount("Volumns"), 0);
+    EXPECT_EQ(rowCount("Folders"), 0);
+    EXPECT_EQ(rowCount("Files"), 0);
+    EXPECT_TRUE(sink().messages.empty());
+}
+
+TEST_F(ScanProgressDialog, EscapeAndTheCloseBoxCancelInsteadOfClosing)
+{
+    const int photos = insertCategory(0, "Photos");
+    makeTree(20, 100);
+    for (const bool escape : {true, false}) {
+        auto volumn = newVolumn(photos);
+        whenModal([escape](QWidget* modal) {
+            if (escape)
+                QTest::keyClick(modal, Qt::Key_Escape);
+            else
+                modal->close();
+            // The dialog stays until the walk has unwound.
+            EXPECT_TRUE(modal->isVisible());
+        });
+        EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Cancelled);
+    }
+    EXPECT_EQ(rowCount("Volumns"), 0);
+}
+
+TEST_F(ScanProgressDialog, AFailedWriteEndsTheScanWithOneMessageAndKeepsWhatWasStored)
+{
+    const int photos = insertCategory(0, "Photos");
+    makeTree(3, 50);
+    db.exec("CREATE TRIGGER refuse_files BEFORE INSERT ON Files "
+            "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    auto volumn = newVolumn(photos);
+    EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
+    ASSERT_EQ(sink().messages.size(), 1u);
+    EXPECT_EQ(sink().messages[0].kind, "error");
+    EXPECT_TRUE(sink().messages[0].text.contains("the disk is full"));
+    EXPECT_EQ(rowCount("Volumns"), 1);
+}
+
+TEST_F(ScanProgressDialog, CameraFolderIsCataloguedThroughTheVolumeDialog)
+{
+    SKIP_WITHOUT_TESTDATA();
+    const int photos = insertCategory(0, "Photos");
+    const QString camera = testing_support::testdataDir() + "/camera";
+    TVolumn volumn(db);
+    volumn.CategoryID = photos;
+    auto dialog = newDialog(volumn, camera);
+    QTest::mouseClick(dialog->ui().btnBrowse, Qt::LeftButton);
+    QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+
+    int files = 0;
+    int folders = 0;
+    QDirIterator it(camera, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.fileName().startsWith('.'))
+            continue;
+        (info.isDir() ? folders : files) += 1;
+    }
+    EXPECT_EQ(rowCount("Files"), files);
+    EXPECT_EQ(rowCount("Folders"), folders);
+    EXPECT_GT(rowCount("Thumbnails"), 0);
+    EXPECT_EQ(value("SELECT VolumnName FROM Volumns").toString(), "camera");
+}
+
+} // namespace
