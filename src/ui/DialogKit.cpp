@@ -228,24 +228,26 @@ QIcon volumnIcon()
 
 namespace
 {
+void openWithDesktop(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
 std::function<void(const QUrl&)>& urlOpener()
 {
-    static std::function<void(const QUrl&)> opener = [](const QUrl& url) {
-        QDesktopServices::openUrl(url);
-    };
+    static std::function<void(const QUrl&)> opener = openWithDesktop;
     return opener;
 }
 } // namespace
 
 void openUrl(const QUrl& url)
 {
-    if (urlOpener())
-        urlOpener()(url);
+    urlOpener()(url);
 }
 
 void setUrlOpener(std::function<void(const QUrl&)> opener)
 {
-    urlOpener() = std::move(opener);
+    urlOpener() = opener ? std::move(opener) : openWithDesktop;
 }
 
 void tabOrder(std::initializer_list<QWidget*> widgets)

@@ -90,7 +90,8 @@ QIcon categoryTypeIcon(int imageIndex);
 QIcon volumnIcon();
 
 // Opens a web address with the desktop's browser (QDesktopServices unless replaced: tests
-// replace it, nothing may open a browser there). Failures are not reported.
+// replace it, nothing may open a browser there; an empty opener puts the desktop's back).
+// Failures are not reported.
 void openUrl(const QUrl& url);
 void setUrlOpener(std::function<void(const QUrl&)> opener);
 

@@ -49,7 +49,7 @@ void TfrmFolder::ShowFolder(TFolder& folder)
     m_ui.lblSize->setText(KilobyteText(folder.TotalSize()));
     m_ui.lblSubordinate->setText(FolderFileCountText(folder.SubFolderCount(), folder.FileCount()));
     dialogkit::setStoredText(m_ui.edtDesc, folder.Description);
-    m_ui.edtDesc->setFocus();
+    m_ui.btnOK->setFocus();
 }
 
 void TfrmFolder::btnOKClick()
