@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 {
@@ -160,11 +161,13 @@ QPlainTextEdit* readOnlyText(const QString& accessibleName, int lines, QWidget* 
     return edit;
 }
 
-QPlainTextEdit* descriptionEdit(const QString& accessibleName, int maxLength, QWidget* parent)
+QPlainTextEdit* descriptionEdit(const QString& accessibleName, int maxLength, int lines,
+                                QWidget* parent)
 {
     auto* edit = new QPlainTextEdit(parent);
     edit->setTabChangesFocus(true);
     edit->setAccessibleName(accessibleName);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 12);
     if (maxLength > 0) {
         // Typing or pasting past the limit keeps the first maxLength characters.
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, maxLength] {
@@ -195,8 +198,14 @@ void setStoredText(QPlainTextEdit* edit, const QString& text)
     edit->setPlainText(plain);
 }
 
-ButtonRow addOkCancel(QDialog* dialog, QBoxLayout* row, const std::function<void()>& onOk)
+ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& onOk, QWidget* left)
 {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(body);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    if (left)
+        row->addWidget(left);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     ok->setDefault(true);

@@ -12,7 +12,6 @@
 #include <functional>
 #include <initializer_list>
 
-class QBoxLayout;
 class QFormLayout;
 class QGroupBox;
 class QPlainTextEdit;
@@ -71,19 +70,22 @@ QLabel* valueLabel(const QString& accessibleName, QWidget* parent);
 ElidedLabel* elidedValueLabel(const QString& accessibleName, QWidget* parent);
 // A read-only, borderless multi-line text showing `lines` lines.
 QPlainTextEdit* readOnlyText(const QString& accessibleName, int lines, QWidget* parent);
-// A multi-line edit where Tab moves on, limited to `maxLength` characters (0: no limit).
-QPlainTextEdit* descriptionEdit(const QString& accessibleName, int maxLength, QWidget* parent);
+// A multi-line edit `lines` lines high where Tab moves on, limited to `maxLength` characters
+// (0: no limit).
+QPlainTextEdit* descriptionEdit(const QString& accessibleName, int maxLength, int lines,
+                                QWidget* parent);
 // The text of a multi-line edit as stored: its lines joined by CR LF.
 QString storedText(const QPlainTextEdit* edit);
 void setStoredText(QPlainTextEdit* edit, const QString& text);
 
-// "OK" (default button, Enter) and "Cancel" (Escape) at the right of a row; returns OK.
-// OK calls `onOk`; Cancel rejects the dialog.
+// Lays the dialog out: `body` on top, below it `left` (if any) and, at the right, "OK"
+// (default button, Enter) and "Cancel" (Escape). OK calls `onOk`; Cancel rejects the dialog.
 struct ButtonRow {
     QPushButton* ok;
     QPushButton* cancel;
 };
-ButtonRow addOkCancel(QDialog* dialog, QBoxLayout* row, const std::function<void()>& onOk);
+ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& onOk,
+                 QWidget* left = nullptr);
 
 // The four category type icons (Image, Music, Video, Other) and the volume icon.
 QIcon categoryTypeIcon(int imageIndex);

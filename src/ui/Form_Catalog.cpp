@@ -24,11 +24,7 @@ TfrmCatalog::TfrmCatalog(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Size:"), m_ui.lblSize);
     form->addRow(QStringLiteral("Database:"), m_ui.lblDatabase);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { accept(); });
+    const auto row = dialogkit::layOut(this, group, [this] { accept(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::fixSize(this);

@@ -39,11 +39,7 @@ TfrmCategory::TfrmCategory(QWidget* parent) : QDialog(parent)
     dialogkit::addRow(form, QStringLiteral("&Parent Category:"), m_ui.cboParent);
     dialogkit::addRow(form, QStringLiteral("&Name:"), m_ui.edtName);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::tabOrder({m_ui.cboType, m_ui.cboParent, m_ui.edtName, m_ui.btnOK, m_ui.btnCancel});

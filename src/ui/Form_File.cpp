@@ -24,8 +24,7 @@ TfrmFile::TfrmFile(QWidget* parent) : QDialog(parent)
     m_ui.lblSize = dialogkit::valueLabel(QStringLiteral("Size"), group);
     m_ui.lblInfo = dialogkit::readOnlyText(QStringLiteral("Info"), 2, group);
     m_ui.lblExtra = dialogkit::readOnlyText(QStringLiteral("Extra"), 8, group);
-    m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, group);
-    m_ui.edtDesc->setFixedHeight(m_ui.edtDesc->fontMetrics().lineSpacing() * 4 + 12);
+    m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, 4, group);
     m_ui.lblExtra->setMinimumWidth(m_ui.lblExtra->fontMetrics().averageCharWidth() * 60);
 
     // Serial number beside the volume, size beside the type.
@@ -48,11 +47,7 @@ TfrmFile::TfrmFile(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Extra"), m_ui.lblExtra);
     dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDesc);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::tabOrder({m_ui.btnOK, m_ui.btnCancel, m_ui.lblInfo, m_ui.lblExtra, m_ui.edtDesc});

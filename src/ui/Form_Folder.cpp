@@ -20,22 +20,17 @@ TfrmFolder::TfrmFolder(QWidget* parent) : QDialog(parent)
     m_ui.lblName = dialogkit::elidedValueLabel(QStringLiteral("Name"), group);
     m_ui.lblSubordinate = dialogkit::valueLabel(QStringLiteral("Contains"), group);
     m_ui.lblSize = dialogkit::valueLabel(QStringLiteral("Size"), group);
-    m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, group);
+    m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, 5, group);
     m_ui.edtDesc->setMinimumWidth(m_ui.edtDesc->fontMetrics().averageCharWidth() * 44);
-    m_ui.edtDesc->setFixedHeight(m_ui.edtDesc->fontMetrics().lineSpacing() * 5 + 12);
     form->addRow(QStringLiteral("Name:"), m_ui.lblName);
     form->addRow(QStringLiteral("Contains:"), m_ui.lblSubordinate);
     form->addRow(QStringLiteral("Size:"), m_ui.lblSize);
     dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDesc);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
     m_ui.chkApplyToAll = new QCheckBox(QStringLiteral("&Apply description to all files"), this);
     m_ui.chkApplyToAll->setAccessibleName(QStringLiteral("Apply description to all files"));
-    buttons->addWidget(m_ui.chkApplyToAll);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    const auto row = dialogkit::layOut(
+        this, group, [this] { btnOKClick(); }, m_ui.chkApplyToAll);
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::tabOrder({m_ui.edtDesc, m_ui.chkApplyToAll, m_ui.btnOK, m_ui.btnCancel});

@@ -38,11 +38,7 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
     m_ui.pages->addTab(htmlPage, QStringLiteral("HTML"));
     m_ui.pages->setCurrentIndex(0);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_ui.pages);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    const auto row = dialogkit::layOut(this, m_ui.pages, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::fixSize(this);

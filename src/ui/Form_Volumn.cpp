@@ -116,15 +116,10 @@ TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     m_ui.edtName->setMaxLength(kMaxNameLength);
     dialogkit::addRow(form, QStringLiteral("&Name:"), m_ui.edtName);
     m_ui.edtDescription =
-        dialogkit::descriptionEdit(QStringLiteral("Description"), kMaxDescriptionLength, group);
-    m_ui.edtDescription->setFixedHeight(m_ui.edtDescription->fontMetrics().lineSpacing() * 4 + 12);
+        dialogkit::descriptionEdit(QStringLiteral("Description"), kMaxDescriptionLength, 4, group);
     dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDescription);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    const auto row = dialogkit::addOkCancel(this, buttons, [this] { btnOKClick(); });
+    const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::tabOrder({m_ui.btnBrowse, m_ui.edtPath, m_ui.cboMedia, m_ui.cboCategory,
