@@ -186,6 +186,7 @@ void TfrmAddingVolumn::walkEnded()
     m_refresh.stop();
     m_ui.btnCancel->setEnabled(false);
     UpdateProgress();
+    Q_EMIT walkStopped();
     const AddVolumnResult result = m_job->finish();
     m_ui.Animate1->stop();
     m_finished = true;

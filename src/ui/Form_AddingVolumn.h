@@ -51,6 +51,10 @@ public Q_SLOTS:
     // Asks a running walk to stop; the dialog stays until it has.
     void reject() override;
 
+Q_SIGNALS:
+    // The worker has ended its walk (before a cancelled volume is removed).
+    void walkStopped();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
