@@ -43,5 +43,7 @@ int runUpdate(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(QStringLiteral("update"),
                     QStringLiteral("update VOLUME [PATH]      bring a catalogued volume in line "
-                                   "with its disc (walked at PATH if given)"),
+                                   "with its disc, walked at PATH\n"
+                                   "                            if given, else at its stored "
+                                   "path; keeps descriptions"),
                     35, true, runUpdate);
