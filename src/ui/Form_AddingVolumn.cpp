@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "cataloguing/AddVolumn.h"
+#include "cataloguing/UpdateVolumn.h"
 #include "model/Manage_Objects.h"
 #include "model/Preferences.h"
 #include "ui/DialogKit.h"
@@ -81,10 +82,24 @@ void BusyIndicator::paintEvent(QPaintEvent*)
 
 TfrmAddingVolumn::TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& preferences,
                                    QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_volumn(volumn),
-      m_preferences(preferences)
+    : TfrmAddingVolumn(
+          Walk{QStringLiteral("Adding Volumn"), volumn.Path,
+               [&volumn] { return std::make_unique<AddVolumnJob>(volumn.connection(), volumn); },
+               [](VolumnJob& job, QString& error) {
+                   const AddVolumnResult result = static_cast<AddVolumnJob&>(job).finish();
+                   error = result.error;
+                   return result.cancelled;
+               }},
+          preferences, parent)
 {
-    setWindowTitle(QStringLiteral("Adding Volumn"));
+}
+
+TfrmAddingVolumn::TfrmAddingVolumn(Walk walk, const TPixlorePreferences& preferences,
+                                   QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_walk(std::move(walk)), m_preferences(preferences)
+{
+    setWindowTitle(m_walk.caption);
     setModal(true);
 
     m_ui.Animate1 = new BusyIndicator(this);
@@ -122,7 +137,7 @@ TfrmAddingVolumn::TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& p
 
     // The volume's path as it was chosen, shortened for the label; the label elides
     // further in the middle should the shortened text still not fit.
-    m_ui.lblVolumn->setFullText(shortVolumnPathText(volumn.Path));
+    m_ui.lblVolumn->setFullText(shortVolumnPathText(m_walk.path));
 
     connect(m_ui.btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     m_refresh.setInterval(kRefreshMs);
@@ -143,10 +158,10 @@ void TfrmAddingVolumn::showEvent(QShowEvent* event)
 
 void TfrmAddingVolumn::RunScan()
 {
-    m_job = std::make_unique<AddVolumnJob>(m_volumn.connection(), m_volumn);
+    m_job = m_walk.makeJob();
     m_job->thumbnailSize = m_preferences.ThumbnailSize;
     m_job->compressionQuality = m_preferences.CompressionQuality;
-    connect(m_job.get(), &AddVolumnJob::walkEnded, this, [this] { walkEnded(); });
+    connect(m_job.get(), &VolumnJob::walkEnded, this, [this] { walkEnded(); });
     if (!m_job->start()) {
         m_finished = true;
         m_outcome = AddVolumnOutcome::NotStarted;
@@ -187,12 +202,13 @@ void TfrmAddingVolumn::walkEnded()
     m_ui.btnCancel->setEnabled(false);
     UpdateProgress();
     Q_EMIT walkStopped();
-    const AddVolumnResult result = m_job->finish();
+    QString error;
+    const bool cancelled = m_walk.finishJob(*m_job, error);
     m_ui.Animate1->stop();
     m_finished = true;
-    m_outcome = result.cancelled ? AddVolumnOutcome::Cancelled : AddVolumnOutcome::Added;
-    if (!result.cancelled && !result.error.isEmpty())
-        ShowError(result.error);
+    m_outcome = cancelled ? AddVolumnOutcome::Cancelled : AddVolumnOutcome::Added;
+    if (!cancelled && !error.isEmpty())
+        ShowError(error);
     accept();
 }
 
@@ -220,4 +236,28 @@ AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& pr
     TfrmAddingVolumn dialog(volumn, preferences, parent);
     dialog.exec();
     return dialog.outcome();
+}
+
+UpdateVolumnResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+                                      const TPixlorePreferences& preferences, QWidget* parent)
+{
+    UpdateVolumnResult result;
+    TfrmAddingVolumn dialog(
+        TfrmAddingVolumn::Walk{
+            QStringLiteral("Updating Volumn"), path.isEmpty() ? volumn.Path : path,
+            [&] { return std::make_unique<UpdateVolumnJob>(volumn.connection(), volumn.ID, path); },
+            [&](VolumnJob& job, QString& error) {
+                result = static_cast<UpdateVolumnJob&>(job).finish(&volumn);
+                error = result.error;
+                return result.cancelled;
+            }},
+        preferences, parent);
+    dialog.exec();
+    if (dialog.outcome() == AddVolumnOutcome::NotStarted) {
+        result.error = QStringLiteral("There is no volume %1.").arg(volumn.Name);
+        ShowError(result.error);
+    } else if (!result.cancelled && result.error.isEmpty()) {
+        ShowInfo(UpdateSummaryText(result.counts));
+    }
+    return result;
 }

@@ -3,15 +3,17 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
-class AddVolumnJob;
 class BusyIndicator;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
 class TPixlorePreferences;
 class TVolumn;
+class VolumnJob;
+struct UpdateVolumnResult;
 
 // How adding a volume through the progress dialog ended.
 enum class AddVolumnOutcome {
@@ -38,8 +40,20 @@ public:
         QPushButton* btnCancel;
     };
 
+    // A walk the dialog runs: its caption, the path it shows, how its job is made, and what
+    // is done on the GUI thread once it has ended (returns whether it was cancelled; sets
+    // the error to show).
+    struct Walk {
+        QString caption;
+        QString path;
+        std::function<std::unique_ptr<VolumnJob>()> makeJob;
+        std::function<bool(VolumnJob& job, QString& error)> finishJob;
+    };
+
+    // Adding `volumn` ("Adding Volumn").
     TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& preferences,
                      QWidget* parent = nullptr);
+    TfrmAddingVolumn(Walk walk, const TPixlorePreferences& preferences, QWidget* parent = nullptr);
     ~TfrmAddingVolumn() override;
 
     const Ui& ui() const { return m_ui; }
@@ -66,9 +80,9 @@ private:
     void walkEnded();
 
     Ui m_ui;
-    TVolumn& m_volumn;
+    Walk m_walk;
     const TPixlorePreferences& m_preferences;
-    std::unique_ptr<AddVolumnJob> m_job;
+    std::unique_ptr<VolumnJob> m_job;
     QTimer m_refresh;
     bool m_started = false;
     bool m_finished = false;
@@ -99,3 +113,10 @@ private:
 // The volume's Path, name, category and description must be set.
 AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& preferences,
                                   QWidget* parent);
+
+// Updates a catalogued volume under the progress dialog ("Updating Volumn"), walked at `path`
+// (empty: its stored path). When it went through, the volume object has been read again and
+// the summary "N added, M changed, K removed, U unchanged" is shown; a failure is shown
+// and leaves the volume as it was.
+UpdateVolumnResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+                                      const TPixlorePreferences& preferences, QWidget* parent);

@@ -3,6 +3,8 @@
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
 #include "cataloguing/AddVolumn.h"
+#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/VolumnMedium.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "model/ObjectEdits.h"
@@ -257,10 +259,36 @@ bool TfrmVolumn::checkNewVolumn()
     return true;
 }
 
+bool TfrmVolumn::offerUpdateInstead()
+{
+    const QString path = QDir::cleanPath(m_volumn->Path);
+    const CataloguedVolumn found =
+        FindCataloguedVolumn(m_volumn->connection(), path, mediumPlaceOf(path));
+    if (found.id == 0 || !ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
+        return false;
+    // The catalogue's own object is read again after the update; without a catalogue, one
+    // made for the purpose.
+    TVolumn* existing = m_catalog ? m_catalog->findVolumn(found.id) : nullptr;
+    TVolumn own(m_volumn->connection());
+    if (!existing) {
+        own.SetID(found.id);
+        own.Name = found.name;
+        existing = &own;
+    }
+    const UpdateVolumnResult result = ShowUpdatingVolumn(*existing, path, m_preferences, this);
+    if (!result.cancelled && result.error.isEmpty())
+        m_updatedVolumnID = found.id;
+    // Nothing new was added: the dialog closes as cancelled.
+    reject();
+    return true;
+}
+
 void TfrmVolumn::btnOKClick()
 {
     TVolumn& volumn = *m_volumn;
     if (m_isNew && !checkNewVolumn())
+        return;
+    if (m_isNew && offerUpdateInstead())
         return;
     if (m_ui.cboCategory->count() == 0)
         return; // an existing volume keeps its category
@@ -290,10 +318,13 @@ void TfrmVolumn::btnOKClick()
 }
 
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
-                QWidget* parent, const std::function<int()>& createCategory)
+                QWidget* parent, const std::function<int()>& createCategory, int* updatedInstead)
 {
     TfrmVolumn dialog(preferences, parent);
     dialog.createCategory = createCategory;
     dialog.ShowVolumn(volumn, isNew, catalog);
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (updatedInstead)
+        *updatedInstead = dialog.updatedVolumnID();
+    return accepted;
 }

@@ -53,6 +53,9 @@ public:
     void ReadPath(const QString& path);
     const Ui& ui() const { return m_ui; }
     bool isNewVolumn() const { return m_isNew; }
+    // The catalogued volume that was updated instead of adding the same place again
+    // (the user answered Yes to "This disc is already catalogued as ..."); 0 otherwise.
+    int updatedVolumnID() const { return m_updatedVolumnID; }
 
     // The folder browser; returns the chosen folder or "" (the desktop's folder chooser
     // unless replaced).
@@ -70,6 +73,9 @@ private:
     void mediumPicked(int index);
     void btnOKClick();
     bool checkNewVolumn();
+    // For a new volume at a place already catalogued, offers to update that volume instead;
+    // true when the user took the offer (the dialog has then closed).
+    bool offerUpdateInstead();
     void showCounts();
 
     Ui m_ui;
@@ -77,11 +83,15 @@ private:
     TVolumn* m_volumn = nullptr;
     TCatalog* m_catalog = nullptr;
     bool m_isNew = true;
+    int m_updatedVolumnID = 0;
     QWidget* m_pathRowField = nullptr;
 };
 
 // Runs the volume dialog; true when it closed with OK (a new volume has then been
 // catalogued and stored; an existing one saved). A new volume whose scan was cancelled
-// gives false, and its rows are gone.
+// gives false, and its rows are gone. When the user chose to update the volume already
+// catalogued at the new volume's place, false too, with that volume's key in
+// *updatedInstead (0 otherwise): its object in the catalogue has been read again.
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
-                QWidget* parent, const std::function<int()>& createCategory = {});
+                QWidget* parent, const std::function<int()>& createCategory = {},
+                int* updatedInstead = nullptr);

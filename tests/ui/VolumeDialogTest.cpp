@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include "cataloguing/AddVolumn.h"
+#include "cataloguing/UpdateVolumn.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Form_Volumn.h"
@@ -217,6 +218,52 @@ TEST_F(VolumeDialog, MountedMediaAreOfferedAndPickingOneReadsIt)
     EXPECT_EQ(preferences.LastOpenedFolder, root);
 }
 
+TEST_F(VolumeDialog, AddingAPlaceAlreadyCataloguedOffersToUpdateItInstead)
+{
+    const int photos = insertCategory(0, "Photos");
+    auto addThroughDialog = [&](TVolumn& volumn) {
+        volumn.CategoryID = photos;
+        auto dialog = newDialog(volumn, root);
+        QTest::mouseClick(dialog->ui().btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(dialog->ui().btnOK, Qt::LeftButton);
+        return dialog;
+    };
+    TVolumn first(db);
+    ASSERT_EQ(addThroughDialog(first)->result(), QDialog::Accepted);
+    const QString question =
+        "This disc is already catalogued as Holiday 2004 (category Photos). Update it instead?";
+
+    // No: a second volume of the same place, as before.
+    testing_support::writeFile(root + "/new.txt", "n");
+    TVolumn second(db);
+    auto declined = addThroughDialog(second);
+    EXPECT_EQ(declined->result(), QDialog::Accepted);
+    EXPECT_EQ(declined->updatedVolumnID(), 0);
+    EXPECT_EQ(rowCount("Volumns"), 2);
+    ASSERT_EQ(sink().messages.size(), 1u);
+    EXPECT_EQ(sink().messages[0].kind, "confirm");
+    EXPECT_EQ(sink().messages[0].text, question);
+    EXPECT_EQ(sink().messages[0].sql, "Confirm");
+
+    // Yes: the latest volume of that place is updated under the progress dialog, keeping its
+    // descriptions, and nothing is added.
+    db.exec("UPDATE Files SET Description = 'mine'");
+    testing_support::writeFile(root + "/newer.txt", "n");
+    sink().messages.clear();
+    sink().answer = true;
+    TVolumn third(db);
+    auto accepted = addThroughDialog(third);
+    EXPECT_EQ(accepted->result(), QDialog::Rejected);
+    EXPECT_EQ(accepted->updatedVolumnID(), second.ID);
+    EXPECT_EQ(third.ID, 0);
+    EXPECT_EQ(rowCount("Volumns"), 2);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {second.ID}).toInt(), 5);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Files WHERE Description = 'mine'").toInt(), 3 + 4);
+    ASSERT_EQ(sink().messages.size(), 2u);
+    EXPECT_EQ(sink().messages[1].kind, "information");
+    EXPECT_EQ(sink().messages[1].text, "1 added, 0 changed, 0 removed, 6 unchanged");
+}
+
 // The progress dialog while a larger tree is walked.
 class ScanProgressDialog : public VolumeDialog
 {
@@ -335,3 +382,35 @@ TEST_F(ScanProgressDialog, CameraFolderIsCataloguedThroughTheVolumeDialog)
 }
 
 } // namespace
+
+TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAsItWas)
+{
+    const int photos = insertCategory(0, "Photos");
+    makeTree(60, 100);
+    auto volumn = newVolumn(photos);
+    ASSERT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
+    QDir(root + "/big/f0").removeRecursively();
+    testing_support::writeFile(root + "/big/f1/more.txt", "m");
+    testing_support::writeFile(root + "/big/new/more.txt", "m");
+    const qint64 files = rowCount("Files");
+
+    whenModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), "Updating Volumn");
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    const UpdateVolumnResult cancelled =
+        ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    if (!cancelled.cancelled)
+        GTEST_SKIP() << "the update ended before the cancel arrived";
+    EXPECT_EQ(rowCount("Files"), files);
+    EXPECT_TRUE(sink().messages.empty());
+
+    const UpdateVolumnResult done = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    EXPECT_FALSE(done.cancelled);
+    EXPECT_EQ(UpdateSummaryText(done.counts).toStdString(),
+              "3 added, 0 changed, 101 removed, 5965 unchanged");
+    ASSERT_EQ(sink().messages.size(), 1u);
+    EXPECT_EQ(sink().messages[0].text, UpdateSummaryText(done.counts));
+    // The volume object was read again: its counts are the catalogue's.
+    EXPECT_EQ(volumn->FileCount(), int(rowCount("Files")));
+}
