@@ -8,8 +8,10 @@
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
+#include "cataloguing/UpdateVolumn.h"
 #include "model/Manage_Objects.h"
 #include "ui/ContentsModel.h"
+#include "ui/Form_AddingVolumn.h"
 #include "ui/Frame_Thumbnail.h"
 #include "ui/Icons.h"
 
@@ -480,6 +482,26 @@ void TfrmMain::ShowVolumnContents(QTreeWidgetItem* node)
             addSubFolderNodes(addFolderNode(node, *folder));
     }
     m_contents->showContents(m_session.connection(), volumn->ID, 0);
+}
+
+void TfrmMain::UpdateVolumn(QTreeWidgetItem* volumeNode)
+{
+    if (nodeKind(volumeNode) != NodeKind::Volume)
+        return;
+    auto* volumn = static_cast<TVolumn*>(nodeObject(volumeNode));
+    // The folder nodes point at folder objects that the update reads again: they go first,
+    // and the volume's node takes the place of a selected one among them.
+    for (QTreeWidgetItem* at = TreeView->currentItem(); at; at = at->parent()) {
+        if (at->parent() == volumeNode) {
+            TreeView->setCurrentItem(volumeNode);
+            break;
+        }
+    }
+    qDeleteAll(volumeNode->takeChildren());
+    ShowUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
+    // The folder nodes come back as for a volume opened the first time.
+    if (TreeView->currentItem() == volumeNode)
+        TreeViewChange(volumeNode);
 }
 
 void TfrmMain::ShowFolderContents(QTreeWidgetItem* node)

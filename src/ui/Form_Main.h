@@ -67,6 +67,11 @@ public:
     void HideThumbnailFrame();
     TThumbnailFrame* thumbnailFrame() const { return ThumbnailFrame; }
 
+    // Updates the volume of a volume node under the progress dialog: the command behind the
+    // volume's "Update Volumn". Its folder nodes are made again from the volume read afresh,
+    // and what the window showed of it is shown again.
+    void UpdateVolumn(QTreeWidgetItem* volumeNode);
+
     // Commands on a list row that the dialogs carry out.
     void ShowFileProperties(int fileID);
     void EditFolder(TFolder& folder);

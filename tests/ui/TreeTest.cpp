@@ -149,3 +149,35 @@ TEST_F(WindowTest, EveryControlHasItsCaptionAsAccessibleName)
     }
     EXPECT_EQ(toolButtons, (QStringList{"New", "Add", "Delete", "Properties", "Preferences"}));
 }
+
+TEST_F(WindowTest, UpdatingAVolumeMakesItsFolderNodesAgainAndKeepsDescriptions)
+{
+    start();
+    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos"),
+          QStringLiteral("2004")});
+    window->session().connection().exec(
+        "UPDATE Files SET Description = 'kept' WHERE FileName = 'winter.txt'");
+    QDir(root + "/Empty").removeRecursively();
+    file(QStringLiteral("Photos/2005/spring.txt"), "rain");
+
+    window->UpdateVolumn(volumeNode());
+    ASSERT_EQ(home.sink.messages.size(), 1u);
+    EXPECT_EQ(home.sink.messages[0].text.toStdString(),
+              "2 added, 0 changed, 1 removed, 12 unchanged");
+    // The volume took the place of its folder that was selected, and shows what it holds now.
+    EXPECT_EQ(window->TreeView->currentItem(), volumeNode());
+    QTreeWidgetItem* volume = volumeNode();
+    ASSERT_EQ(volume->childCount(), 2);
+    EXPECT_EQ(volume->child(0)->text(0), "Music");
+    QTreeWidgetItem* photos = volume->child(1);
+    ASSERT_EQ(photos->childCount(), 2);
+    EXPECT_EQ(photos->child(1)->text(0), "2005");
+    EXPECT_EQ(names(), QStringList({"Music", "Photos", "apple.txt", "Ärger.txt", "Banana.txt",
+                                    "cherry.csv"}));
+    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos"),
+          QStringLiteral("2004")});
+    EXPECT_EQ(QueryValue(window->session().connection(),
+                         "SELECT Description FROM Files WHERE FileName = 'winter.txt'")
+                  .toString(),
+              "kept");
+}
