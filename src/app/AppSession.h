@@ -2,7 +2,7 @@
 
 #include "app/CatalogueLock.h"
 #include "app/DataProvider.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 
 #include <QString>
 
@@ -26,10 +26,9 @@ public:
     // after a failure; the message has been logged and shown.
     bool start(const QString& explicitHome = QString());
 
-    struct ShutdownOptions
-    {
-        bool backup = true;            // compact the catalogue into its backup
-        bool savePreferences = true;   // write Pixlore.ini back
+    struct ShutdownOptions {
+        bool backup = true;          // compact the catalogue into its backup
+        bool savePreferences = true; // write Pixlore.ini back
     };
     // Closes the catalogue, writes the backup (errors only logged), lets go of the
     // catalogue's lock and saves the settings.

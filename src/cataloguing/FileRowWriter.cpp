@@ -2,11 +2,12 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
-#include "cataloguing/Manage_Files.h"
+#include "model/TBaseFile.h"
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 constexpr int kColumns = 9;
 
@@ -53,7 +54,7 @@ PreparedFileRow prepareFileRow(const TBaseFile& file)
 
 bool FileRowWriter::canBatch(const TBaseFile& file)
 {
-    return file.IsNew() && !dynamic_cast<const TEXIFFile*>(&file);
+    return file.IsNew() && file.kind() != FileKind::Image;
 }
 
 QString FileRowWriter::statementFor(int rows)
@@ -92,7 +93,8 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     const int rc = sqlite3_step(stmt);
     const QString message =
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
-    owned ? void(sqlite3_finalize(stmt)) : (sqlite3_reset(stmt), void(sqlite3_clear_bindings(stmt)));
+    owned ? void(sqlite3_finalize(stmt))
+          : (sqlite3_reset(stmt), void(sqlite3_clear_bindings(stmt)));
     if (rc != SQLITE_DONE)
         throw SqlError(message, sql);
 

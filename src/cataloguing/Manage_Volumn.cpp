@@ -14,7 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
-#include <typeinfo>
 #include <vector>
 
 namespace
@@ -152,7 +151,7 @@ void TVolumnPopulator::handleFile(const QByteArray& dirPath, const WalkEntry& en
         if (m_readers && opensFile) {
             item.read =
                 readOnPool(m_readers.get(), &stored, CancelRequest ? CancelRequest : &Cancelled);
-        } else if (typeid(stored) == typeid(TFile)) {
+        } else if (stored.kind() == FileKind::Plain) {
             stored.readInfoGuarded();
             item.prepared = prepareFileRow(stored);
         }

@@ -14,7 +14,7 @@ constexpr int kReaderListMode = 255;
 
 } // namespace
 
-TEXIFFile::TEXIFFile(DBConnection& connection) : TBaseFile(connection) {}
+TEXIFFile::TEXIFFile(DBConnection& connection) : TBaseFile(connection, FileKind::Image) {}
 
 TEXIFFile::~TEXIFFile() = default;
 

@@ -290,7 +290,7 @@ struct TVolumnUpdater::Walk {
                 {file.Size, dateParam(file.DateModified), textParam(file.FileType),
                  textParam(file.FileInfo), textParam(file.ExtraInfo), id});
         db.exec(QLatin1String(kDropThumbnail), {id});
-        if (auto* image = dynamic_cast<TEXIFFile*>(&file)) {
+        if (auto* image = imageRecord(file)) {
             // As for a new row: a thumbnail that cannot be stored costs only the picture.
             try {
                 image->SaveThumbnail();

@@ -6,7 +6,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <typeinfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -53,21 +52,18 @@ std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, con
     // Reading a FIFO, socket or device could block forever.
     const bool regular = S_ISREG(entry.st.st_mode);
     std::unique_ptr<TBaseFile> file =
-        regular ? CreateFileObject(name, connection) : std::make_unique<TFile>(connection);
+        regular ? CreateFileObject(name, connection, {thumbnailSize, compressionQuality})
+                : std::make_unique<TFile>(connection);
     file->Name = name;
     file->SetSize(regular ? qint64(entry.st.st_size) : 0);
     file->DateModified = storedFileTime(qint64(entry.st.st_mtime));
     file->FullPath = decodeFileName(dirPath + entry.name);
-    if (auto* image = dynamic_cast<TEXIFFile*>(file.get())) {
-        image->ThumbnailSize = thumbnailSize;
-        image->CompressionQuality = compressionQuality;
-    }
     return file;
 }
 
 bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry)
 {
-    return S_ISREG(entry.st.st_mode) && typeid(file) != typeid(TFile);
+    return S_ISREG(entry.st.st_mode) && file.kind() != FileKind::Plain;
 }
 
 QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel)

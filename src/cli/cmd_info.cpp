@@ -50,7 +50,7 @@ void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
 {
     file.readInfoGuarded();
     out << "File: " << path << '\n';
-    const auto* image = dynamic_cast<const TEXIFFile*>(&file);
+    const auto* image = imageRecord(file);
     out << "Type: " << file.FileType << '\n';
     out << "FileInfo: " << file.FileInfo << '\n';
     out << "ExtraInfo:\n";

@@ -18,7 +18,7 @@ QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& err
     const TPixlorePreferences& preferences = ctx.session.preferences();
     std::unique_ptr<TBaseFile> file = CreateFileRecordFor(
         path, ctx.session.connection(), preferences.ThumbnailSize, preferences.CompressionQuality);
-    auto* image = dynamic_cast<TEXIFFile*>(file.get());
+    auto* image = imageRecord(*file);
     if (!image)
         return QByteArray();
     image->readInfoGuarded();

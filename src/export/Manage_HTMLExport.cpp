@@ -3,11 +3,11 @@
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
+#include "app/Preferences.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "export/ExportNames.h"
 #include "export/HtmlPage.h"
-#include "model/Preferences.h"
 
 #include <QDesktopServices>
 #include <QDir>

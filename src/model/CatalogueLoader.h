@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Manage_Objects.h"
+#include "model/TCatalog.h"
 
 class DBConnection;
 

@@ -1,4 +1,4 @@
-#include "model/Manage_Objects.h"
+#include "model/TCatalog.h"
 
 #include "app/DataProvider.h"
 #include "app/Log.h"

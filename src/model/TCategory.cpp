@@ -1,4 +1,4 @@
-#include "model/Manage_Objects.h"
+#include "model/TCategory.h"
 
 #include "app/DataProvider.h"
 #include "model/CatalogueLoader.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppHome.h"
 #include "app/IniFile.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 
 #include <QDir>
 #include <QFile>

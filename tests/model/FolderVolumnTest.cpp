@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "cataloguing/Manage_Files.h"
+
 using namespace testing_support;
 
 namespace

@@ -6,6 +6,7 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "cataloguing/AddVolumn.h"
+#include "cataloguing/Manage_Files.h"
 #include "model/Manage_Objects.h"
 
 #include <QDir>

@@ -1,11 +1,10 @@
-#include "cataloguing/Manage_Files.h"
+#include "model/TBaseFile.h"
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "app/Manage_Utilities.h"
 #include "model/DisplayText.h"
 #include "model/ModelSql.h"
-
-#include <QFileInfo>
 
 #include <array>
 
@@ -48,6 +47,11 @@ QString messageOf(const std::exception& e)
 } // namespace
 
 TBaseFile::TBaseFile(DBConnection& connection) : TBaseObject(connection) {}
+
+TBaseFile::TBaseFile(DBConnection& connection, FileKind kind)
+    : TBaseObject(connection), m_kind(kind)
+{
+}
 
 TBaseFile::~TBaseFile() = default;
 
@@ -195,41 +199,10 @@ bool IsWMAFile(const QString& fileName)
     return fileKindOf(fileName) == FileKind::WMA;
 }
 
-std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnection& connection)
-{
-    switch (fileKindOf(fileName)) {
-    case FileKind::Image:
-        return std::make_unique<TEXIFFile>(connection);
-    case FileKind::MP3:
-        return std::make_unique<TMP3File>(connection);
-    case FileKind::WMA:
-        return std::make_unique<TWMAFile>(connection);
-    case FileKind::Plain:
-        break;
-    }
-    return std::make_unique<TFile>(connection);
-}
-
 QDateTime storedFileTime(qint64 secsSinceEpoch)
 {
     const qint64 even = secsSinceEpoch - (((secsSinceEpoch % 2) + 2) % 2);
     return QDateTime::fromSecsSinceEpoch(even, Qt::LocalTime);
-}
-
-std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
-                                               int thumbnailSize, int compressionQuality)
-{
-    const QFileInfo info(path);
-    std::unique_ptr<TBaseFile> file = CreateFileObject(info.fileName(), connection);
-    file->Name = info.fileName();
-    file->SetSize(info.size());
-    file->DateModified = storedFileTime(info.lastModified().toSecsSinceEpoch());
-    file->FullPath = info.absoluteFilePath();
-    if (auto* image = dynamic_cast<TEXIFFile*>(file.get())) {
-        image->ThumbnailSize = thumbnailSize;
-        image->CompressionQuality = compressionQuality;
-    }
-    return file;
 }
 
 void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,

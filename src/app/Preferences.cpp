@@ -1,4 +1,4 @@
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 
 #include "app/IniFile.h"
 #include "app/Manage_Utilities.h"
@@ -7,7 +7,8 @@
 
 using namespace PrefKeys;
 
-namespace {
+namespace
+{
 
 QString iniPath(const QString& homeDir)
 {
@@ -34,9 +35,10 @@ bool TPixlorePreferences::Load(const QString& homeDir)
     DatabasePath = QDir::cleanPath(home + database);
 
     LastOpenedFolder = ini.value(latin(kMain), latin(kLastOpenedFolder), home);
-    CreateThumbnail = parseIniInteger(ini.value(latin(kThumbnail), latin(kCreateThumbnail)), 0) != 0;
-    ThumbnailSize = parseIniInteger(ini.value(latin(kThumbnail), latin(kThumbnailSize)),
-                                    kDefaultThumbnailSize);
+    CreateThumbnail =
+        parseIniInteger(ini.value(latin(kThumbnail), latin(kCreateThumbnail)), 0) != 0;
+    ThumbnailSize =
+        parseIniInteger(ini.value(latin(kThumbnail), latin(kThumbnailSize)), kDefaultThumbnailSize);
     CompressionQuality = parseIniInteger(ini.value(latin(kThumbnail), latin(kCompressionQuality)),
                                          kDefaultCompressionQuality);
     DefaultFileName = ini.value(latin(kHtml), latin(kDefaultFileName), latin(kDefaultHtmlFileName));

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Setting keys and defaults, in one place.
-namespace PrefKeys {
+namespace PrefKeys
+{
 inline const char* const kMain = "Main";
 inline const char* const kThumbnail = "Thumbnail";
 inline const char* const kHtml = "HTML";

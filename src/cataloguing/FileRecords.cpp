@@ -1,0 +1,74 @@
+#include "cataloguing/Manage_Files.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace
+{
+
+using MakeRecord = std::unique_ptr<TBaseFile> (*)(DBConnection&, const ThumbnailSettings&);
+
+template <typename Record>
+std::unique_ptr<TBaseFile> makeRecord(DBConnection& connection, const ThumbnailSettings&)
+{
+    return std::make_unique<Record>(connection);
+}
+
+std::unique_ptr<TBaseFile> makeImageRecord(DBConnection& connection,
+                                           const ThumbnailSettings& thumbnails)
+{
+    auto image = std::make_unique<TEXIFFile>(connection);
+    image->ThumbnailSize = thumbnails.size;
+    image->CompressionQuality = thumbnails.quality;
+    return image;
+}
+
+struct RecordClass {
+    FileKind kind;
+    MakeRecord make;
+};
+
+// The record class of each kind of file; a plain file gets a TFile.
+constexpr std::array<RecordClass, 4> kRecordClasses{{
+    {FileKind::Plain, makeRecord<TFile>},
+    {FileKind::Image, makeImageRecord},
+    {FileKind::MP3, makeRecord<TMP3File>},
+    {FileKind::WMA, makeRecord<TWMAFile>},
+}};
+
+} // namespace
+
+TEXIFFile* imageRecord(TBaseFile& file)
+{
+    return file.kind() == FileKind::Image ? static_cast<TEXIFFile*>(&file) : nullptr;
+}
+
+const TEXIFFile* imageRecord(const TBaseFile& file)
+{
+    return file.kind() == FileKind::Image ? static_cast<const TEXIFFile*>(&file) : nullptr;
+}
+
+std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnection& connection,
+                                            const ThumbnailSettings& thumbnails)
+{
+    const FileKind kind = fileKindOf(fileName);
+    for (const RecordClass& entry : kRecordClasses) {
+        if (entry.kind == kind)
+            return entry.make(connection, thumbnails);
+    }
+    return std::make_unique<TFile>(connection);
+}
+
+std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
+                                               int thumbnailSize, int compressionQuality)
+{
+    const QFileInfo info(path);
+    std::unique_ptr<TBaseFile> file =
+        CreateFileObject(info.fileName(), connection, {thumbnailSize, compressionQuality});
+    file->Name = info.fileName();
+    file->SetSize(info.size());
+    file->DateModified = storedFileTime(info.lastModified().toSecsSinceEpoch());
+    file->FullPath = info.absoluteFilePath();
+    return file;
+}

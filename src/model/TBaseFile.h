@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/TBaseObject.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The kind of file a name stands for, by its extension alone (the part of the last path
+// element from its last dot on, ASCII letters lower-cased).
+enum class FileKind { Plain, Image, MP3, WMA };
+FileKind fileKindOf(const QString& fileName);
+QString fileExtensionOf(const QString& fileName);
+
+bool IsImageFile(const QString& fileName); // .jpg .jpeg .jpe .tif .tiff .nef .gif
+bool IsMP3File(const QString& fileName);   // .mp3
+bool IsWMAFile(const QString& fileName);   // .wma
+
+// The in-memory form of one row of Files.
+//
+// A scanned file goes through two steps that may run on different threads:
+//   1. reading (ReadInfo, slow: opens the file) fills FileType, FileInfo, ExtraInfo and, for
+//      images, the thumbnail. readInfoGuarded() runs it and keeps a failure's message instead
+//      of throwing, so a worker pool can read files in any order.
+//   2. saving (Save, fast) inserts the row on the object's own connection, in scan order,
+//      and logs a failure kept from step 1. A record that was never read is read by Save.
+// After Save, releaseReaderData() drops the texts and the picture; the record then carries
+// what a record loaded from the catalogue carries (key, name, folder, size, date).
+class TBaseFile : public TBaseObject
+{
+public:
+    explicit TBaseFile(DBConnection& connection);
+    ~TBaseFile() override;
+
+    // Which kind of record this is; the reading classes of the kinds set it.
+    FileKind kind() const { return m_kind; }
+
+    // Inserts a new record (reading it first when that has not happened) or, for an existing
+    // one, updates its description. A failed insert is reported as `errors` says and thrown;
+    // the key stays 0. A failed update is reported and not thrown (the caller goes on).
+    void Save() final { Save(WriteErrors::Report); }
+    void Save(WriteErrors errors);
+    // Reads the row whose key is ID, with its volume's name and serial number. A key without
+    // a row (or without a volume row) leaves every field as it was.
+    void Load() override;
+
+    // Fills FileType and the basic FileInfo ("Type: %s Date Modified: %s Size: %n KB") from
+    // FullPath. The kinds override it to add their own texts. May throw.
+    virtual void ReadInfo();
+    // ReadInfo with its failure kept rather than thrown; false when it failed. The fields it
+    // set before failing stay. Marks the record as read either way.
+    bool readInfoGuarded();
+    bool infoRead() const { return m_infoRead; }
+    QString readError() const { return m_readError; }
+    // What Save logs for the reading, in order: problems the reading got past (kept by
+    // logAtSave) and then the error that ended it, if any.
+    QStringList readLog() const;
+    // Drops what only the insert needed: the information texts and, for images, the picture.
+    virtual void releaseReaderData();
+
+    void SetID(int id) { ID = id; }
+    void SetSize(qint64 size) { Size = size; }
+    // Assigns only when the text differs, so an unchanged description is no change.
+    void SetDescription(const QString& description);
+
+    int VolumnID = 0;
+    int FolderID = 0; // 0 for a file in the volume's root
+    QString FullPath; // set by the scan only; never stored
+    qint64 Size = 0;
+    QDateTime DateModified;
+    QString Description;
+    QString FileType;
+    QString FileInfo;
+    QString ExtraInfo;
+    QString VolumnName;   // filled by Load only
+    QString SerialNumber; // filled by Load only
+
+protected:
+    TBaseFile(DBConnection& connection, FileKind kind);
+
+    // Runs after this object's row was inserted; the image record stores its thumbnail here.
+    virtual void afterInsert() {}
+    // Keeps a problem the reading got past for Save to log, so that the log follows the
+    // scan's order whichever thread read the file.
+    void logAtSave(const QString& message) { m_readWarnings.append(message); }
+
+private:
+    void insertRow(WriteErrors errors);
+
+    FileKind m_kind = FileKind::Plain;
+    void updateDescription();
+
+    bool m_infoRead = false;
+    QString m_readError;
+    QStringList m_readWarnings;
+};
+
+// Every file that is neither an image, MP3 nor WMA file, and every record loaded from the
+// catalogue.
+class TFile : public TBaseFile
+{
+public:
+    using TBaseFile::TBaseFile;
+};
+
+// A file's modification time as the catalogue keeps it: local time, seconds made even
+// (the two-second resolution of packed file dates).
+QDateTime storedFileTime(qint64 secsSinceEpoch);
+
+// The three texts of the row with key `fileID`. Without a row, fileInfo and extraInfo become
+// empty and description keeps what the caller passed.
+void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,
+                  QString& description);
