@@ -9,7 +9,7 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Manage_Utilities.h"
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 #include "model/Manage_Objects.h"
 
 #include <QCoreApplication>
@@ -31,15 +31,15 @@ bench::Timing timeScan(const QString& root, int readers, int& files)
     CreateCatalogue(db);
     db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
     TVolumn volumn(db);
-    ReadVolumnMedium(volumn, root);
+    ReadVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    AddVolumnJob job(db, volumn);
+    AddVolumeJob job(db, volumn);
     job.readerThreads = readers;
     job.start();
-    const AddVolumnResult result = job.finish();
+    const AddVolumeResult result = job.finish();
     files = result.counts.files;
     return {bench::seconds(timer), bench::cpuSeconds() - cpuBefore};
 }

@@ -15,8 +15,8 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Manage_Utilities.h"
-#include "cataloguing/AddVolumn.h"
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/AddVolume.h"
+#include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ namespace
 
 struct Update {
     bench::Timing timing;
-    UpdateVolumnResult result;
+    UpdateVolumeResult result;
 };
 
 Update timeUpdate(DBConnection& db, int volumnID)
@@ -37,7 +37,7 @@ Update timeUpdate(DBConnection& db, int volumnID)
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    UpdateVolumnJob job(db, volumnID);
+    UpdateVolumeJob job(db, volumnID);
     job.start();
     Update update;
     update.result = job.finish();
@@ -49,11 +49,11 @@ int catalogue(DBConnection& db, const QString& root)
 {
     db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
     TVolumn volumn(db);
-    ReadVolumnMedium(volumn, root);
+    ReadVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
-    AddVolumnJob job(db, volumn);
+    AddVolumeJob job(db, volumn);
     job.start();
-    const AddVolumnResult added = job.finish();
+    const AddVolumeResult added = job.finish();
     std::printf("catalogued:        %d folders, %d files\n", added.counts.folders,
                 added.counts.files);
     return volumn.ID;

@@ -4,7 +4,7 @@
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/ScanWriter.h"
-#include "cataloguing/VolumnWalk.h"
+#include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 
@@ -28,7 +28,7 @@ QString shortened(const QString& path, int limit, int tail)
 
 } // namespace
 
-QString shortVolumnPathText(const QString& path)
+QString shortVolumePathText(const QString& path)
 {
     return shortened(path, 52, 32);
 }

@@ -27,7 +27,7 @@ using ScanProgressCallback = std::function<void(const ScanProgress&)>;
 
 // The progress dialog's two shortened paths: a volume path over 52 characters becomes its
 // first 17, "..." and its last 32; an entry path over 70 its first 17, "..." and its last 50.
-QString shortVolumnPathText(const QString& path);
+QString shortVolumePathText(const QString& path);
 QString shortStatusPathText(const QString& path);
 
 // Walks a volume's root depth first and stores every folder and file below it into the

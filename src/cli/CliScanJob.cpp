@@ -1,7 +1,7 @@
 #include "cli/CliScanJob.h"
 
 #include "app/AppSession.h"
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/UpdateVolume.h"
 
 #include <atomic>
 #include <csignal>
@@ -47,9 +47,9 @@ void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
     ctx.err.flush();
 }
 
-int runVolumnUpdate(CliContext& ctx, int volumnID, const QString& path)
+int runVolumeUpdate(CliContext& ctx, int volumnID, const QString& path)
 {
-    UpdateVolumnJob job(ctx.session.connection(), volumnID, path);
+    UpdateVolumeJob job(ctx.session.connection(), volumnID, path);
     job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
     job.compressionQuality = ctx.session.preferences().CompressionQuality;
     CliInterrupt interrupt;
@@ -57,7 +57,7 @@ int runVolumnUpdate(CliContext& ctx, int volumnID, const QString& path)
         ctx.err << "Error: there is no volume " << volumnID << ".\n";
         return CliFailed;
     }
-    const UpdateVolumnResult result =
+    const UpdateVolumeResult result =
         waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {
         ctx.err << "Cancelled: the volume was left as it was.\n";

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-int resolveVolumnArgument(DBConnection& connection, const QString& argument, QString& error)
+int resolveVolumeArgument(DBConnection& connection, const QString& argument, QString& error)
 {
     bool isNumber = false;
     const int key = argument.toInt(&isNumber);

@@ -1,8 +1,8 @@
 #include "app/AppSession.h"
 #include "app/DataProvider.h"
 #include "app/Messages.h"
-#include "cataloguing/AddVolumn.h"
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/AddVolume.h"
+#include "cataloguing/VolumeMedium.h"
 #include "cli/CliCommand.h"
 #include "cli/CliScanJob.h"
 #include "model/Manage_Objects.h"
@@ -113,10 +113,10 @@ int runAdd(CliContext& ctx)
     DBConnection& db = ctx.session.connection();
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (!o.forceNew) {
-        const CataloguedVolumn found = FindCataloguedVolumn(db, path, mediumPlaceOf(path));
+        const CataloguedVolume found = FindCataloguedVolume(db, path, mediumPlaceOf(path));
         if (found.id != 0 &&
             ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
-            return runVolumnUpdate(ctx, found.id, path);
+            return runVolumeUpdate(ctx, found.id, path);
     }
     QString error;
     const int categoryID = resolveCategory(db, o, error);
@@ -126,20 +126,20 @@ int runAdd(CliContext& ctx)
     }
 
     auto volumn = std::make_unique<TVolumn>(db);
-    ReadVolumnMedium(*volumn, path);
+    ReadVolumeMedium(*volumn, path);
     volumn->CategoryID = categoryID;
     if (o.hasName)
         volumn->Name = o.name;
     if (o.hasDescription)
         volumn->Description = o.description;
 
-    AddVolumnJob job(db, *volumn);
+    AddVolumeJob job(db, *volumn);
     job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
     job.compressionQuality = ctx.session.preferences().CompressionQuality;
     CliInterrupt interrupt;
     if (!job.start())
         return CliFailed;
-    const AddVolumnResult result =
+    const AddVolumeResult result =
         waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {
         ctx.err << "Cancelled: the volume was not added.\n";

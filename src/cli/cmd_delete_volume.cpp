@@ -16,7 +16,7 @@ int runDeleteVolume(CliContext& ctx)
                              QStringLiteral("delete-volume needs one VOLUME (a key or a name)"));
     DBConnection& db = ctx.session.connection();
     QString error;
-    const int key = resolveVolumnArgument(db, ctx.args[0], error);
+    const int key = resolveVolumeArgument(db, ctx.args[0], error);
     if (key == 0) {
         ctx.err << "Error: " << error << '\n';
         return CliFailed;

@@ -20,7 +20,7 @@ int runExport(CliContext& ctx)
     DBConnection& connection = ctx.session.connection();
     try {
         QString error;
-        const qint64 volume = resolveVolumnArgument(connection, ctx.args.at(0), error);
+        const qint64 volume = resolveVolumeArgument(connection, ctx.args.at(0), error);
         if (volume == 0) {
             ShowError(error);
             return CliFailed;

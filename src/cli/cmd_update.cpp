@@ -22,7 +22,7 @@ int runUpdate(CliContext& ctx)
                                  QStringLiteral("unknown option %1").arg(arg));
     }
     QString error;
-    const int key = resolveVolumnArgument(ctx.session.connection(), ctx.args[0], error);
+    const int key = resolveVolumeArgument(ctx.session.connection(), ctx.args[0], error);
     if (key == 0) {
         ctx.err << "Error: " << error << '\n';
         return CliFailed;
@@ -36,7 +36,7 @@ int runUpdate(CliContext& ctx)
         }
         path = QDir::cleanPath(info.absoluteFilePath());
     }
-    return runVolumnUpdate(ctx, key, path);
+    return runVolumeUpdate(ctx, key, path);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ struct CategoryRow {
     int imageIndex = 0;
 };
 
-struct VolumnRow {
+struct VolumeRow {
     Key id;
     Key category;
     QString name;
@@ -108,12 +108,12 @@ std::vector<CategoryRow> readCategories(DBConnection& connection)
     return rows;
 }
 
-std::vector<VolumnRow> readVolumns(DBConnection& connection)
+std::vector<VolumeRow> readVolumes(DBConnection& connection)
 {
-    std::vector<VolumnRow> rows;
+    std::vector<VolumeRow> rows;
     SqlQuery query(connection, QLatin1String(kAllVolumns));
     while (query.next()) {
-        VolumnRow row;
+        VolumeRow row;
         row.id = keyColumn(query, 0);
         row.name = query.text(1);
         row.serialNumber = query.text(2);
@@ -266,11 +266,11 @@ int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& ro
 }
 
 // Builds the volumes of the categories in `categories` into their lists.
-int buildVolumns(DBConnection& connection, const std::vector<VolumnRow>& rows,
+int buildVolumes(DBConnection& connection, const std::vector<VolumeRow>& rows,
                  const QHash<int, TCategory*>& categories, QHash<int, TVolumn*>& byKey)
 {
     int unreached = 0;
-    for (const VolumnRow& row : rows) {
+    for (const VolumeRow& row : rows) {
         TCategory* category = row.category ? categories.value(*row.category, nullptr) : nullptr;
         if (!validKey(row.id) || !category) {
             ++unreached;
@@ -397,8 +397,8 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
     unreachable.categories =
         buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
     QHash<int, TVolumn*> volumns;
-    unreachable.volumns =
-        buildVolumns(m_connection, readVolumns(m_connection), categories, volumns);
+    unreachable.volumes =
+        buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
     std::vector<FolderRow> folderRows = readFolders(m_connection, QLatin1String(kAllFolders), {});
     QHash<int, TFolder*> folders;
     FolderAnchor anchor;
@@ -419,12 +419,12 @@ void CatalogueLoader::loadCategorySubtree(TCategory& category)
     buildCategories(m_connection, readCategories(m_connection), category.ID, category.SubCategories,
                     categories);
     QHash<int, TVolumn*> volumns;
-    buildVolumns(m_connection, readVolumns(m_connection), categories, volumns);
+    buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
     for (TVolumn* volumn : std::as_const(volumns))
-        loadVolumnSubtree(*volumn);
+        loadVolumeSubtree(*volumn);
 }
 
-void CatalogueLoader::loadVolumnSubtree(TVolumn& volumn)
+void CatalogueLoader::loadVolumeSubtree(TVolumn& volumn)
 {
     volumn.Folders.clear();
     volumn.ownFiles().setLoaded({});

@@ -19,7 +19,7 @@ public:
     // The subtree of one category (its key set): subcategories, volumes and folders.
     void loadCategorySubtree(TCategory& category);
     // The folders of one volume (its key set), at every depth, and its totals.
-    void loadVolumnSubtree(TVolumn& volumn);
+    void loadVolumeSubtree(TVolumn& volumn);
     // The folders below one folder (its key set), at every depth, and its totals.
     void loadFolderSubtree(TFolder& folder);
 

@@ -74,7 +74,7 @@ void TCatalog::Load()
                                 "were left out: %1 categories, %2 volumns, %3 folders, %4 files. "
                                 "Nothing was deleted.")
                      .arg(m_unreachable.categories)
-                     .arg(m_unreachable.volumns)
+                     .arg(m_unreachable.volumes)
                      .arg(m_unreachable.folders)
                      .arg(m_unreachable.files));
     }
@@ -108,7 +108,7 @@ TCategory* TCatalog::findCategory(int id) const
     return nullptr;
 }
 
-TVolumn* TCatalog::findVolumn(int id) const
+TVolumn* TCatalog::findVolume(int id) const
 {
     for (TCategory* category : allCategories(Categories)) {
         for (const auto& volumn : category->Volumns) {
@@ -172,7 +172,7 @@ bool TCatalog::MoveCategory(TCategory& category, int newParentID)
     return true;
 }
 
-bool TCatalog::MoveVolumn(TVolumn& volumn, int newCategoryID)
+bool TCatalog::MoveVolume(TVolumn& volumn, int newCategoryID)
 {
     TVolumnList* from = listHolding(volumn);
     TCategory* target = findCategory(newCategoryID);
@@ -202,7 +202,7 @@ TCategory& TCatalog::addCategory(std::unique_ptr<TCategory> category)
     return *list->back();
 }
 
-TVolumn& TCatalog::addVolumn(std::unique_ptr<TVolumn> volumn)
+TVolumn& TCatalog::addVolume(std::unique_ptr<TVolumn> volumn)
 {
     TCategory* category = findCategory(volumn->CategoryID);
     if (!category)

@@ -10,10 +10,10 @@
 // key, a cycle of categories); they are left out of the model and left in the catalogue.
 struct UnreachableRows {
     int categories = 0;
-    int volumns = 0;
+    int volumes = 0;
     int folders = 0;
     int files = 0;
-    bool any() const { return categories || volumns || folders || files; }
+    bool any() const { return categories || volumes || folders || files; }
 };
 
 // The catalogue root. Creating it loads the whole catalogue.
@@ -33,7 +33,7 @@ public:
     void RemoveCategory(int id);
 
     TCategory* findCategory(int id) const;
-    TVolumn* findVolumn(int id) const;
+    TVolumn* findVolume(int id) const;
     // False when the new parent is the category itself or lies below it, or is unknown.
     bool canMoveCategory(const TCategory& category, int newParentID) const;
     // Gives the category its new parent, saves it and moves it to the end of the new
@@ -41,12 +41,12 @@ public:
     bool MoveCategory(TCategory& category, int newParentID);
     // Gives the volume its new category, stores it and moves it to the end of that category's
     // list. False, with nothing changed, when the category is unknown or the store fails.
-    bool MoveVolumn(TVolumn& volumn, int newCategoryID);
+    bool MoveVolume(TVolumn& volumn, int newCategoryID);
     // Hangs a saved category into its parent's list (by ParentCategoryID); returns it.
     // Throws std::invalid_argument for a parent that is not in the model.
     TCategory& addCategory(std::unique_ptr<TCategory> category);
     // Hangs a stored volume into its category's list (by CategoryID); returns it.
-    TVolumn& addVolumn(std::unique_ptr<TVolumn> volumn);
+    TVolumn& addVolume(std::unique_ptr<TVolumn> volumn);
 
     // What the last load left out.
     const UnreachableRows& unreachableRows() const { return m_unreachable; }

@@ -46,7 +46,7 @@ void TVolumn::SetID(int id)
 {
     ID = id;
     if (id > 0)
-        CatalogueLoader(connection()).loadVolumnSubtree(*this);
+        CatalogueLoader(connection()).loadVolumeSubtree(*this);
 }
 
 bool TVolumn::Store(WriteErrors errors)

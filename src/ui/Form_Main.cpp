@@ -430,11 +430,11 @@ QTreeWidgetItem* TfrmMain::AddCategoryNode(QTreeWidgetItem* parent, TCategory& c
     for (const auto& sub : category.SubCategories)
         AddCategoryNode(node, *sub);
     for (const auto& volumn : category.Volumns)
-        AddVolumnNode(node, *volumn);
+        AddVolumeNode(node, *volumn);
     return node;
 }
 
-QTreeWidgetItem* TfrmMain::AddVolumnNode(QTreeWidgetItem* parent, TVolumn& volumn, int position)
+QTreeWidgetItem* TfrmMain::AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volumn, int position)
 {
     QTreeWidgetItem* node =
         makeNode(NodeKind::Volume, &volumn, volumn.Name, treeIcon(TreeIcon::Volume));

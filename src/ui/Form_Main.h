@@ -54,7 +54,7 @@ public:
     void FillCategoryTree();
     QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, TCategory& category);
     // A volume's node under a category node, at `position` (-1: last).
-    QTreeWidgetItem* AddVolumnNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
+    QTreeWidgetItem* AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
     QTreeWidgetItem* FindCategoryNode(int categoryID) const;
     void ShowVolumnContents(QTreeWidgetItem* node);
     void ShowFolderContents(QTreeWidgetItem* node);

@@ -64,9 +64,9 @@ TEST_F(CatalogueTest, EveryLevelIsInNameOrderWithSubcategoriesAndVolumesInTheirL
     insertCategory(zoo, "b", TCategory::Video);
     const int a = insertCategory(zoo, "a", TCategory::Other);
     insertCategory(a, "deep", TCategory::Image);
-    insertVolumn(zoo, "Disc 2");
-    insertVolumn(zoo, "Disc 1");
-    insertVolumn(apes, "Tape");
+    insertVolume(zoo, "Disc 2");
+    insertVolume(zoo, "Disc 1");
+    insertVolume(apes, "Tape");
 
     TCatalog catalog(db);
     EXPECT_EQ(namesOf(catalog.Categories), (QStringList{"Apes", "Zoo"}));
@@ -91,7 +91,7 @@ TEST_F(CatalogueTest, EveryLevelIsInNameOrderWithSubcategoriesAndVolumesInTheirL
 TEST_F(CatalogueTest, ReloadingGivesTheSameTreeAndCounts)
 {
     const int photos = insertCategory(0, "Photos");
-    const int v = insertVolumn(photos, "Disc");
+    const int v = insertVolume(photos, "Disc");
     const int a = insertFolder(v, 0, "A");
     insertFolder(v, a, "B");
     insertFile(v, a, "x", 10);
@@ -157,7 +157,7 @@ TEST_F(LooseCatalogueTest, RowsThatCannotBeReachedAreLeftOutReportedOnceAndKept)
 
     const UnreachableRows& left = catalog.unreachableRows();
     EXPECT_EQ(left.categories, 5);
-    EXPECT_EQ(left.volumns, 3);
+    EXPECT_EQ(left.volumes, 3);
     EXPECT_EQ(left.folders, 6);
     EXPECT_EQ(left.files, 5);
 
@@ -196,7 +196,7 @@ TEST_F(LooseCatalogueTest, NullTextsAndIndexesLoadAsEmptyAndZero)
 TEST_F(CatalogueTest, AChainOfFoldersManyThousandsDeepLoadsCountsAndFrees)
 {
     const int photos = insertCategory(0, "Photos");
-    const int v = insertVolumn(photos, "Deep");
+    const int v = insertVolume(photos, "Deep");
     db.exec("INSERT INTO Folders (FolderID, VolumnID, ParentFolderID, FolderName) "
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
             "SELECT i, ?, i - 1, 'level' FROM n",

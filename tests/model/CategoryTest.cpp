@@ -107,7 +107,7 @@ TEST_F(CategoryTest, MovesInTheCatalogueCarryTheObjectToItsNewList)
     const int photos = insertCategory(0, "Photos", TCategory::Image);
     const int music = insertCategory(0, "Music", TCategory::Music);
     const int trips = insertCategory(photos, "Trips", TCategory::Image);
-    const int disc = insertVolumn(photos, "Disc 1");
+    const int disc = insertVolume(photos, "Disc 1");
     TCatalog catalog(db);
 
     TCategory* tripsObject = catalog.findCategory(trips);
@@ -126,11 +126,11 @@ TEST_F(CategoryTest, MovesInTheCatalogueCarryTheObjectToItsNewList)
     ASSERT_TRUE(catalog.MoveCategory(*tripsObject, 0));
     EXPECT_EQ(namesOf(catalog.Categories), (QStringList{"Music", "Photos", "Trips"}));
 
-    TVolumn* discObject = catalog.findVolumn(disc);
-    ASSERT_TRUE(catalog.MoveVolumn(*discObject, music));
+    TVolumn* discObject = catalog.findVolume(disc);
+    ASSERT_TRUE(catalog.MoveVolume(*discObject, music));
     EXPECT_TRUE(catalog.findCategory(photos)->Volumns.empty());
     EXPECT_EQ(catalog.findCategory(music)->Volumns.at(0).get(), discObject);
-    EXPECT_FALSE(catalog.MoveVolumn(*discObject, 9999));
+    EXPECT_FALSE(catalog.MoveVolume(*discObject, 9999));
 
     // What the moves wrote is what the next start shows.
     TCatalog reloaded(db);
@@ -155,8 +155,8 @@ TEST_F(CategoryTest, NewObjectsHangIntoTheListOfTheirParent)
     volumn->CategoryID = added.ID;
     volumn->Name = "Disc";
     ASSERT_TRUE(volumn->Store());
-    TVolumn& hung = catalog.addVolumn(std::move(volumn));
-    EXPECT_EQ(catalog.findVolumn(hung.ID), &hung);
+    TVolumn& hung = catalog.addVolume(std::move(volumn));
+    EXPECT_EQ(catalog.findVolume(hung.ID), &hung);
 
     auto stray = std::make_unique<TCategory>(db);
     stray->ParentCategoryID = 4711;
@@ -167,7 +167,7 @@ TEST_F(CategoryTest, RemovingFreesTheFirstObjectWithTheKeyOnly)
 {
     const int photos = insertCategory(0, "Photos", TCategory::Image);
     const int trips = insertCategory(photos, "Trips", TCategory::Image);
-    const int disc = insertVolumn(photos, "Disc 1");
+    const int disc = insertVolume(photos, "Disc 1");
     TCatalog catalog(db);
     TCategory& category = *catalog.findCategory(photos);
 
@@ -190,9 +190,9 @@ TEST_F(CategoryTest, TheCountsCoverTheCategorysOwnVolumesAtEveryDepth)
 {
     const int photos = insertCategory(0, "Photos");
     const int sub = insertCategory(photos, "Sub");
-    const int v1 = insertVolumn(photos, "V1");
-    const int v2 = insertVolumn(photos, "V2");
-    const int other = insertVolumn(sub, "Other");
+    const int v1 = insertVolume(photos, "V1");
+    const int v2 = insertVolume(photos, "V2");
+    const int other = insertVolume(sub, "Other");
     const int f1 = insertFolder(v1, 0, "F1");
     insertFolder(v1, f1, "F1a");
     insertFolder(v2, 0, "F2");

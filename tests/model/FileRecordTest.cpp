@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        volumn = insertVolumn(insertCategory(0, "Photos"), "Disc 1");
+        volumn = insertVolume(insertCategory(0, "Photos"), "Disc 1");
     }
 
     // A record as the scan fills it.

@@ -26,7 +26,7 @@ protected:
         return int(db.lastInsertId());
     }
 
-    int insertVolumn(int category, const QString& name)
+    int insertVolume(int category, const QString& name)
     {
         db.exec("INSERT INTO Volumns (CategoryID, VolumnName, [Type], SerialNumber, Path, "
                 "Description) VALUES (?, ?, 'Fixed Drive', '1234-ABCD', '/media/disc/', '')",

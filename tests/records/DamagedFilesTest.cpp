@@ -86,7 +86,7 @@ TEST_F(RecordsTest, DamagedAndMisnamedFilesAreStoredWithTheTextsTheyAllowAndTheS
         put(c.name, c.bytes);
     put("zz-after.txt", "the scan goes on");
 
-    const AddVolumnResult r = scan();
+    const AddVolumeResult r = scan();
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_EQ(r.counts.files, int(std::size(cases)) + 1);
     EXPECT_EQ(r.counts.errors, 0);
@@ -143,7 +143,7 @@ TEST_F(RecordsTest, BrokenCameraFilesAreEachStoredAndNeverStopTheScan)
     names << "corrupted.jpg";
     put("zz-after.txt", "the scan goes on");
 
-    const AddVolumnResult r = scan();
+    const AddVolumeResult r = scan();
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_EQ(r.counts.files, names.size() + 1);
     EXPECT_EQ(r.counts.errors, 0);
@@ -173,7 +173,7 @@ TEST_F(RecordsTest, MusicFilesCarryTheirTagsAsExtraInfo)
                         {utf16("WM/Track"), 0, utf16("07")}})});
     wma += QByteArray(16000 - wma.size(), '\0');
     put("clip.WMA", wma);
-    const AddVolumnResult r = scan();
+    const AddVolumeResult r = scan();
     EXPECT_EQ(r.counts.errors, 0);
 
     const StoredFile mp3 = stored("song.mp3");

@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<TVolumnPopulator> walkOfTheFolder()
     {
         volumn = std::make_unique<TVolumn>(db);
-        ReadVolumnMedium(*volumn, root);
+        ReadVolumeMedium(*volumn, root);
         volumn->CategoryID = 1;
         EXPECT_TRUE(volumn->Store());
         auto populator = std::make_unique<TVolumnPopulator>(volumn->Path, db);
@@ -203,7 +203,7 @@ TEST_F(HostileFilesTest, NamesThatAreNotUtf8StayDistinctAndTheirFilesAreRead)
         base + "/caf\xe9/clip.wma",
         asfHeader({filePropertiesObject(128000), streamPropertiesObject(2, 44100, 16000)}));
 
-    const AddVolumnResult r = scan();
+    const AddVolumeResult r = scan();
     EXPECT_EQ(r.counts.files, 6);
     EXPECT_EQ(r.counts.errors, 0);
     const QString log = logText();

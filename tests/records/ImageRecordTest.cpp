@@ -43,7 +43,7 @@ TEST_F(RecordsTest, CameraPhotosGetTheirExifTextsAndTheEmbeddedPreviewByteForByt
     // A TIFF is its own EXIF data; it never offers an embedded preview.
     const QString tiff = put("scan.tif", media_fixtures::grayTiffOf(300, 200));
     // A small size setting: it must not touch the embedded preview.
-    const AddVolumnResult r = scan(50, 70);
+    const AddVolumeResult r = scan(50, 70);
     ASSERT_TRUE(r.error.isEmpty());
     EXPECT_EQ(r.counts.errors, 0);
 
@@ -104,7 +104,7 @@ TEST_F(RecordsTest, PicturesWithoutExifGetDimensionTextsAndAThumbnailByTheSizeRu
     };
     for (const Case& c : cases)
         put(c.name, c.bytes);
-    const AddVolumnResult r = scan(160, 70);
+    const AddVolumeResult r = scan(160, 70);
     EXPECT_EQ(r.counts.files, int(std::size(cases)));
     EXPECT_EQ(r.counts.errors, 0);
 
@@ -150,7 +150,7 @@ TEST_F(RecordsTest, EveryRecordLetsGoOfItsReaderDataAndPictureOnceItsRowsAreStor
     put("b/two.gif", gifOf(8, 8, [](int x, int) { return x % 4; }));
     put("three.jpg", jpegOf(gradientImage(300, 200)));
     put("four.txt", "text");
-    const AddVolumnResult r = scan();
+    const AddVolumeResult r = scan();
     ASSERT_EQ(r.counts.files, 4);
     EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Thumbnails").toInt(), 3);
 

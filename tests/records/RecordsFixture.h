@@ -5,7 +5,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 #include "cataloguing/Manage_Files.h"
 #include "model/Manage_Objects.h"
 
@@ -55,12 +55,12 @@ protected:
         return target;
     }
 
-    AddVolumnResult scan(int thumbnailSize = 160, int compressionQuality = 70)
+    AddVolumeResult scan(int thumbnailSize = 160, int compressionQuality = 70)
     {
         volumn = std::make_unique<TVolumn>(db);
-        ReadVolumnMedium(*volumn, root);
+        ReadVolumeMedium(*volumn, root);
         volumn->CategoryID = 1;
-        AddVolumnJob job(db, *volumn);
+        AddVolumeJob job(db, *volumn);
         job.thumbnailSize = thumbnailSize;
         job.compressionQuality = compressionQuality;
         EXPECT_TRUE(job.start());

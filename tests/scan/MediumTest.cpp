@@ -3,7 +3,7 @@
 #include "UpdateFixture.h"
 
 #include "app/MountTable.h"
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/VolumeMedium.h"
 
 using namespace testing_support;
 
@@ -90,7 +90,7 @@ protected:
                 "(1, ?, 'Removable Drive', ?, ?)",
                 {name, serial.isNull() ? place.serial : serial, path});
         const int id = int(db.lastInsertId());
-        RecordVolumnMedium(db, id, place);
+        RecordVolumeMedium(db, id, place);
         return id;
     }
 
@@ -123,12 +123,12 @@ TEST_F(Recognition, ADiscIsRecognisedBySerialAndPathWhereverItIsMounted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MediumPlace place = mounts.placeOf(c.path, *c.table);
-        const CataloguedVolumn found = FindCataloguedVolumn(db, mounts.path(c.path), place);
+        const CataloguedVolume found = FindCataloguedVolume(db, mounts.path(c.path), place);
         EXPECT_EQ(found.id, c.expected);
         if (c.expected != 0)
             EXPECT_EQ(found.category, "C");
     }
-    const CataloguedVolumn found = FindCataloguedVolumn(db, mounts.path("media/card/DCIM"),
+    const CataloguedVolume found = FindCataloguedVolume(db, mounts.path("media/card/DCIM"),
                                                         mounts.placeOf("media/card/DCIM", atCard));
     EXPECT_EQ(AlreadyCataloguedQuestion(found),
               "This disc is already catalogued as Holiday (category C). Update it instead?");
@@ -144,22 +144,22 @@ TEST_F(Recognition, VolumesWithoutARecordedPlaceAndMediaWithoutSerials)
     // A folder of a filesystem that cannot be told apart: recognised by its path alone.
     const int plain = volumnAt("Plain", root + "/", MediumPlace{});
 
-    EXPECT_EQ(FindCataloguedVolumn(db, mounts.path("run/media/elsewhere"),
+    EXPECT_EQ(FindCataloguedVolume(db, mounts.path("run/media/elsewhere"),
                                    mounts.placeOf("run/media/elsewhere", elsewhere))
                   .id,
               old);
-    EXPECT_EQ(FindCataloguedVolumn(db, mounts.path("run/media/elsewhere/DCIM"),
+    EXPECT_EQ(FindCataloguedVolume(db, mounts.path("run/media/elsewhere/DCIM"),
                                    mounts.placeOf("run/media/elsewhere/DCIM", elsewhere))
                   .id,
               0);
-    EXPECT_EQ(FindCataloguedVolumn(db, root, MediumPlace{}).id, plain);
-    EXPECT_EQ(FindCataloguedVolumn(db, root + "/sub", MediumPlace{}).id, 0);
+    EXPECT_EQ(FindCataloguedVolume(db, root, MediumPlace{}).id, plain);
+    EXPECT_EQ(FindCataloguedVolume(db, root + "/sub", MediumPlace{}).id, 0);
     // Deleting a volume takes its recorded place along.
     const int card = volumnAt("Card", mounts.path("run/media/elsewhere"),
                               mounts.placeOf("run/media/elsewhere", elsewhere));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VolumnMedia WHERE VolumnID = ?", {card}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VolumeMedia WHERE VolumnID = ?", {card}), 1);
     TVolumn v(db);
     v.ID = card;
     v.Delete();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VolumnMedia WHERE VolumnID = ?", {card}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VolumeMedia WHERE VolumnID = ?", {card}), 0);
 }

@@ -4,7 +4,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 #include "cataloguing/Manage_Volumn.h"
 #include "model/Manage_Objects.h"
 
@@ -78,18 +78,18 @@ protected:
     }
     void folder(const QString& relative) { QDir().mkpath(root + "/" + relative); }
 
-    std::unique_ptr<TVolumn> newVolumn()
+    std::unique_ptr<TVolumn> newVolume()
     {
         auto v = std::make_unique<TVolumn>(db);
-        ReadVolumnMedium(*v, root);
+        ReadVolumeMedium(*v, root);
         v->CategoryID = 1;
         return v;
     }
 
     // Runs a whole add on the job, as the CLI and the desktop do.
-    AddVolumnResult add(TVolumn& v, int readerThreads = 2)
+    AddVolumeResult add(TVolumn& v, int readerThreads = 2)
     {
-        AddVolumnJob job(db, v);
+        AddVolumeJob job(db, v);
         job.readerThreads = readerThreads;
         EXPECT_TRUE(job.start());
         return job.finish();

@@ -20,8 +20,8 @@ TEST_F(ScanTest, StoresWhatFindSeesLessDotNamesWithFoldersBeforeTheirContents)
     file("a/.dotfile");
     folder("empty");
 
-    auto v = newVolumn();
-    const AddVolumnResult r = add(*v);
+    auto v = newVolume();
+    const AddVolumeResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_EQ(r.counts.folders, 6);
@@ -50,9 +50,9 @@ TEST_F(ScanTest, ReaderThreadsDoNotChangeTheOrderOfRows)
 {
     for (int i = 0; i < 30; ++i)
         file(QString("d%1/f%2.%3").arg(i % 3).arg(i).arg(i % 2 ? "jpg" : "txt"));
-    auto sequential = newVolumn();
+    auto sequential = newVolume();
     add(*sequential, 0);
-    auto parallel = newVolumn();
+    auto parallel = newVolume();
     add(*parallel, 2);
     auto names = [&](int id) {
         QStringList list;
@@ -78,7 +78,7 @@ TEST_F(ScanTest, ModificationTimesKeepTwoSecondResolutionAndSizesAreSixtyFourBit
     ASSERT_TRUE(sparse.resize(qint64(3) << 30)); // sparse: no disk space used
     sparse.close();
 
-    auto v = newVolumn();
+    auto v = newVolume();
     add(*v);
     EXPECT_EQ(
         QueryValue(db, "SELECT DateModified FROM Files WHERE FileName = 'odd.txt'").toString(),
@@ -105,8 +105,8 @@ TEST_F(ScanTest, LinksFifosAndOddNamesNeitherHangNorCrash)
         fclose(out);
     }
 
-    auto v = newVolumn();
-    const AddVolumnResult r = add(*v);
+    auto v = newVolume();
+    const AddVolumeResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.counts.folders, 1); // dir; the loop link is not followed
     EXPECT_EQ(r.counts.files, 4);   // real, link, FIFO, odd name
@@ -122,8 +122,8 @@ TEST_F(ScanTest, AFolderThatCannotBeOpenedIsStoredWithoutContents)
         GTEST_SKIP() << "root opens every folder";
     file("locked/inside.txt");
     chmod((root + "/locked").toUtf8().constData(), 0);
-    auto v = newVolumn();
-    const AddVolumnResult r = add(*v);
+    auto v = newVolume();
+    const AddVolumeResult r = add(*v);
     chmod((root + "/locked").toUtf8().constData(), 0755);
     EXPECT_EQ(r.counts.folders, 1);
     EXPECT_EQ(r.counts.files, 0);
@@ -132,14 +132,14 @@ TEST_F(ScanTest, AFolderThatCannotBeOpenedIsStoredWithoutContents)
 
 TEST_F(ScanTest, AnEmptyRootEndsAtOnceAndAMissingRootStoresNothing)
 {
-    auto empty = newVolumn();
-    const AddVolumnResult r = add(*empty);
+    auto empty = newVolume();
+    const AddVolumeResult r = add(*empty);
     EXPECT_EQ(r.counts.folders + r.counts.files + r.counts.errors, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns WHERE VolumnID = ?", {empty->ID}), 1);
 
-    auto gone = newVolumn();
+    auto gone = newVolume();
     gone->Path = root + "/no-such-folder/";
-    const AddVolumnResult g = add(*gone);
+    const AddVolumeResult g = add(*gone);
     EXPECT_FALSE(g.cancelled);
     EXPECT_EQ(g.counts.folders + g.counts.files, 0);
 }
@@ -152,7 +152,7 @@ TEST_F(ScanTest, CancelAtDepthStopsQuicklyAndRemovesTheVolumeWithItsRows)
         file(deep + "a.txt");
         file(deep + "b.txt");
     }
-    auto v = newVolumn();
+    auto v = newVolume();
     ASSERT_TRUE(v->Store());
     TVolumnPopulator populator(v->Path, db);
     populator.Volumn = v.get();
@@ -178,11 +178,11 @@ TEST_F(ScanTest, TheJobsCancelRemovesTheVolume)
 {
     for (int i = 0; i < 200; ++i)
         file(QString("d%1/f%2.txt").arg(i % 10).arg(i));
-    auto v = newVolumn();
-    AddVolumnJob job(db, *v);
+    auto v = newVolume();
+    AddVolumeJob job(db, *v);
     job.cancel(); // before the walk looks at its first entry
     ASSERT_TRUE(job.start());
-    const AddVolumnResult r = job.finish();
+    const AddVolumeResult r = job.finish();
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files"), 0);
@@ -193,7 +193,7 @@ TEST_F(ScanTest, EntriesVanishingDuringTheWalkAreCountedAndTheWalkGoesOn)
     file("a/first.txt");
     file("b/doomed.txt");
     file("c/sub/x.txt");
-    auto v = newVolumn();
+    auto v = newVolume();
     ASSERT_TRUE(v->Store());
     TVolumnPopulator populator(v->Path, db);
     populator.Volumn = v.get();
@@ -225,8 +225,8 @@ TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessage)
     file("boom.txt");
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN NEW.FileName = 'boom.txt' "
             "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
-    auto v = newVolumn();
-    const AddVolumnResult r = add(*v);
+    auto v = newVolume();
+    const AddVolumeResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
     EXPECT_TRUE(r.error.contains("the disk is full"));
     EXPECT_EQ(home.sink.messages.size(), 0u); // no box per row
@@ -240,9 +240,9 @@ TEST(ScanProgressText, LongPathsAreShortenedForTheDialog)
 {
     const QString p52 = QString(52, 'a');
     const QString p53 = QString(17, 'h') + QString(4, 'm') + QString(32, 't');
-    EXPECT_EQ(shortVolumnPathText(p52), p52);
-    EXPECT_EQ(shortVolumnPathText(p53), QString(17, 'h') + "..." + QString(32, 't'));
-    EXPECT_EQ(shortVolumnPathText(p53).size(), 52);
+    EXPECT_EQ(shortVolumePathText(p52), p52);
+    EXPECT_EQ(shortVolumePathText(p53), QString(17, 'h') + "..." + QString(32, 't'));
+    EXPECT_EQ(shortVolumePathText(p53).size(), 52);
     const QString p70 = QString(70, 'b');
     const QString p71 = QString(17, 'h') + QString(4, 'm') + QString(50, 't');
     EXPECT_EQ(shortStatusPathText(p70), p70);

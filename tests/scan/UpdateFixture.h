@@ -2,7 +2,7 @@
 
 #include "ScanFixture.h"
 
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/UpdateVolume.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -56,22 +56,22 @@ protected:
     }
 
     // Adds the tree as a volume, as the command line and the window do; returns its key.
-    int addVolumn()
+    int addVolume()
     {
         TVolumn v(db);
-        ReadVolumnMedium(v, root);
+        ReadVolumeMedium(v, root);
         v.CategoryID = 1;
-        AddVolumnJob job(db, v);
+        AddVolumeJob job(db, v);
         EXPECT_TRUE(job.start());
-        const AddVolumnResult r = job.finish();
+        const AddVolumeResult r = job.finish();
         EXPECT_FALSE(r.cancelled);
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         return v.ID;
     }
 
-    UpdateVolumnResult update(int volumnID, const QString& path = QString(), int readers = 2)
+    UpdateVolumeResult update(int volumnID, const QString& path = QString(), int readers = 2)
     {
-        UpdateVolumnJob job(db, volumnID, path);
+        UpdateVolumeJob job(db, volumnID, path);
         job.readerThreads = readers;
         EXPECT_TRUE(job.start());
         return job.finish();

@@ -1,6 +1,6 @@
 #include "UpdateFixture.h"
 
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/VolumeMedium.h"
 
 #include <functional>
 
@@ -60,10 +60,10 @@ TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
         file("becomes-dir", "a file for now");
         file("sub/deep/d.txt", "deep");
         file("sub/deep/pic.jpg", jpeg(Qt::red));
-        const int v = addVolumn();
+        const int v = addVolume();
         c.change();
 
-        const UpdateVolumnResult r = update(v);
+        const UpdateVolumeResult r = update(v);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(UpdateSummaryText(r.counts), QString(c.summary));
@@ -83,7 +83,7 @@ TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
                         "NOT IN (SELECT FolderID FROM Folders)"),
                   0);
         // A second update finds everything in line.
-        const UpdateVolumnResult again = update(v);
+        const UpdateVolumeResult again = update(v);
         EXPECT_EQ(again.counts.added + again.counts.changed + again.counts.removed, 0);
     }
 }
@@ -94,7 +94,7 @@ TEST_F(UpdateTest, KeysDescriptionsAndThumbnailsSurviveAndUnchangedFilesAreNotOp
     file("grow.txt", "abc");
     file("pic.jpg", jpeg(Qt::red));
     file("photos/shot.jpg", jpeg(Qt::blue));
-    const int v = addVolumn();
+    const int v = addVolume();
     db.exec("UPDATE Files SET Description = 'about ' || FileName");
     db.exec("UPDATE Folders SET Description = 'holiday'");
     const QStringList names{"keep.txt", "grow.txt", "pic.jpg", "photos/shot.jpg"};
@@ -122,9 +122,9 @@ TEST_F(UpdateTest, KeysDescriptionsAndThumbnailsSurviveAndUnchangedFilesAreNotOp
 
     TVolumn volumn(db);
     volumn.SetID(v);
-    UpdateVolumnJob job(db, v);
+    UpdateVolumeJob job(db, v);
     ASSERT_TRUE(job.start());
-    const UpdateVolumnResult r = job.finish(&volumn);
+    const UpdateVolumeResult r = job.finish(&volumn);
     EXPECT_EQ(UpdateSummaryText(r.counts), "0 added, 2 changed, 0 removed, 3 unchanged");
 
     for (const QString& name : names) {
@@ -162,7 +162,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
     for (int d = 0; d < 30; ++d)
         for (int f = 0; f < 20; ++f)
             file(QString("d%1/f%2.txt").arg(d).arg(f), "x");
-    const int v = addVolumn();
+    const int v = addVolume();
     db.exec("UPDATE Files SET Description = 'kept'");
     // Something of every kind to do: removals, changes, additions.
     for (int d = 0; d < 10; ++d)
@@ -178,11 +178,11 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
         const char* name;
         bool cancel;
         bool trigger;
-        TVolumnUpdater::Outcome outcome;
+        TVolumeUpdater::Outcome outcome;
     };
     const Case cases[] = {
-        {"cancelled half-way", true, false, TVolumnUpdater::Outcome::Cancelled},
-        {"a write failing late", false, true, TVolumnUpdater::Outcome::Failed},
+        {"cancelled half-way", true, false, TVolumeUpdater::Outcome::Cancelled},
+        {"a write failing late", false, true, TVolumeUpdater::Outcome::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +190,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
             db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN NEW.FileName = 'boom.txt' "
                     "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
         std::atomic<bool> cancel{false};
-        TVolumnUpdater updater(db, v);
+        TVolumeUpdater updater(db, v);
         updater.CancelRequest = &cancel;
         updater.ProgressInterval = std::chrono::milliseconds(0);
         updater.OnProgress = [&](const ScanProgress& p) {
@@ -206,7 +206,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
         }
     }
     // The catalogue is free again and the update goes through.
-    const UpdateVolumnResult r = update(v);
+    const UpdateVolumeResult r = update(v);
     EXPECT_EQ(UpdateSummaryText(r.counts), "21 added, 10 changed, 210 removed, 410 unchanged");
     EXPECT_EQ(storedPaths(db, v), findPaths(root));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND Description <> 'kept'", {v}),
@@ -216,8 +216,8 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
 TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
 {
     file("a/b.txt");
-    const int v = addVolumn();
-    RecordVolumnMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
+    const int v = addVolume();
+    RecordVolumeMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
     const QStringList before = volumnRows(v);
     struct Case {
         const char* name;
@@ -232,19 +232,19 @@ TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TVolumnUpdater updater(db, v);
+        TVolumeUpdater updater(db, v);
         updater.RootPath = c.path;
         updater.PlaceOf = [&](const QString&) { return c.place; };
-        EXPECT_EQ(updater.Execute(), TVolumnUpdater::Outcome::Failed);
+        EXPECT_EQ(updater.Execute(), TVolumeUpdater::Outcome::Failed);
         EXPECT_TRUE(updater.Error.contains(c.error)) << updater.Error.toStdString();
         EXPECT_EQ(volumnRows(v), before);
     }
-    TVolumnUpdater missing(db, v + 100);
-    EXPECT_EQ(missing.Execute(), TVolumnUpdater::Outcome::Failed);
+    TVolumeUpdater missing(db, v + 100);
+    EXPECT_EQ(missing.Execute(), TVolumeUpdater::Outcome::Failed);
     // The same disc mounted elsewhere is updated.
-    TVolumnUpdater same(db, v);
+    TVolumeUpdater same(db, v);
     same.PlaceOf = [](const QString&) { return MediumPlace{"1111-2222", "1111-2222", "/"}; };
-    EXPECT_EQ(same.Execute(), TVolumnUpdater::Outcome::Done);
+    EXPECT_EQ(same.Execute(), TVolumeUpdater::Outcome::Done);
 }
 
 TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
@@ -258,7 +258,7 @@ TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
     create("caf\xE9.txt");
     create("caf\xE8.txt");
     file("plain.txt");
-    const int v = addVolumn();
+    const int v = addVolume();
     EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 3 unchanged");
     ASSERT_EQ(::rename((base + "caf\xE8.txt").constData(), (base + "caf\xE7.txt").constData()), 0);
     EXPECT_EQ(UpdateSummaryText(update(v).counts), "1 added, 0 changed, 1 removed, 2 unchanged");

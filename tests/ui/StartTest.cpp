@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/Backup.h"
+#include "app/Manage_Utilities.h"
 
 #include <QAction>
 #include <QDateTimeEdit>

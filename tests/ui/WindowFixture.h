@@ -6,7 +6,7 @@
 #include "app/AppSession.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 #include "model/Manage_Objects.h"
 #include "ui/ContentsModel.h"
 #include "ui/DesktopStart.h"
@@ -87,12 +87,12 @@ protected:
         db.exec(QStringLiteral("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
                                "VALUES (0, 'Pictures', 0), (0, 'Sounds', 1)"));
         TVolumn volumn(db);
-        ReadVolumnMedium(volumn, root);
+        ReadVolumeMedium(volumn, root);
         volumn.CategoryID = 1;
-        AddVolumnJob job(db, volumn);
+        AddVolumeJob job(db, volumn);
         ASSERT_TRUE(job.start());
         job.wait();
-        const AddVolumnResult result = job.finish();
+        const AddVolumeResult result = job.finish();
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     }
 

@@ -1,12 +1,12 @@
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/VolumeMedium.h"
 #include "model/Manage_Objects.h"
 
-void ReadVolumnMedium(TVolumn& volumn, const QString& path)
+void ReadVolumeMedium(TVolumn& volumn, const QString& path)
 {
     QString name = VolumeLabel(path);
     if (name.isEmpty() || name == QString(QChar(1))) {
@@ -22,24 +22,24 @@ void ReadVolumnMedium(TVolumn& volumn, const QString& path)
     volumn.VolumnType = DriveTypeText(path);
 }
 
-AddVolumnJob::AddVolumnJob(DBConnection& connection, TVolumn& volumn, QObject* parent)
-    : VolumnJob(parent), m_connection(connection), m_volumn(volumn),
+AddVolumeJob::AddVolumeJob(DBConnection& connection, TVolumn& volumn, QObject* parent)
+    : VolumeJob(parent), m_connection(connection), m_volumn(volumn),
       m_databasePath(connection.path())
 {
 }
 
-AddVolumnJob::~AddVolumnJob()
+AddVolumeJob::~AddVolumeJob()
 {
     stopWalk();
 }
 
-bool AddVolumnJob::start()
+bool AddVolumeJob::start()
 {
     if (!m_volumn.Store() || m_volumn.ID == 0)
         return false;
     // Where the volume lies on its medium, so that adding it again is recognised.
     try {
-        RecordVolumnMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
+        RecordVolumeMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
     } catch (const SqlError& e) {
         WriteLog(e.message());
     }
@@ -47,7 +47,7 @@ bool AddVolumnJob::start()
     return true;
 }
 
-void AddVolumnJob::walk()
+void AddVolumeJob::walk()
 {
     DBConnection connection;
     try {
@@ -74,10 +74,10 @@ void AddVolumnJob::walk()
     m_cancelled = populator.Cancelled.load();
 }
 
-AddVolumnResult AddVolumnJob::finish()
+AddVolumeResult AddVolumeJob::finish()
 {
     wait();
-    AddVolumnResult result;
+    AddVolumeResult result;
     result.counts = progress();
     {
         QMutexLocker lock(&m_mutex);

@@ -1,4 +1,4 @@
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/VolumeMedium.h"
 
 #include "app/DataProvider.h"
 #include "model/ModelSql.h"
@@ -9,19 +9,19 @@ namespace
 {
 
 const char* const kCreateTable =
-    "CREATE TABLE IF NOT EXISTS VolumnMedia ("
+    "CREATE TABLE IF NOT EXISTS VolumeMedia ("
     " VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
     " Uuid TEXT,"
     " Serial TEXT,"
     " PathInMedium TEXT)";
 const char* const kHasTable =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VolumnMedia'";
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VolumeMedia'";
 const char* const kRecord =
-    "INSERT OR REPLACE INTO VolumnMedia (VolumnID, Uuid, Serial, PathInMedium) VALUES (?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium) VALUES (?, ?, ?, ?)";
 const char* const kVolumnsWithPlaces =
     "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], m.VolumnID, m.Uuid, "
     "m.Serial, m.PathInMedium FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
-    "LEFT JOIN VolumnMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
+    "LEFT JOIN VolumeMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
     "ORDER BY v.VolumnID";
 const char* const kVolumnsOnly =
     "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], NULL, NULL, NULL, NULL "
@@ -51,7 +51,7 @@ MediumPlace placeOfRow(const SqlQuery& row)
     return place;
 }
 
-template <typename Visit> void forEachVolumn(DBConnection& connection, int volumnID, Visit visit)
+template <typename Visit> void forEachVolume(DBConnection& connection, int volumnID, Visit visit)
 {
     const char* sql = hasMediaTable(connection) ? kVolumnsWithPlaces : kVolumnsOnly;
     SqlQuery row(connection, QLatin1String(sql), {volumnID, volumnID});
@@ -66,7 +66,7 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-void RecordVolumnMedium(DBConnection& connection, int volumnID, const MediumPlace& place)
+void RecordVolumeMedium(DBConnection& connection, int volumnID, const MediumPlace& place)
 {
     if (!place.identified() || volumnID == 0)
         return;
@@ -76,33 +76,33 @@ void RecordVolumnMedium(DBConnection& connection, int volumnID, const MediumPlac
         {volumnID, textParam(place.uuid), textParam(place.serial), textParam(place.pathInMedium)});
 }
 
-MediumPlace StoredVolumnMedium(DBConnection& connection, int volumnID)
+MediumPlace StoredVolumeMedium(DBConnection& connection, int volumnID)
 {
     MediumPlace place;
     if (volumnID == 0)
         return place;
-    forEachVolumn(connection, volumnID, [&](const SqlQuery& row) { place = placeOfRow(row); });
+    forEachVolume(connection, volumnID, [&](const SqlQuery& row) { place = placeOfRow(row); });
     return place;
 }
 
-CataloguedVolumn FindCataloguedVolumn(DBConnection& connection, const QString& path,
+CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& path,
                                       const MediumPlace& place)
 {
-    CataloguedVolumn found;
+    CataloguedVolume found;
     const QString here = cleanPath(path);
-    forEachVolumn(connection, 0, [&](const SqlQuery& row) {
+    forEachVolume(connection, 0, [&](const SqlQuery& row) {
         const MediumPlace stored = placeOfRow(row);
         const bool same =
             stored.identified() && place.identified()
                 ? sameMedium(stored, place) && stored.pathInMedium == place.pathInMedium
                 : cleanPath(row.text(3)) == here;
         if (same)
-            found = CataloguedVolumn{int(row.int64(0)), row.text(1), row.text(4)};
+            found = CataloguedVolume{int(row.int64(0)), row.text(1), row.text(4)};
     });
     return found;
 }
 
-QString AlreadyCataloguedQuestion(const CataloguedVolumn& volumn)
+QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn)
 {
     return QStringLiteral("This disc is already catalogued as %1 (category %2). Update it instead?")
         .arg(volumn.name, volumn.category);

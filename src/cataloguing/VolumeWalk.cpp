@@ -1,11 +1,10 @@
-#include "cataloguing/VolumnWalk.h"
+#include "cataloguing/VolumeWalk.h"
 
 #include "cataloguing/Manage_Files.h"
 #include "metadata/SourceFile.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
 
 #include <dirent.h>
 #include <fcntl.h>

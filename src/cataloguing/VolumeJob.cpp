@@ -1,25 +1,25 @@
-#include "cataloguing/VolumnJob.h"
+#include "cataloguing/VolumeJob.h"
 
 #include <QThread>
 
-VolumnJob::VolumnJob(QObject* parent) : QObject(parent) {}
+VolumeJob::VolumeJob(QObject* parent) : QObject(parent) {}
 
-VolumnJob::~VolumnJob()
+VolumeJob::~VolumeJob()
 {
     stopWalk();
 }
 
-void VolumnJob::startWalk(const QString& name)
+void VolumeJob::startWalk(const QString& name)
 {
     m_thread.reset(QThread::create([this] { walk(); }));
     m_thread->setObjectName(name);
     // Deep trees recurse deeply; give the walk room.
     m_thread->setStackSize(16 * 1024 * 1024);
-    connect(m_thread.get(), &QThread::finished, this, &VolumnJob::walkEnded);
+    connect(m_thread.get(), &QThread::finished, this, &VolumeJob::walkEnded);
     m_thread->start();
 }
 
-void VolumnJob::stopWalk()
+void VolumeJob::stopWalk()
 {
     if (m_thread) {
         cancel();
@@ -27,30 +27,30 @@ void VolumnJob::stopWalk()
     }
 }
 
-bool VolumnJob::isRunning() const
+bool VolumeJob::isRunning() const
 {
     return m_thread && m_thread->isRunning();
 }
 
-void VolumnJob::cancel()
+void VolumeJob::cancel()
 {
     m_cancel.store(true);
 }
 
-bool VolumnJob::wait(int ms)
+bool VolumeJob::wait(int ms)
 {
     if (!m_thread)
         return true;
     return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
 }
 
-ScanProgress VolumnJob::progress() const
+ScanProgress VolumeJob::progress() const
 {
     QMutexLocker lock(&m_mutex);
     return m_progress;
 }
 
-void VolumnJob::setProgress(const ScanProgress& progress)
+void VolumeJob::setProgress(const ScanProgress& progress)
 {
     QMutexLocker lock(&m_mutex);
     m_progress = progress;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cataloguing/VolumnJob.h"
+#include "cataloguing/VolumeJob.h"
 
 #include <QString>
 
@@ -10,28 +10,28 @@ class TVolumn;
 // Reads the medium behind `path` into a new volume: its name is the volume label, or the
 // last component of the path when there is none; its serial number and drive type; its
 // path with a trailing separator. The description is cleared.
-void ReadVolumnMedium(TVolumn& volumn, const QString& path);
+void ReadVolumeMedium(TVolumn& volumn, const QString& path);
 
 // How adding a volume ended.
-struct AddVolumnResult {
+struct AddVolumeResult {
     bool cancelled = false; // the volume's row is gone and the object must be released
     QString error;          // a catalogue write failed and ended the walk early
     ScanProgress counts;    // the final counters
 };
 
 // Adding one volume: its row is stored on the caller's connection, then its path is walked
-// on a worker thread (see VolumnJob). The desktop's progress dialog and pixlore-cli both run
+// on a worker thread (see VolumeJob). The desktop's progress dialog and pixlore-cli both run
 // it.
 //
-//   AddVolumnJob job(session.connection(), volumn);
+//   AddVolumeJob job(session.connection(), volumn);
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
-//   AddVolumnResult r = job.finish();
-class AddVolumnJob : public VolumnJob
+//   AddVolumeResult r = job.finish();
+class AddVolumeJob : public VolumeJob
 {
     Q_OBJECT
 public:
-    AddVolumnJob(DBConnection& connection, TVolumn& volumn, QObject* parent = nullptr);
-    ~AddVolumnJob() override;
+    AddVolumeJob(DBConnection& connection, TVolumn& volumn, QObject* parent = nullptr);
+    ~AddVolumeJob() override;
 
     // Rows per transaction of the walk.
     int batchSize = 2000;
@@ -41,7 +41,7 @@ public:
     bool start() override;
     // Called once the walk has ended, on the caller's thread: hands the filled volume back
     // to the caller's connection, or deletes the volume's row after a cancel.
-    AddVolumnResult finish();
+    AddVolumeResult finish();
 
 private:
     void walk() override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MountTable.h"
-#include "cataloguing/VolumnJob.h"
+#include "cataloguing/VolumeJob.h"
 
 #include <QString>
 
@@ -30,7 +30,7 @@ QString UpdateSummaryText(const UpdateCounts& counts);
 // Brings the stored rows of one catalogued volume in line with what its disc holds now, on
 // the given connection and the calling thread.
 //
-// The walk takes the same entries as adding a volume (see VolumnWalk.h). Entries are
+// The walk takes the same entries as adding a volume (see VolumeWalk.h). Entries are
 // matched to stored rows by their path below the root: a file whose size and modification
 // time are unchanged keeps its row, key, texts, description and thumbnail and is not opened;
 // a changed file is read again (texts and thumbnail) and keeps its key and description; new
@@ -41,13 +41,13 @@ QString UpdateSummaryText(const UpdateCounts& counts);
 // Everything happens in one transaction: a cancelled or failed update, or a process killed
 // at any moment, leaves the volume as it was. Only one folder's stored rows per level of the
 // walk are held at a time, so memory does not grow with the size of the volume.
-class TVolumnUpdater
+class TVolumeUpdater
 {
 public:
-    TVolumnUpdater(DBConnection& connection, int volumnID);
-    ~TVolumnUpdater();
-    TVolumnUpdater(const TVolumnUpdater&) = delete;
-    TVolumnUpdater& operator=(const TVolumnUpdater&) = delete;
+    TVolumeUpdater(DBConnection& connection, int volumnID);
+    ~TVolumeUpdater();
+    TVolumeUpdater(const TVolumeUpdater&) = delete;
+    TVolumeUpdater& operator=(const TVolumeUpdater&) = delete;
 
     enum class Outcome { Done, Cancelled, Failed };
     Outcome Execute();
@@ -83,33 +83,33 @@ private:
 };
 
 // How an update ended.
-struct UpdateVolumnResult {
+struct UpdateVolumeResult {
     bool cancelled = false; // nothing was changed
     QString error;          // the update failed; nothing was changed
     UpdateCounts counts;    // what changed (when neither of the above)
     ScanProgress progress;  // the final counters
 };
 
-// Updating one volume on a worker thread (see VolumnJob), as AddVolumnJob adds one; the
+// Updating one volume on a worker thread (see VolumeJob), as AddVolumeJob adds one; the
 // scan progress dialog and pixlore-cli run either.
 //
-//   UpdateVolumnJob job(session.connection(), volumnID, pathOrEmpty);
+//   UpdateVolumeJob job(session.connection(), volumnID, pathOrEmpty);
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
-//   UpdateVolumnResult r = job.finish(&volumnObject);
-class UpdateVolumnJob : public VolumnJob
+//   UpdateVolumeResult r = job.finish(&volumnObject);
+class UpdateVolumeJob : public VolumeJob
 {
     Q_OBJECT
 public:
-    UpdateVolumnJob(DBConnection& connection, int volumnID, const QString& rootPath = QString(),
+    UpdateVolumeJob(DBConnection& connection, int volumnID, const QString& rootPath = QString(),
                     QObject* parent = nullptr);
-    ~UpdateVolumnJob() override;
+    ~UpdateVolumeJob() override;
 
     // Starts the walk; false when there is no such volume.
     bool start() override;
     // Called once the walk has ended, on the caller's thread. When a volume object is given
     // and the update went through, its folders and totals are read again on the caller's
     // connection.
-    UpdateVolumnResult finish(TVolumn* reload = nullptr);
+    UpdateVolumeResult finish(TVolumn* reload = nullptr);
 
 private:
     void walk() override;
@@ -118,5 +118,5 @@ private:
     int m_volumnID;
     QString m_rootPath;
     QString m_databasePath;
-    UpdateVolumnResult m_result;
+    UpdateVolumeResult m_result;
 };

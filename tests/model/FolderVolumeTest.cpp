@@ -9,7 +9,7 @@ namespace
 
 const QDateTime kScanDate(QDate(2004, 11, 23), QTime(18, 5, 8));
 
-class FolderVolumnTest : public CatalogueTest
+class FolderVolumeTest : public CatalogueTest
 {
 protected:
     void SetUp() override
@@ -20,7 +20,7 @@ protected:
 
     // A volume made the way the scan makes one: stored first, then each folder before its
     // contents, each file saved as it is found.
-    std::unique_ptr<TVolumn> newVolumn(const QString& name)
+    std::unique_ptr<TVolumn> newVolume(const QString& name)
     {
         auto volumn = std::make_unique<TVolumn>(db);
         volumn->CategoryID = category;
@@ -61,7 +61,7 @@ protected:
         return added;
     }
 
-    const TVolumn& onlyVolumn(const TCatalog& catalog)
+    const TVolumn& onlyVolume(const TCatalog& catalog)
     {
         return *catalog.Categories.at(0)->Volumns.at(0);
     }
@@ -71,11 +71,11 @@ protected:
 
 } // namespace
 
-TEST_F(FolderVolumnTest, FolderTotalsCoverTheWholeSubtreeBeforeAndAfterARestart)
+TEST_F(FolderVolumeTest, FolderTotalsCoverTheWholeSubtreeBeforeAndAfterARestart)
 {
     // A holds files of 100 and 200 bytes and subfolder B with one of 50 bytes; the root holds
     // a file of 1000 bytes and an empty folder.
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     TFolder& a = newFolder(*volumn, nullptr, "A");
     newFile(*volumn, &a, "one.txt", 100);
     newFile(*volumn, &a, "two.txt", 200);
@@ -101,7 +101,7 @@ TEST_F(FolderVolumnTest, FolderTotalsCoverTheWholeSubtreeBeforeAndAfterARestart)
     }
 
     TCatalog catalog(db);
-    const TVolumn& loaded = onlyVolumn(catalog);
+    const TVolumn& loaded = onlyVolume(catalog);
     ASSERT_EQ(namesOf(loaded.Folders), (QStringList{"A", "Empty"}));
     const TFolder& loadedA = *loaded.Folders[0];
     {
@@ -119,9 +119,9 @@ TEST_F(FolderVolumnTest, FolderTotalsCoverTheWholeSubtreeBeforeAndAfterARestart)
     EXPECT_EQ(catalog.Categories[0]->Volumns[0]->TotalSize(), 1350);
 }
 
-TEST_F(FolderVolumnTest, LoadedFileRecordsCarryKeyNameFolderSizeAndDate)
+TEST_F(FolderVolumeTest, LoadedFileRecordsCarryKeyNameFolderSizeAndDate)
 {
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     TFolder& a = newFolder(*volumn, nullptr, "A");
     const TBaseFile& saved = newFile(*volumn, &a, "IMG_1.JPG", 4096);
 
@@ -137,10 +137,10 @@ TEST_F(FolderVolumnTest, LoadedFileRecordsCarryKeyNameFolderSizeAndDate)
     EXPECT_EQ(file.DateModified, kScanDate);
 }
 
-TEST_F(FolderVolumnTest, SumsOfLargeFilesDoNotOverflow)
+TEST_F(FolderVolumeTest, SumsOfLargeFilesDoNotOverflow)
 {
     const qint64 threeGiB = 3LL * 1024 * 1024 * 1024;
-    auto volumn = newVolumn("Video");
+    auto volumn = newVolume("Video");
     TFolder& a = newFolder(*volumn, nullptr, "Films");
     newFile(*volumn, &a, "one.avi", threeGiB);
     newFile(*volumn, &a, "two.avi", threeGiB);
@@ -148,15 +148,15 @@ TEST_F(FolderVolumnTest, SumsOfLargeFilesDoNotOverflow)
 
     EXPECT_EQ(a.TotalSize(), 2 * threeGiB);
     TCatalog catalog(db);
-    EXPECT_EQ(onlyVolumn(catalog).Folders[0]->TotalSize(), 2 * threeGiB);
-    EXPECT_EQ(onlyVolumn(catalog).TotalSize(), 3 * threeGiB);
+    EXPECT_EQ(onlyVolume(catalog).Folders[0]->TotalSize(), 2 * threeGiB);
+    EXPECT_EQ(onlyVolume(catalog).TotalSize(), 3 * threeGiB);
     EXPECT_EQ(QueryValue(db, "SELECT [Size] FROM Files WHERE FileName = 'one.avi'").toLongLong(),
               threeGiB);
 }
 
-TEST_F(FolderVolumnTest, ListsAreInNameOrderAndDuplicateNamesKeepTheirOwnRows)
+TEST_F(FolderVolumeTest, ListsAreInNameOrderAndDuplicateNamesKeepTheirOwnRows)
 {
-    const int v = insertVolumn(category, "Disc");
+    const int v = insertVolume(category, "Disc");
     const int parent = insertFolder(v, 0, "Parent");
     insertFolder(v, parent, "b");
     insertFolder(v, parent, "a");
@@ -177,9 +177,9 @@ TEST_F(FolderVolumnTest, ListsAreInNameOrderAndDuplicateNamesKeepTheirOwnRows)
     EXPECT_EQ(namesOf(volumn.Files()), (QStringList{"root a", "root b"}));
 }
 
-TEST_F(FolderVolumnTest, DuplicateFoldersAreStoredTwiceAndEachKeyIsReadBack)
+TEST_F(FolderVolumeTest, DuplicateFoldersAreStoredTwiceAndEachKeyIsReadBack)
 {
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     TFolder& first = newFolder(*volumn, nullptr, "Same");
     TFolder& second = newFolder(*volumn, nullptr, "Same");
     EXPECT_GT(second.ID, first.ID);
@@ -191,9 +191,9 @@ TEST_F(FolderVolumnTest, DuplicateFoldersAreStoredTwiceAndEachKeyIsReadBack)
               second.ID);
 }
 
-TEST_F(FolderVolumnTest, DescriptionsAndDatesOfFoldersAtEveryDepthSurviveASave)
+TEST_F(FolderVolumeTest, DescriptionsAndDatesOfFoldersAtEveryDepthSurviveASave)
 {
-    const int v = insertVolumn(category, "Disc");
+    const int v = insertVolume(category, "Disc");
     const int top = insertFolder(v, 0, "Top", "top text", "2001-02-03 04:05:06");
     insertFolder(v, top, "Sub", "Ärger's sub text", "2002-03-04 05:06:08");
     const int undated = insertFolder(v, top, "Undated", QVariant(), "x");
@@ -234,9 +234,9 @@ TEST_F(FolderVolumnTest, DescriptionsAndDatesOfFoldersAtEveryDepthSurviveASave)
         "2002-03-04 05:06:08");
 }
 
-TEST_F(FolderVolumnTest, ANewFolderRowHoldsNoDescription)
+TEST_F(FolderVolumeTest, ANewFolderRowHoldsNoDescription)
 {
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     TFolder& folder = newFolder(*volumn, nullptr, "A");
     EXPECT_EQ(QueryValue(db,
                          "SELECT FolderName, Path, DateModified, ParentFolderID, VolumnID "
@@ -248,9 +248,9 @@ TEST_F(FolderVolumnTest, ANewFolderRowHoldsNoDescription)
         QueryValue(db, "SELECT Description FROM Folders WHERE FolderID = ?", {folder.ID}).isNull());
 }
 
-TEST_F(FolderVolumnTest, LoadingAFolderAgainRecountsWithoutDoublingItsFiles)
+TEST_F(FolderVolumeTest, LoadingAFolderAgainRecountsWithoutDoublingItsFiles)
 {
-    const int v = insertVolumn(category, "Disc");
+    const int v = insertVolume(category, "Disc");
     const int a = insertFolder(v, 0, "A");
     insertFile(v, a, "one", 100);
     insertFile(v, a, "two", 200);
@@ -270,9 +270,9 @@ TEST_F(FolderVolumnTest, LoadingAFolderAgainRecountsWithoutDoublingItsFiles)
     EXPECT_EQ(folder.TotalSize(), 350);
 }
 
-TEST_F(FolderVolumnTest, SettingAKeyLoadsThatObjectsSubtree)
+TEST_F(FolderVolumeTest, SettingAKeyLoadsThatObjectsSubtree)
 {
-    const int v = insertVolumn(category, "Disc");
+    const int v = insertVolume(category, "Disc");
     const int a = insertFolder(v, 0, "A");
     const int b = insertFolder(v, a, "B");
     insertFolder(v, b, "C");
@@ -304,9 +304,9 @@ TEST_F(FolderVolumnTest, SettingAKeyLoadsThatObjectsSubtree)
     EXPECT_EQ(cat.FileCount(), 3);
 }
 
-TEST_F(FolderVolumnTest, StoringAVolumeInsertsOnceThenUpdatesOnlyNameDescriptionAndCategory)
+TEST_F(FolderVolumeTest, StoringAVolumeInsertsOnceThenUpdatesOnlyNameDescriptionAndCategory)
 {
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     const int other = insertCategory(0, "Other");
     volumn->Name = "Disc One's";
     volumn->Description = "Ärger";
@@ -326,11 +326,11 @@ TEST_F(FolderVolumnTest, StoringAVolumeInsertsOnceThenUpdatesOnlyNameDescription
         (QVariantList{other, "Disc One's", "Fixed Drive", "1234-ABCD", "/media/disc/", "Ärger"}));
 
     // The same name and serial number twice: the second key is read back.
-    auto twin = newVolumn("Disc One's");
+    auto twin = newVolume("Disc One's");
     EXPECT_GT(twin->ID, volumn->ID);
 }
 
-TEST_F(FolderVolumnTest, AFailedVolumeInsertLeavesTheVolumeNew)
+TEST_F(FolderVolumeTest, AFailedVolumeInsertLeavesTheVolumeNew)
 {
     db.exec("CREATE TRIGGER Refuse BEFORE INSERT ON Volumns BEGIN "
             "SELECT RAISE(ABORT, 'refused by the test'); END");
@@ -344,9 +344,9 @@ TEST_F(FolderVolumnTest, AFailedVolumeInsertLeavesTheVolumeNew)
     EXPECT_EQ(home.sink.count("command"), 1);
 }
 
-TEST_F(FolderVolumnTest, AFailedFolderInsertIsThrownAndTheKeyStaysZero)
+TEST_F(FolderVolumeTest, AFailedFolderInsertIsThrownAndTheKeyStaysZero)
 {
-    auto volumn = newVolumn("Disc 1");
+    auto volumn = newVolume("Disc 1");
     db.exec("CREATE TRIGGER Refuse BEFORE INSERT ON Folders BEGIN "
             "SELECT RAISE(ABORT, 'refused by the test'); END");
     TFolder folder(db);
@@ -359,10 +359,10 @@ TEST_F(FolderVolumnTest, AFailedFolderInsertIsThrownAndTheKeyStaysZero)
     EXPECT_EQ(home.sink.count("command"), 1);
 }
 
-TEST_F(FolderVolumnTest, DeletingAVolumeTakesItsFoldersFilesAndThumbnailsAlong)
+TEST_F(FolderVolumeTest, DeletingAVolumeTakesItsFoldersFilesAndThumbnailsAlong)
 {
-    auto volumn = newVolumn("Disc 1");
-    auto keep = newVolumn("Disc 2");
+    auto volumn = newVolume("Disc 1");
+    auto keep = newVolume("Disc 2");
     TFolder& a = newFolder(*volumn, nullptr, "A");
     TBaseFile& image = newFile(*volumn, &a, "x.jpg", 10);
     db.exec("INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (?, x'ffd8ffd9')", {image.ID});
@@ -375,7 +375,7 @@ TEST_F(FolderVolumnTest, DeletingAVolumeTakesItsFoldersFilesAndThumbnailsAlong)
     EXPECT_EQ(rowCount("Thumbnails"), 0);
 }
 
-TEST_F(FolderVolumnTest, AScannedVolumeCanBeHandedToAnotherConnection)
+TEST_F(FolderVolumeTest, AScannedVolumeCanBeHandedToAnotherConnection)
 {
     DBConnection scanConnection;
     scanConnection.open(home.file("Data.mdb"));

@@ -1,10 +1,10 @@
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/UpdateVolume.h"
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
-#include "cataloguing/VolumnMedium.h"
-#include "cataloguing/VolumnWalk.h"
+#include "cataloguing/VolumeMedium.h"
+#include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 #include "model/ModelSql.h"
@@ -120,14 +120,14 @@ QString UpdateSummaryText(const UpdateCounts& counts)
 }
 
 // One run of the update: the walk, its reader pool and the rows waiting to be written.
-struct TVolumnUpdater::Walk {
+struct TVolumeUpdater::Walk {
     struct Pending {
         std::unique_ptr<TBaseFile> file;
         bool isNew = false;
         std::optional<QFuture<void>> read;
     };
 
-    Walk(TVolumnUpdater& owner, DBConnection& db, int volumnID, const QString& folderPath)
+    Walk(TVolumeUpdater& owner, DBConnection& db, int volumnID, const QString& folderPath)
         : owner(owner), db(db), volumnID(volumnID), folderPath(folderPath)
     {
         if (owner.ReaderThreads > 0) {
@@ -337,7 +337,7 @@ struct TVolumnUpdater::Walk {
         }
     }
 
-    TVolumnUpdater& owner;
+    TVolumeUpdater& owner;
     DBConnection& db;
     const int volumnID;
     const QString folderPath;
@@ -348,14 +348,14 @@ struct TVolumnUpdater::Walk {
     UpdateCounts counts;
 };
 
-TVolumnUpdater::TVolumnUpdater(DBConnection& connection, int volumnID)
+TVolumeUpdater::TVolumeUpdater(DBConnection& connection, int volumnID)
     : m_connection(connection), m_volumnID(volumnID)
 {
 }
 
-TVolumnUpdater::~TVolumnUpdater() = default;
+TVolumeUpdater::~TVolumeUpdater() = default;
 
-TVolumnUpdater::Outcome TVolumnUpdater::Execute()
+TVolumeUpdater::Outcome TVolumeUpdater::Execute()
 {
     auto fail = [this](const QString& message) {
         Error = message;
@@ -378,7 +378,7 @@ TVolumnUpdater::Outcome TVolumnUpdater::Execute()
     // An empty mount point where the disc used to be, or another disc, would look like a
     // volume whose every file was deleted.
     const MediumPlace here = PlaceOf(root);
-    const MediumPlace stored = StoredVolumnMedium(m_connection, m_volumnID);
+    const MediumPlace stored = StoredVolumeMedium(m_connection, m_volumnID);
     if (stored.identified() && here.identified() && !sameMedium(stored, here))
         return fail(QStringLiteral("The disc at %1 is not the one catalogued as %2.")
                         .arg(root, VolumnName));
@@ -393,7 +393,7 @@ TVolumnUpdater::Outcome TVolumnUpdater::Execute()
         m_walk->updateFolder(rootBytes, 0, false);
         m_walk->writePending();
         m_walk->checkCancel(); // a cancel that came after the last entry still counts
-        RecordVolumnMedium(m_connection, m_volumnID, here);
+        RecordVolumeMedium(m_connection, m_volumnID, here);
         transaction.commit();
     } catch (const CancelledWalk&) {
         outcome = Outcome::Cancelled;
@@ -414,19 +414,19 @@ TVolumnUpdater::Outcome TVolumnUpdater::Execute()
     return outcome;
 }
 
-UpdateVolumnJob::UpdateVolumnJob(DBConnection& connection, int volumnID, const QString& rootPath,
+UpdateVolumeJob::UpdateVolumeJob(DBConnection& connection, int volumnID, const QString& rootPath,
                                  QObject* parent)
-    : VolumnJob(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
+    : VolumeJob(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
       m_databasePath(connection.path())
 {
 }
 
-UpdateVolumnJob::~UpdateVolumnJob()
+UpdateVolumeJob::~UpdateVolumeJob()
 {
     stopWalk();
 }
 
-bool UpdateVolumnJob::start()
+bool UpdateVolumeJob::start()
 {
     if (QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID}).isNull())
         return false;
@@ -434,9 +434,9 @@ bool UpdateVolumnJob::start()
     return true;
 }
 
-void UpdateVolumnJob::walk()
+void UpdateVolumeJob::walk()
 {
-    UpdateVolumnResult result;
+    UpdateVolumeResult result;
     DBConnection connection;
     try {
         connection.open(m_databasePath);
@@ -447,15 +447,15 @@ void UpdateVolumnJob::walk()
         m_result = result;
         return;
     }
-    TVolumnUpdater updater(connection, m_volumnID);
+    TVolumeUpdater updater(connection, m_volumnID);
     updater.RootPath = m_rootPath;
     updater.CancelRequest = &cancelRequest();
     updater.ReaderThreads = readerThreads;
     updater.ThumbnailSize = thumbnailSize;
     updater.CompressionQuality = compressionQuality;
     updater.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
-    const TVolumnUpdater::Outcome outcome = updater.Execute();
-    result.cancelled = outcome == TVolumnUpdater::Outcome::Cancelled;
+    const TVolumeUpdater::Outcome outcome = updater.Execute();
+    result.cancelled = outcome == TVolumeUpdater::Outcome::Cancelled;
     result.error = updater.Error;
     result.counts = updater.Counts;
     result.progress = ScanProgress{progress().path, updater.Progress.folders,
@@ -465,10 +465,10 @@ void UpdateVolumnJob::walk()
     m_result = result;
 }
 
-UpdateVolumnResult UpdateVolumnJob::finish(TVolumn* reload)
+UpdateVolumeResult UpdateVolumeJob::finish(TVolumn* reload)
 {
     wait();
-    UpdateVolumnResult result;
+    UpdateVolumeResult result;
     {
         QMutexLocker lock(&m_mutex);
         result = m_result;

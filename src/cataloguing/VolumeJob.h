@@ -17,11 +17,11 @@ class QThread;
 //
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   auto result = job.finish();   // the kind's own result, on the caller's thread
-class VolumnJob : public QObject
+class VolumeJob : public QObject
 {
     Q_OBJECT
 public:
-    ~VolumnJob() override;
+    ~VolumeJob() override;
 
     // Stores what the walk needs and starts it. False when it cannot start (the reason has
     // been reported); nothing runs then.
@@ -45,7 +45,7 @@ Q_SIGNALS:
     void walkEnded();
 
 protected:
-    explicit VolumnJob(QObject* parent);
+    explicit VolumeJob(QObject* parent);
     // Runs walk() on a thread named `name`.
     void startWalk(const QString& name);
     // Cancels and waits for the walk; a kind's destructor calls it while walk() still exists.

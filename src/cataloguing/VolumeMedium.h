@@ -8,18 +8,18 @@ class DBConnection;
 
 // Which medium, and which place on it, each catalogued volume came from, so that a disc or
 // card that is added again is recognised wherever it is mounted now. Kept in a table of its
-// own beside Volumns (VolumnMedia, made on first use), one row per volume, removed with it.
+// own beside Volumns (VolumeMedia, made on first use), one row per volume, removed with it.
 
 // Records (or replaces) the place of a volume. Places that name no medium are not recorded.
 // Throws SqlError.
-void RecordVolumnMedium(DBConnection& connection, int volumnID, const MediumPlace& place);
+void RecordVolumeMedium(DBConnection& connection, int volumnID, const MediumPlace& place);
 
 // The place a volume was catalogued from. A volume catalogued before places were recorded
 // has its serial number, and lay at its medium's root when it has one.
-MediumPlace StoredVolumnMedium(DBConnection& connection, int volumnID);
+MediumPlace StoredVolumeMedium(DBConnection& connection, int volumnID);
 
 // A catalogued volume found for a place.
-struct CataloguedVolumn {
+struct CataloguedVolume {
     int id = 0; // 0: none
     QString name;
     QString category;
@@ -29,8 +29,8 @@ struct CataloguedVolumn {
 // same UUID, or serial, and the same path on the medium. Where either side's medium cannot
 // be told apart, the same path on this system. The latest such volume; none when there is
 // no such volume.
-CataloguedVolumn FindCataloguedVolumn(DBConnection& connection, const QString& path,
+CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& path,
                                       const MediumPlace& place);
 
 // "This disc is already catalogued as NAME (category CATEGORY). Update it instead?"
-QString AlreadyCataloguedQuestion(const CataloguedVolumn& volumn);
+QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn);
