@@ -12,9 +12,9 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Manage_Utilities.h"
-#include "cataloguing/AddVolumn.h"
+#include "cataloguing/AddVolume.h"
 #include "model/Manage_Objects.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 #include "ui/Form_AddingVolumn.h"
 
 #include <QApplication>
@@ -48,7 +48,7 @@ Run runScan(const QString& root, int cancelAtFiles)
     CreateCatalogue(db);
     db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
     TVolumn volumn(db);
-    ReadVolumnMedium(volumn, root);
+    ReadVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
     TPixlorePreferences preferences;
     preferences.ThumbnailSize = PrefKeys::kDefaultThumbnailSize;

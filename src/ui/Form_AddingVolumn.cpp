@@ -1,10 +1,10 @@
 #include "ui/Form_AddingVolumn.h"
 
 #include "app/Messages.h"
-#include "cataloguing/AddVolumn.h"
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/AddVolume.h"
+#include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 #include "ui/DialogKit.h"
 
 #include <QCloseEvent>
@@ -84,9 +84,9 @@ TfrmAddingVolumn::TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& p
                                    QWidget* parent)
     : TfrmAddingVolumn(
           Walk{QStringLiteral("Adding Volumn"), volumn.Path,
-               [&volumn] { return std::make_unique<AddVolumnJob>(volumn.connection(), volumn); },
-               [](VolumnJob& job, QString& error) {
-                   const AddVolumnResult result = static_cast<AddVolumnJob&>(job).finish();
+               [&volumn] { return std::make_unique<AddVolumeJob>(volumn.connection(), volumn); },
+               [](VolumeJob& job, QString& error) {
+                   const AddVolumeResult result = static_cast<AddVolumeJob&>(job).finish();
                    error = result.error;
                    return result.cancelled;
                }},
@@ -137,7 +137,7 @@ TfrmAddingVolumn::TfrmAddingVolumn(Walk walk, const TPixlorePreferences& prefere
 
     // The volume's path as it was chosen, shortened for the label; the label elides
     // further in the middle should the shortened text still not fit.
-    m_ui.lblVolumn->setFullText(shortVolumnPathText(m_walk.path));
+    m_ui.lblVolumn->setFullText(shortVolumePathText(m_walk.path));
 
     connect(m_ui.btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     m_refresh.setInterval(kRefreshMs);
@@ -161,7 +161,7 @@ void TfrmAddingVolumn::RunScan()
     m_job = m_walk.makeJob();
     m_job->thumbnailSize = m_preferences.ThumbnailSize;
     m_job->compressionQuality = m_preferences.CompressionQuality;
-    connect(m_job.get(), &VolumnJob::walkEnded, this, [this] { walkEnded(); });
+    connect(m_job.get(), &VolumeJob::walkEnded, this, [this] { walkEnded(); });
     if (!m_job->start()) {
         m_finished = true;
         m_outcome = AddVolumnOutcome::NotStarted;
@@ -238,16 +238,16 @@ AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& pr
     return dialog.outcome();
 }
 
-UpdateVolumnResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
                                       const TPixlorePreferences& preferences, QWidget* parent)
 {
-    UpdateVolumnResult result;
+    UpdateVolumeResult result;
     TfrmAddingVolumn dialog(
         TfrmAddingVolumn::Walk{
             QStringLiteral("Updating Volumn"), path.isEmpty() ? volumn.Path : path,
-            [&] { return std::make_unique<UpdateVolumnJob>(volumn.connection(), volumn.ID, path); },
-            [&](VolumnJob& job, QString& error) {
-                result = static_cast<UpdateVolumnJob&>(job).finish(&volumn);
+            [&] { return std::make_unique<UpdateVolumeJob>(volumn.connection(), volumn.ID, path); },
+            [&](VolumeJob& job, QString& error) {
+                result = static_cast<UpdateVolumeJob&>(job).finish(&volumn);
                 error = result.error;
                 return result.cancelled;
             }},

@@ -12,8 +12,8 @@ class QLabel;
 class QPushButton;
 class TPixlorePreferences;
 class TVolumn;
-class VolumnJob;
-struct UpdateVolumnResult;
+class VolumeJob;
+struct UpdateVolumeResult;
 
 // How adding a volume through the progress dialog ended.
 enum class AddVolumnOutcome {
@@ -46,8 +46,8 @@ public:
     struct Walk {
         QString caption;
         QString path;
-        std::function<std::unique_ptr<VolumnJob>()> makeJob;
-        std::function<bool(VolumnJob& job, QString& error)> finishJob;
+        std::function<std::unique_ptr<VolumeJob>()> makeJob;
+        std::function<bool(VolumeJob& job, QString& error)> finishJob;
     };
 
     // Adding `volumn` ("Adding Volumn").
@@ -82,7 +82,7 @@ private:
     Ui m_ui;
     Walk m_walk;
     const TPixlorePreferences& m_preferences;
-    std::unique_ptr<VolumnJob> m_job;
+    std::unique_ptr<VolumeJob> m_job;
     QTimer m_refresh;
     bool m_started = false;
     bool m_finished = false;
@@ -118,5 +118,5 @@ AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& pr
 // (empty: its stored path). When it went through, the volume object has been read again and
 // the summary "N added, M changed, K removed, U unchanged" is shown; a failure is shown
 // and leaves the volume as it was.
-UpdateVolumnResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
                                       const TPixlorePreferences& preferences, QWidget* parent);

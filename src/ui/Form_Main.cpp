@@ -8,7 +8,7 @@
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
 #include "ui/ContentsModel.h"
 #include "ui/Form_AddingVolumn.h"

@@ -1,6 +1,6 @@
 #include "ui/Form_Preferences.h"
 
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 #include "ui/DialogKit.h"
 
 #include <QCheckBox>

@@ -2,13 +2,13 @@
 
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
-#include "cataloguing/AddVolumn.h"
-#include "cataloguing/UpdateVolumn.h"
-#include "cataloguing/VolumnMedium.h"
+#include "cataloguing/AddVolume.h"
+#include "cataloguing/UpdateVolume.h"
+#include "cataloguing/VolumeMedium.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "model/ObjectEdits.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 
@@ -192,7 +192,7 @@ void TfrmVolumn::FillMediaList()
 
 void TfrmVolumn::ReadPath(const QString& path)
 {
-    ReadVolumnMedium(*m_volumn, path);
+    ReadVolumeMedium(*m_volumn, path);
     m_ui.edtPath->setText(m_volumn->Path);
     m_ui.edtPath->setToolTip(m_volumn->Path);
     m_ui.edtPath->setCursorPosition(0);
@@ -262,20 +262,20 @@ bool TfrmVolumn::checkNewVolumn()
 bool TfrmVolumn::offerUpdateInstead()
 {
     const QString path = QDir::cleanPath(m_volumn->Path);
-    const CataloguedVolumn found =
-        FindCataloguedVolumn(m_volumn->connection(), path, mediumPlaceOf(path));
+    const CataloguedVolume found =
+        FindCataloguedVolume(m_volumn->connection(), path, mediumPlaceOf(path));
     if (found.id == 0 || !ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
         return false;
     // The catalogue's own object is read again after the update; without a catalogue, one
     // made for the purpose.
-    TVolumn* existing = m_catalog ? m_catalog->findVolumn(found.id) : nullptr;
+    TVolumn* existing = m_catalog ? m_catalog->findVolume(found.id) : nullptr;
     TVolumn own(m_volumn->connection());
     if (!existing) {
         own.SetID(found.id);
         own.Name = found.name;
         existing = &own;
     }
-    const UpdateVolumnResult result = ShowUpdatingVolumn(*existing, path, m_preferences, this);
+    const UpdateVolumeResult result = ShowUpdatingVolumn(*existing, path, m_preferences, this);
     if (!result.cancelled && result.error.isEmpty())
         m_updatedVolumnID = found.id;
     // Nothing new was added: the dialog closes as cancelled.
@@ -309,7 +309,7 @@ void TfrmVolumn::btnOKClick()
         }
         volumn.Store();
     } else if (m_catalog && categoryID != volumn.CategoryID) {
-        if (!m_catalog->MoveVolumn(volumn, categoryID))
+        if (!m_catalog->MoveVolume(volumn, categoryID))
             return;
     } else {
         volumn.Store();

@@ -120,7 +120,7 @@ TEST_F(CategoryDialog, SummaryCountsOwnVolumesWithThousandsSeparators)
 {
     const int photos = insertCategory(0, "Photos");
     const int sub = insertCategory(photos, "Sub");
-    const int disc = insertVolumn(photos, "Disc 1");
+    const int disc = insertVolume(photos, "Disc 1");
     const int folder = insertFolder(disc, 0, "DCIM");
     insertFolder(disc, folder, "100CANON");
     {
@@ -130,7 +130,7 @@ TEST_F(CategoryDialog, SummaryCountsOwnVolumesWithThousandsSeparators)
         transaction.commit();
     }
     // A subcategory's volumes are not the category's own.
-    const int other = insertVolumn(sub, "Disc 2");
+    const int other = insertVolume(sub, "Disc 2");
     insertFile(other, 0, "a.jpg", 10);
 
     TfrmCategory dialog;

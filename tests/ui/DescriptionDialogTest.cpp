@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        disc = insertVolumn(insertCategory(0, "Photos"), "Disc");
+        disc = insertVolume(insertCategory(0, "Photos"), "Disc");
         dcim = insertFolder(disc, 0, "DCIM");
         canon = insertFolder(disc, dcim, "100CANON");
         deeper = insertFolder(disc, canon, "EDITED");
@@ -42,7 +42,7 @@ protected:
                 search(f->SubFolders);
             }
         };
-        search(root->findVolumn(disc)->Folders);
+        search(root->findVolume(disc)->Folders);
         ASSERT_NE(found, nullptr);
         dialog = std::make_unique<TfrmFolder>();
         dialog->ShowFolder(*found);
@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        disc = insertVolumn(insertCategory(0, "Photos"), "Disc 1");
+        disc = insertVolume(insertCategory(0, "Photos"), "Disc 1");
     }
     int disc = 0;
 };

@@ -6,7 +6,7 @@
 #include "app/DataProvider.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
-#include "model/Preferences.h"
+#include "app/Preferences.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -37,7 +37,7 @@ protected:
                 {parent, name, imageIndex});
         return int(db.lastInsertId());
     }
-    int insertVolumn(int category, const QString& name)
+    int insertVolume(int category, const QString& name)
     {
         db.exec("INSERT INTO Volumns (CategoryID, VolumnName, [Type], SerialNumber, Path, "
                 "Description) VALUES (?, ?, 'CD-ROM Drive', '1234-ABCD', '/media/disc/', "

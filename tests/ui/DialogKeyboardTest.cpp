@@ -38,7 +38,7 @@ protected:
     {
         DialogTest::SetUp();
         const int photos = insertCategory(0, "Photos");
-        disc = insertVolumn(photos, "Disc");
+        disc = insertVolume(photos, "Disc");
         insertFolder(disc, 0, "DCIM");
         file = insertFile(disc, 0, "a.jpg", 100);
     }
@@ -56,7 +56,7 @@ protected:
             },
             [this] {
                 auto d = std::make_unique<TfrmVolumn>(preferences);
-                d->ShowVolumn(*catalog().findVolumn(disc), false, &catalog());
+                d->ShowVolumn(*catalog().findVolume(disc), false, &catalog());
                 auto& ui = d->ui();
                 return Built{std::move(d),
                              {{Qt::Key_C, ui.cboCategory},
@@ -65,7 +65,7 @@ protected:
             },
             [this] {
                 auto d = std::make_unique<TfrmFolder>();
-                d->ShowFolder(*catalog().findVolumn(disc)->Folders.front());
+                d->ShowFolder(*catalog().findVolume(disc)->Folders.front());
                 auto& ui = d->ui();
                 return Built{std::move(d),
                              {{Qt::Key_D, ui.edtDesc}, {Qt::Key_A, ui.chkApplyToAll}}};

@@ -26,7 +26,7 @@ TEST_F(CatalogDialog, CountsOncePerRunAndShowsTheCatalogueFile)
         const int top = insertCategory(0, "Photos");
         insertCategory(top, "Trips");
         for (int i = 0; i < 1500; ++i)
-            insertVolumn(top, QStringLiteral("Disc %1").arg(i));
+            insertVolume(top, QStringLiteral("Disc %1").arg(i));
         transaction.commit();
     }
     TCatalog& root = catalog();

@@ -1,7 +1,7 @@
 #include "DialogFixture.h"
 
-#include "cataloguing/AddVolumn.h"
-#include "cataloguing/UpdateVolumn.h"
+#include "cataloguing/AddVolume.h"
+#include "cataloguing/UpdateVolume.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Form_Volumn.h"
@@ -156,11 +156,11 @@ TEST_F(VolumeDialog, ExistingVolumeShowsWhatIsStoredAndOkSavesWithoutScanning)
 {
     const int photos = insertCategory(0, "Photos");
     const int archive = insertCategory(0, "Archive");
-    const int disc = insertVolumn(photos, "Disc 1");
+    const int disc = insertVolume(photos, "Disc 1");
     const int dcim = insertFolder(disc, 0, "DCIM");
     insertFile(disc, dcim, "a.jpg", 2048);
     insertFile(disc, 0, "b.jpg", 4096);
-    TVolumn* volumn = catalog().findVolumn(disc);
+    TVolumn* volumn = catalog().findVolume(disc);
     ASSERT_NE(volumn, nullptr);
 
     TfrmVolumn dialog(preferences);
@@ -277,10 +277,10 @@ protected:
                 testing_support::writeFile(QStringLiteral("%1/%2.txt").arg(dir).arg(i), "x");
         }
     }
-    std::unique_ptr<TVolumn> newVolumn(int category)
+    std::unique_ptr<TVolumn> newVolume(int category)
     {
         auto volumn = std::make_unique<TVolumn>(db);
-        ReadVolumnMedium(*volumn, root);
+        ReadVolumeMedium(*volumn, root);
         volumn->CategoryID = category;
         return volumn;
     }
@@ -290,14 +290,14 @@ TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolum
 {
     const int photos = insertCategory(0, "Photos");
     makeTree(100, 100);
-    auto volumn = newVolumn(photos);
+    auto volumn = newVolume(photos);
     QStringList seenFiles;
     bool busyWhileRunning = false;
     whenModal([&](QWidget* modal) {
         auto* progress = qobject_cast<TfrmAddingVolumn*>(modal);
         ASSERT_NE(progress, nullptr);
         EXPECT_EQ(progress->windowTitle(), "Adding Volumn");
-        EXPECT_EQ(progress->ui().lblVolumn->fullText(), shortVolumnPathText(root + "/"));
+        EXPECT_EQ(progress->ui().lblVolumn->fullText(), shortVolumePathText(root + "/"));
         // Cancel once the counters show that the walk is under way.
         auto* poll = new QTimer(progress);
         QObject::connect(poll, &QTimer::timeout, progress, [&, progress, poll] {
@@ -326,7 +326,7 @@ TEST_F(ScanProgressDialog, EscapeAndTheCloseBoxCancelInsteadOfClosing)
     const int photos = insertCategory(0, "Photos");
     makeTree(20, 100);
     for (const bool escape : {true, false}) {
-        auto volumn = newVolumn(photos);
+        auto volumn = newVolume(photos);
         whenModal([escape](QWidget* modal) {
             if (escape)
                 QTest::keyClick(modal, Qt::Key_Escape);
@@ -346,7 +346,7 @@ TEST_F(ScanProgressDialog, AFailedWriteEndsTheScanWithOneMessageAndKeepsWhatWasS
     makeTree(3, 50);
     db.exec("CREATE TRIGGER refuse_files BEFORE INSERT ON Files "
             "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
-    auto volumn = newVolumn(photos);
+    auto volumn = newVolume(photos);
     EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
     ASSERT_EQ(sink().messages.size(), 1u);
     EXPECT_EQ(sink().messages[0].kind, "error");
@@ -387,7 +387,7 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
 {
     const int photos = insertCategory(0, "Photos");
     makeTree(60, 100);
-    auto volumn = newVolumn(photos);
+    auto volumn = newVolume(photos);
     ASSERT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
     QDir(root + "/big/f0").removeRecursively();
     testing_support::writeFile(root + "/big/f1/more.txt", "m");
@@ -398,14 +398,14 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
         EXPECT_EQ(modal->windowTitle(), "Updating Volumn");
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    const UpdateVolumnResult cancelled =
+    const UpdateVolumeResult cancelled =
         ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
     if (!cancelled.cancelled)
         GTEST_SKIP() << "the update ended before the cancel arrived";
     EXPECT_EQ(rowCount("Files"), files);
     EXPECT_TRUE(sink().messages.empty());
 
-    const UpdateVolumnResult done = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    const UpdateVolumeResult done = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
     EXPECT_FALSE(done.cancelled);
     EXPECT_EQ(UpdateSummaryText(done.counts).toStdString(),
               "3 added, 0 changed, 101 removed, 5965 unchanged");
