@@ -71,7 +71,9 @@ void AddVolumeJob::walk()
                              populator.FileCount.load(), populator.ErrorCount.load()});
     QMutexLocker lock(&m_mutex);
     m_error = populator.FatalError;
-    m_cancelled = populator.Cancelled.load();
+    // A cancel that came after the last entry, while the last files were still being read,
+    // is a cancel all the same: the user asked for the volume to go.
+    m_cancelled = populator.Cancelled.load() || cancelRequest().load();
 }
 
 AddVolumeResult AddVolumeJob::finish()

@@ -1,12 +1,13 @@
 #include "ui/DialogKit.h"
 
+#include "ui/Icons.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
@@ -221,18 +222,12 @@ ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& on
 
 QIcon categoryTypeIcon(int imageIndex)
 {
-    static const char* const kThemeNames[] = {"folder-pictures", "folder-music", "folder-videos",
-                                              "folder-documents"};
-    if (imageIndex < 0 || imageIndex > 3)
-        return QIcon();
-    const QIcon themed = QIcon::fromTheme(QLatin1String(kThemeNames[imageIndex]));
-    return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirIcon) : themed;
+    return imageIndex >= 0 && imageIndex <= 3 ? treeIcon(imageIndex) : QIcon();
 }
 
 QIcon volumnIcon()
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("drive-harddisk"));
-    return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon) : themed;
+    return treeIcon(TreeIcon::Volume);
 }
 
 namespace

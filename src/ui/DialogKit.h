@@ -87,7 +87,8 @@ struct ButtonRow {
 ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& onOk,
                  QWidget* left = nullptr);
 
-// The four category type icons (Image, Music, Video, Other) and the volume icon.
+// The four category type icons (Image, Music, Video, Other) and the volume icon, the
+// tree's own pictures.
 QIcon categoryTypeIcon(int imageIndex);
 QIcon volumnIcon();
 

@@ -219,6 +219,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     setHandler(actions.Action_Exit, this, [this] { close(); });
     setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
     setHandler(actions.miSearch, this, [this] { PageControl->setCurrentWidget(tstSearch); });
+    bindDialogCommands();
     // Export is enabled while a volume is selected (see TreeViewChange).
     actions.Action_ExportToHTML->setEnabled(false);
     resize(1000, 700);
@@ -674,18 +675,4 @@ void TfrmMain::HideThumbnailFrame()
 {
     if (ThumbnailFrame)
         ThumbnailFrame->hide();
-}
-
-// ---- commands the dialogs carry out
-
-void TfrmMain::ShowFileProperties(int fileID)
-{
-    // The file dialog takes it from here once it is part of the window.
-    (void)fileID;
-}
-
-void TfrmMain::EditFolder(TFolder& folder)
-{
-    // The folder dialog takes it from here once it is part of the window.
-    (void)folder;
 }

@@ -72,9 +72,19 @@ public:
     // and what the window showed of it is shown again.
     void UpdateVolumn(QTreeWidgetItem* volumeNode);
 
-    // Commands on a list row that the dialogs carry out.
-    void ShowFileProperties(int fileID);
+    // The dialogs (Form_MainDialogs.cpp). Each runs its dialog modally and brings the tree
+    // in line with what it changed.
+    bool EditCategory(TCategory& category);
+    bool EditVolumn(TVolumn& volumn, bool isNew);
     void EditFolder(TFolder& folder);
+    void ShowFileProperties(int fileID);
+    void ShowCatalogSummary();
+    // New Category; returns the new category's key, or 0 when the user cancelled.
+    int Action_NewCategoryExecute();
+    void Action_AddVolumnExecute();
+    void Action_PropertiesExecute();
+    void Action_PreferencesExecute();
+    void Action_AboutExecute();
 
     TCatalog* catalog() const { return Catalog.get(); }
     AppSession& session() const { return m_session; }
@@ -112,6 +122,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void bindDialogCommands();
+    TFolder* listedFolder(int folderID) const;
+    void moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent);
     QWidget* buildBrowsePage();
     QWidget* buildSearchPage();
     void buildStatusBar();

@@ -105,13 +105,15 @@ inline QString localNumber(const QString& english)
     return text;
 }
 
-// Runs `step` on the dialog that becomes modal next (a dialog's exec() blocks the test).
-inline void whenModal(std::function<void(QWidget*)> step)
+// Runs `step` on the dialog that becomes modal next, of the class named when one is named
+// (a dialog's exec() blocks the test).
+inline void whenModal(std::function<void(QWidget*)> step, const char* className = nullptr)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, [timer, step, className] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && (!className || modal->inherits(className))) {
             timer->stop();
             timer->deleteLater();
             step(modal);
