@@ -490,8 +490,17 @@ void TfrmMain::UpdateVolumn(QTreeWidgetItem* volumeNode)
     if (nodeKind(volumeNode) != NodeKind::Volume)
         return;
     auto* volumn = static_cast<TVolumn*>(nodeObject(volumeNode));
-    // The folder nodes point at folder objects that the update reads again: they go first,
-    // and the volume's node takes the place of a selected one among them.
+    dropFolderNodes(volumeNode);
+    ShowUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
+    // The folder nodes come back as for a volume opened the first time.
+    if (TreeView->currentItem() == volumeNode)
+        TreeViewChange(volumeNode);
+}
+
+void TfrmMain::dropFolderNodes(QTreeWidgetItem* volumeNode)
+{
+    // The folder nodes point at folder objects that an update reads again: they go, and
+    // the volume's node takes the place of a selected one among them.
     for (QTreeWidgetItem* at = TreeView->currentItem(); at; at = at->parent()) {
         if (at->parent() == volumeNode) {
             TreeView->setCurrentItem(volumeNode);
@@ -499,10 +508,6 @@ void TfrmMain::UpdateVolumn(QTreeWidgetItem* volumeNode)
         }
     }
     qDeleteAll(volumeNode->takeChildren());
-    ShowUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
-    // The folder nodes come back as for a volume opened the first time.
-    if (TreeView->currentItem() == volumeNode)
-        TreeViewChange(volumeNode);
 }
 
 void TfrmMain::ShowFolderContents(QTreeWidgetItem* node)

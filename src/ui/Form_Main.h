@@ -56,6 +56,7 @@ public:
     // A volume's node under a category node, at `position` (-1: last).
     QTreeWidgetItem* AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
     QTreeWidgetItem* FindCategoryNode(int categoryID) const;
+    QTreeWidgetItem* FindVolumnNode(int volumnID) const;
     void ShowVolumnContents(QTreeWidgetItem* node);
     void ShowFolderContents(QTreeWidgetItem* node);
     QTreeWidgetItem* rootNode() const;
@@ -75,7 +76,9 @@ public:
     // The dialogs (Form_MainDialogs.cpp). Each runs its dialog modally and brings the tree
     // in line with what it changed.
     bool EditCategory(TCategory& category);
-    bool EditVolumn(TVolumn& volumn, bool isNew);
+    // A new volume may be updated instead where its place is catalogued already: false then,
+    // with that volume's key in *updatedInstead.
+    bool EditVolumn(TVolumn& volumn, bool isNew, int* updatedInstead = nullptr);
     void EditFolder(TFolder& folder);
     void ShowFileProperties(int fileID);
     void ShowCatalogSummary();
@@ -123,6 +126,7 @@ protected:
 
 private:
     void bindDialogCommands();
+    void dropFolderNodes(QTreeWidgetItem* volumeNode);
     TFolder* listedFolder(int folderID) const;
     void moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent);
     QWidget* buildBrowsePage();

@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 void TfrmMain::bindDialogCommands()
 {
@@ -35,11 +36,12 @@ bool TfrmMain::EditCategory(TCategory& category)
     return ::EditCategory(category, Catalog.get(), this);
 }
 
-bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew)
+bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew, int* updatedInstead)
 {
     // A catalogue without categories can make its first one from the volume dialog.
-    return ::EditVolumn(volumn, isNew, m_session.preferences(), Catalog.get(), this,
-                        [this] { return Action_NewCategoryExecute(); });
+    return ::EditVolumn(
+        volumn, isNew, m_session.preferences(), Catalog.get(), this,
+        [this] { return Action_NewCategoryExecute(); }, updatedInstead);
 }
 
 void TfrmMain::EditFolder(TFolder& folder)
@@ -91,8 +93,19 @@ void TfrmMain::Action_AddVolumnExecute()
     auto volumn = std::make_unique<TVolumn>(m_session.connection());
     if (nodeKind(selected) == NodeKind::Category)
         volumn->CategoryID = nodeObject(selected)->ID;
-    if (!EditVolumn(*volumn, true))
-        return; // a cancelled scan has removed what it stored
+    int updated = 0;
+    if (!EditVolumn(*volumn, true, &updated)) {
+        // A cancelled scan has removed what it stored. A volume updated instead was read
+        // afresh: its folder nodes are made again, and it is shown.
+        if (QTreeWidgetItem* node = updated > 0 ? FindVolumnNode(updated) : nullptr) {
+            dropFolderNodes(node);
+            if (TreeView->currentItem() == node)
+                TreeViewChange(node);
+            else
+                TreeView->setCurrentItem(node);
+        }
+        return;
+    }
     QTreeWidgetItem* categoryNode = FindCategoryNode(volumn->CategoryID);
     if (!categoryNode)
         return;
@@ -118,6 +131,15 @@ void TfrmMain::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent)
     newParent->setExpanded(true);
     if (wasCurrent)
         TreeView->setCurrentItem(node);
+}
+
+QTreeWidgetItem* TfrmMain::FindVolumnNode(int volumnID) const
+{
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
+        if (nodeKind(*it) == NodeKind::Volume && nodeObject(*it)->ID == volumnID)
+            return *it;
+    }
+    return nullptr;
 }
 
 TFolder* TfrmMain::listedFolder(int folderID) const

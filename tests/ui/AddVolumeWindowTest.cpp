@@ -120,6 +120,30 @@ TEST_F(WindowDialogs, CancelPartWayLeavesNoVolumeNodeOrRows)
     EXPECT_EQ(window->catalog()->findCategory(1)->Volumns.size(), 1u);
 }
 
+TEST_F(WindowDialogs, AddingAPlaceCataloguedAlreadyUpdatesThatVolumeInItsNode)
+{
+    start();
+    // Add Volumn from a folder node of the volume whose place is picked again.
+    open({"Pictures", "Holiday Disc", "Photos"});
+    file("Photos/new.txt", "new");
+    session.preferences().LastOpenedFolder = root;
+    home.sink.answer = true; // yes, update the volume catalogued there
+    whenModal(
+        [](QWidget* modal) {
+            QTest::mouseClick(static_cast<TfrmVolumn*>(modal)->ui().btnOK, Qt::LeftButton);
+        },
+        "TfrmVolumn");
+    window->actions.Action_AddVolumn->trigger();
+
+    EXPECT_EQ(home.sink.count("confirm"), 1);
+    EXPECT_EQ(count("Volumns"), 1);
+    EXPECT_EQ(childTexts(node({"Pictures"})), QStringList({"Holiday Disc"}));
+    EXPECT_EQ(window->TreeView->currentItem(), volumeNode());
+    EXPECT_TRUE(childTexts(volumeNode()).contains("Photos"));
+    open({"Pictures", "Holiday Disc", "Photos"});
+    EXPECT_TRUE(names().contains("new.txt"));
+}
+
 TEST_F(WindowDialogs, NewCategoryUnderTheSelectedCategoryGoesLastAndExpandsItsParent)
 {
     start();
