@@ -1,6 +1,7 @@
 #pragma once
 
-class QAction;
+#include <QAction>
+
 class QMenu;
 class QMenuBar;
 class QObject;
@@ -43,10 +44,6 @@ struct MainActions {
 };
 
 // Binds `action` to `handler` and enables it.
-template <typename Handler> void setHandler(QAction* action, QObject* context, Handler handler);
-
-#include <QAction>
-
 template <typename Handler> void setHandler(QAction* action, QObject* context, Handler handler)
 {
     QObject::connect(action, &QAction::triggered, context, handler);
