@@ -1,12 +1,14 @@
 #include "cli/CliCommand.h"
 
+#include <QCommandLineParser>
 #include <QTextStream>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::unique_ptr<CliCommand>>& registry()
 {
@@ -36,9 +38,8 @@ QList<const CliCommand*> cliCommands()
     QList<const CliCommand*> list;
     for (const auto& command : registry())
         list.append(command.get());
-    std::stable_sort(list.begin(), list.end(), [](const CliCommand* a, const CliCommand* b) {
-        return a->order < b->order;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CliCommand* a, const CliCommand* b) { return a->order < b->order; });
     return list;
 }
 
@@ -49,4 +50,51 @@ int cliUsageError(CliContext& ctx, const QString& command, const QString& messag
         ctx.err << "usage: pixlore-cli [--home DIR] [--yes] " << c->usage << '\n';
     ctx.err.flush();
     return CliUsage;
+}
+
+bool CliContext::isSet(const QString& name) const
+{
+    return options && options->isSet(name);
+}
+
+QString CliContext::value(const QString& name) const
+{
+    return options ? options->value(name) : QString();
+}
+
+QCommandLineOption cliOption(const QString& name)
+{
+    return QCommandLineOption(name, QString(), QStringLiteral("value"));
+}
+
+QCommandLineOption cliFlag(const QString& name)
+{
+    return QCommandLineOption(name);
+}
+
+QString parseCliArguments(QCommandLineParser& parser, const QList<QCommandLineOption>& options,
+                          const QStringList& args, bool stopAtFirstArgument)
+{
+    // Single-dash words are options too ("-x" is unknown unless declared); a lone "-" is an
+    // argument.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(
+        stopAtFirstArgument ? QCommandLineParser::ParseAsPositionalArguments
+                            : QCommandLineParser::ParseAsOptions);
+    parser.addOptions(options);
+    if (parser.parse(args))
+        return QString();
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString& name = unknown.first();
+        return QStringLiteral("unknown option %1%2")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    // Qt's own texts for the rest: a missing value, a value given to a flag.
+    QString error = parser.errorText();
+    if (!error.isEmpty())
+        error[0] = error[0].toLower();
+    if (error.endsWith(QLatin1Char('.')))
+        error.chop(1);
+    return error;
 }

@@ -1,22 +1,30 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class AppSession;
+class QCommandLineParser;
 class QTextStream;
 
 // What a command gets: the started session (home, settings, open catalogue), its own
-// arguments (after the command name), and the two output streams.
-struct CliContext
-{
+// arguments (after the command name, its options taken out), its options, and the two output
+// streams.
+struct CliContext {
     AppSession& session;
     QStringList args;
-    bool yes = false;          // --yes: every confirmation answered Yes
-    QTextStream& out;          // results
-    QTextStream& err;          // progress and errors
+    bool yes = false; // --yes: every confirmation answered Yes
+    QTextStream& out; // results
+    QTextStream& err; // progress and errors
+    const QCommandLineParser* options = nullptr;
+
+    // Whether the command's option `name` was given, and its value (the last one given).
+    bool isSet(const QString& name) const;
+    QString value(const QString& name) const;
 };
 
 // Exit statuses of pixlore-cli.
@@ -24,14 +32,26 @@ enum CliStatus { CliOk = 0, CliFailed = 1, CliUsage = 2, CliCancelled = 130 };
 
 // A command of pixlore-cli. Each cli/cmd_*.cpp registers its own with
 // PIXLORE_CLI_COMMAND; main() looks them up by name and lists them in `order`.
-struct CliCommand
-{
+struct CliCommand {
     QString name;
-    QString usage;             // the synopsis lines shown by --help
+    QString usage; // the synopsis lines shown by --help
     int order = 100;
-    bool changesCatalogue = false;   // ends with the backup, as the desktop's exit does
+    bool changesCatalogue = false; // ends with the backup, as the desktop's exit does
     std::function<int(CliContext&)> run;
+    // The command's options, made with cliOption or cliFlag; every option takes the forms
+    // `--name VALUE` and `--name=VALUE` alike, and `--` ends the options.
+    QList<QCommandLineOption> options = {};
 };
+
+// An option that takes a value, and one that does not.
+QCommandLineOption cliOption(const QString& name);
+QCommandLineOption cliFlag(const QString& name);
+
+// Parses `args` (the program's name first) by `options` into `parser`: options anywhere,
+// or only before the first other argument when `stopAtFirstArgument`. Returns an error text
+// ("unknown option --x", "--name needs a value"), empty when the arguments are fine.
+QString parseCliArguments(QCommandLineParser& parser, const QList<QCommandLineOption>& options,
+                          const QStringList& args, bool stopAtFirstArgument = false);
 
 bool registerCliCommand(CliCommand command);
 const CliCommand* findCliCommand(const QString& name);
@@ -42,6 +62,6 @@ int cliUsageError(CliContext& ctx, const QString& command, const QString& messag
 
 #define PIXLORE_CLI_CONCAT_(a, b) a##b
 #define PIXLORE_CLI_CONCAT(a, b) PIXLORE_CLI_CONCAT_(a, b)
-#define PIXLORE_CLI_COMMAND(...)                                                                  \
-    static const bool PIXLORE_CLI_CONCAT(pixloreCliRegistered_, __LINE__) =                       \
+#define PIXLORE_CLI_COMMAND(...)                                                                   \
+    static const bool PIXLORE_CLI_CONCAT(pixloreCliRegistered_, __LINE__) =                        \
         registerCliCommand(CliCommand{__VA_ARGS__})

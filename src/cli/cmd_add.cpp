@@ -35,41 +35,23 @@ int categoryType(const QString& type)
     return -1;
 }
 
-QString parseAddOptions(const QStringList& args, AddOptions& o)
+QString parseAddOptions(const CliContext& ctx, AddOptions& o)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--category")) {
-            if (!value(o.category))
-                return QStringLiteral("--category needs a name");
-        } else if (a == QLatin1String("--type")) {
-            if (!value(o.type) || categoryType(o.type) < 0)
-                return QStringLiteral("--type takes image, music, video or other");
-        } else if (a == QLatin1String("--name")) {
-            if (!value(o.name))
-                return QStringLiteral("--name needs a text");
-            o.hasName = true;
-        } else if (a == QLatin1String("--description")) {
-            if (!value(o.description))
-                return QStringLiteral("--description needs a text");
-            o.hasDescription = true;
-        } else if (a == QLatin1String("--new")) {
-            o.forceNew = true;
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return QStringLiteral("unknown option %1").arg(a);
-        } else if (o.path.isEmpty()) {
-            o.path = a;
-        } else {
-            return QStringLiteral("only one PATH can be added at a time");
-        }
-    }
-    return o.path.isEmpty() ? QStringLiteral("add needs a PATH") : QString();
+    o.category = ctx.value(QStringLiteral("category"));
+    o.type = ctx.value(QStringLiteral("type"));
+    if (ctx.isSet(QStringLiteral("type")) && categoryType(o.type) < 0)
+        return QStringLiteral("--type takes image, music, video or other");
+    o.hasName = ctx.isSet(QStringLiteral("name"));
+    o.name = ctx.value(QStringLiteral("name"));
+    o.hasDescription = ctx.isSet(QStringLiteral("description"));
+    o.description = ctx.value(QStringLiteral("description"));
+    o.forceNew = ctx.isSet(QStringLiteral("new"));
+    if (ctx.args.size() > 1)
+        return QStringLiteral("only one PATH can be added at a time");
+    if (ctx.args.isEmpty())
+        return QStringLiteral("add needs a PATH");
+    o.path = ctx.args.first();
+    return QString();
 }
 
 // The category named, preferring a top-level one; created at the top level when missing.
@@ -102,7 +84,7 @@ int resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
 int runAdd(CliContext& ctx)
 {
     AddOptions o;
-    const QString usage = parseAddOptions(ctx.args, o);
+    const QString usage = parseAddOptions(ctx, o);
     if (!usage.isEmpty())
         return cliUsageError(ctx, QStringLiteral("add"), usage);
     const QFileInfo info(o.path);
@@ -163,4 +145,7 @@ int runAdd(CliContext& ctx)
 PIXLORE_CLI_COMMAND(QStringLiteral("add"),
                     QStringLiteral("add PATH [--category NAME] [--type image|music|video|other] "
                                    "[--name NAME] [--description TEXT] [--new]"),
-                    30, true, runAdd);
+                    30, true, runAdd,
+                    {cliOption(QStringLiteral("category")), cliOption(QStringLiteral("type")),
+                     cliOption(QStringLiteral("name")), cliOption(QStringLiteral("description")),
+                     cliFlag(QStringLiteral("new"))});

@@ -5,6 +5,7 @@
 #include "search/ListTexts.h"
 #include "search/Manage_Search.h"
 
+#include <QCommandLineParser>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,50 +49,36 @@ bool parseSize(const QString& text, SearchOptions& options)
     return true;
 }
 
-// Parses the command's arguments; returns an error text, empty when they are fine.
-QString parseOptions(const QStringList& args, SearchOptions& options)
+// Reads the command's options; returns an error text, empty when they are fine.
+QString parseOptions(const CliContext& ctx, SearchOptions& options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        QString option = args[i];
-        QString value;
-        const int equals = option.indexOf(QLatin1Char('='));
-        const bool inlineValue = option.startsWith(QLatin1String("--")) && equals > 0;
-        if (inlineValue) {
-            value = option.mid(equals + 1);
-            option = option.left(equals);
-        }
-        if (option == QLatin1String("--json") && !inlineValue) {
-            options.json = true;
+    if (!ctx.args.isEmpty())
+        return QStringLiteral("search takes only options, not '%1'").arg(ctx.args.first());
+    options.name = ctx.value(QStringLiteral("name"));
+    options.description = ctx.value(QStringLiteral("description"));
+    options.json = ctx.isSet(QStringLiteral("json"));
+    const QStringList sizes = ctx.options->values(QStringLiteral("at-least")) +
+                              ctx.options->values(QStringLiteral("at-most"));
+    if (sizes.size() > 1)
+        return QStringLiteral("give only one of --at-least and --at-most");
+    if (!sizes.isEmpty()) {
+        const bool atLeast = ctx.isSet(QStringLiteral("at-least"));
+        const QString option = atLeast ? QStringLiteral("--at-least") : QStringLiteral("--at-most");
+        if (!parseSize(sizes.first(), options))
+            return QStringLiteral("%1 wants a size such as 500KB or 2MB, not '%2'")
+                .arg(option, sizes.first());
+        options.sizeCondition =
+            QLatin1String(atLeast ? SearchTexts::kAtLeast : SearchTexts::kAtMost);
+    }
+    for (const char* name : {"from", "to"}) {
+        if (!ctx.isSet(QLatin1String(name)))
             continue;
-        }
-        static const QSet<QString> withValue = {"--name",    "--description", "--at-least",
-                                                "--at-most", "--from",        "--to"};
-        if (!withValue.contains(option))
-            return QStringLiteral("unknown search option %1").arg(args[i]);
-        if (!inlineValue) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(option);
-            value = args[++i];
-        }
-        if (option == QLatin1String("--name")) {
-            options.name = value;
-        } else if (option == QLatin1String("--description")) {
-            options.description = value;
-        } else if (option == QLatin1String("--at-least") || option == QLatin1String("--at-most")) {
-            if (options.sizeCondition != QLatin1String(SearchTexts::kDontKnow))
-                return QStringLiteral("give only one of --at-least and --at-most");
-            if (!parseSize(value, options))
-                return QStringLiteral("%1 wants a size such as 500KB or 2MB, not '%2'")
-                    .arg(option, value);
-            options.sizeCondition =
-                QLatin1String(option == QLatin1String("--at-least") ? SearchTexts::kAtLeast
-                                                                    : SearchTexts::kAtMost);
-        } else {
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-            if (!date.isValid())
-                return QStringLiteral("%1 wants a date yyyy-mm-dd, not '%2'").arg(option, value);
-            (option == QLatin1String("--from") ? options.from : options.to) = date;
-        }
+        const QString value = ctx.value(QLatin1String(name));
+        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            return QStringLiteral("--%1 wants a date yyyy-mm-dd, not '%2'")
+                .arg(QLatin1String(name), value);
+        (qstrcmp(name, "from") == 0 ? options.from : options.to) = date;
     }
     return QString();
 }
@@ -204,7 +191,7 @@ void printRow(CliContext& ctx, const SqlQuery& row, FileLocations& locations, bo
 int runSearch(CliContext& ctx)
 {
     SearchOptions options;
-    const QString error = parseOptions(ctx.args, options);
+    const QString error = parseOptions(ctx, options);
     if (!error.isEmpty())
         return cliUsageError(ctx, QLatin1String(kCommand), error);
 
@@ -241,4 +228,8 @@ PIXLORE_CLI_COMMAND(
                    "2MB, DATE\n                            yyyy-mm-dd; one row per file: "
                    "name, size text, date text,\n                            type, volume "
                    "name, folder path"),
-    40, false, runSearch);
+    40, false, runSearch,
+    {cliOption(QStringLiteral("name")), cliOption(QStringLiteral("description")),
+     cliOption(QStringLiteral("at-least")), cliOption(QStringLiteral("at-most")),
+     cliOption(QStringLiteral("from")), cliOption(QStringLiteral("to")),
+     cliFlag(QStringLiteral("json"))});

@@ -16,11 +16,6 @@ int runUpdate(CliContext& ctx)
         return cliUsageError(ctx, QStringLiteral("update"),
                              QStringLiteral("update needs a VOLUME (a key or a name) and at most "
                                             "one PATH"));
-    for (const QString& arg : ctx.args) {
-        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
-            return cliUsageError(ctx, QStringLiteral("update"),
-                                 QStringLiteral("unknown option %1").arg(arg));
-    }
     QString error;
     const int key = resolveVolumeArgument(ctx.session.connection(), ctx.args[0], error);
     if (key == 0) {

@@ -5,16 +5,19 @@
 #include "cli/CliCommand.h"
 #include "cli/CliMessageSink.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 void printHelp(QTextStream& out)
 {
     out << "usage: pixlore-cli [--home DIR] [--yes] COMMAND [options]\n\n"
-           "  --home DIR      the home holding Pixlore.ini, Log.txt and Data/ (else $PIXLORE_HOME,\n"
+           "  --home DIR      the home holding Pixlore.ini, Log.txt and Data/ (else "
+           "$PIXLORE_HOME,\n"
            "                  else the executable's folder when it holds a Pixlore.ini, else\n"
            "                  $XDG_DATA_HOME/Pixlore)\n"
            "  --yes           answer Yes to every confirmation\n"
@@ -23,8 +26,7 @@ void printHelp(QTextStream& out)
         out << "  " << command->usage << '\n';
 }
 
-struct GlobalOptions
-{
+struct GlobalOptions {
     QString home;
     bool yes = false;
     bool help = false;
@@ -34,33 +36,27 @@ struct GlobalOptions
     QString error;
 };
 
+// The options before the command; the command's own are parsed by the command's options.
 GlobalOptions parseGlobalOptions(const QStringList& args)
 {
+    QCommandLineParser parser;
     GlobalOptions options;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--home")) {
-            if (i + 1 >= args.size()) {
-                options.error = QStringLiteral("--home needs a folder");
-                return options;
-            }
-            options.home = args[++i];
-        } else if (arg.startsWith(QLatin1String("--home="))) {
-            options.home = arg.mid(7);
-        } else if (arg == QLatin1String("--yes")) {
-            options.yes = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-        } else if (arg == QLatin1String("--version")) {
-            options.version = true;
-        } else if (arg.startsWith(QLatin1Char('-'))) {
-            options.error = QStringLiteral("unknown option %1").arg(arg);
-            return options;
-        } else {
-            options.command = arg;
-            options.commandArgs = args.mid(i + 1);
-            return options;
-        }
+    options.error = parseCliArguments(
+        parser,
+        {cliOption(QStringLiteral("home")), cliFlag(QStringLiteral("yes")),
+         QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
+         cliFlag(QStringLiteral("version"))},
+        args, true);
+    if (!options.error.isEmpty())
+        return options;
+    options.home = parser.value(QStringLiteral("home"));
+    options.yes = parser.isSet(QStringLiteral("yes"));
+    options.help = parser.isSet(QStringLiteral("help"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    const QStringList rest = parser.positionalArguments();
+    if (!rest.isEmpty()) {
+        options.command = rest.first();
+        options.commandArgs = rest.mid(1);
     }
     return options;
 }
@@ -106,8 +102,9 @@ int main(int argc, char** argv)
     const CliCommand* command = findCliCommand(options.command);
     if (!command) {
         err << "pixlore-cli: "
-            << (options.command.isEmpty() ? QStringLiteral("no command given")
-                                          : QStringLiteral("unknown command %1").arg(options.command))
+            << (options.command.isEmpty()
+                    ? QStringLiteral("no command given")
+                    : QStringLiteral("unknown command %1").arg(options.command))
             << "\n";
         printHelp(err);
         return CliUsage;
@@ -121,8 +118,14 @@ int main(int argc, char** argv)
         return CliFailed;
     }
     const bool hadSettings = QFileInfo::exists(AppHome::iniPath());
-    CliContext ctx{session, options.commandArgs, options.yes, out, err};
-    const int status = command->run(ctx);
+    QCommandLineParser commandOptions;
+    const QString usage =
+        parseCliArguments(commandOptions, command->options,
+                          QStringList{QStringLiteral("pixlore-cli")} + options.commandArgs);
+    CliContext ctx{session,        commandOptions.positionalArguments(), options.yes, out, err,
+                   &commandOptions};
+    const int status =
+        usage.isEmpty() ? command->run(ctx) : cliUsageError(ctx, command->name, usage);
     out.flush();
     err.flush();
 
