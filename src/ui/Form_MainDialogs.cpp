@@ -109,9 +109,9 @@ void TfrmMain::Action_AddVolumnExecute()
     QTreeWidgetItem* categoryNode = FindCategoryNode(volumn->CategoryID);
     if (!categoryNode)
         return;
-    TVolumn& added = Catalog->addVolumn(std::move(volumn));
+    TVolumn& added = Catalog->addVolume(std::move(volumn));
     // The new volume comes first under its category and is selected, which lists it.
-    QTreeWidgetItem* node = AddVolumnNode(categoryNode, added, 0);
+    QTreeWidgetItem* node = AddVolumeNode(categoryNode, added, 0);
     if (QTreeWidgetItem* parent = categoryNode->parent())
         parent->setExpanded(true);
     categoryNode->setExpanded(true);
