@@ -56,7 +56,7 @@ public:
     // A volume's node under a category node, at `position` (-1: last).
     QTreeWidgetItem* AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
     QTreeWidgetItem* FindCategoryNode(int categoryID) const;
-    QTreeWidgetItem* FindVolumnNode(int volumnID) const;
+    QTreeWidgetItem* FindVolumeNode(int volumnID) const;
     void ShowVolumnContents(QTreeWidgetItem* node);
     void ShowFolderContents(QTreeWidgetItem* node);
     QTreeWidgetItem* rootNode() const;

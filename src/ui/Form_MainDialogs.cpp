@@ -97,7 +97,7 @@ void TfrmMain::Action_AddVolumnExecute()
     if (!EditVolumn(*volumn, true, &updated)) {
         // A cancelled scan has removed what it stored. A volume updated instead was read
         // afresh: its folder nodes are made again, and it is shown.
-        if (QTreeWidgetItem* node = updated > 0 ? FindVolumnNode(updated) : nullptr) {
+        if (QTreeWidgetItem* node = updated > 0 ? FindVolumeNode(updated) : nullptr) {
             dropFolderNodes(node);
             if (TreeView->currentItem() == node)
                 TreeViewChange(node);
@@ -133,7 +133,7 @@ void TfrmMain::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent)
         TreeView->setCurrentItem(node);
 }
 
-QTreeWidgetItem* TfrmMain::FindVolumnNode(int volumnID) const
+QTreeWidgetItem* TfrmMain::FindVolumeNode(int volumnID) const
 {
     for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
         if (nodeKind(*it) == NodeKind::Volume && nodeObject(*it)->ID == volumnID)
