@@ -64,9 +64,11 @@ stop() {
     kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
 }
 keys() { xdotool key --delay 120 "$@"; sleep 1; }
-shot() { # name [width]
+# A palette PNG: a screenshot in a tenth of the bytes, with no visible loss.
+small() { convert "$1" "${@:3}" +dither -colors 256 -strip "png8:$2"; }
+shot() { # name
     import -window root "$WORK/$1.png"
-    convert "$WORK/$1.png" -resize "${2:-$WIDTH}x" -strip "$OUT/$1.png"
+    small "$WORK/$1.png" "$OUT/$1.png"
 }
 
 mkdir -p "$OUT"
@@ -96,6 +98,6 @@ find_node Photos
 keys Right Right Down Tab Home Down Down Down
 import -window root "$WORK/hidpi-full.png"
 [ -n "${PIXLORE_KEEP_FULL:-}" ] && cp "$WORK/hidpi-full.png" "$PIXLORE_KEEP_FULL"
-convert "$WORK/hidpi-full.png" -crop 1280x800+0+0 +repage -strip "$OUT/hidpi.png"
+small "$WORK/hidpi-full.png" "$OUT/hidpi.png" -crop 1280x800+0+0 +repage
 stop
 echo "Screenshots in $OUT/"
