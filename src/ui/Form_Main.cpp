@@ -220,8 +220,11 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
     setHandler(actions.miSearch, this, [this] { PageControl->setCurrentWidget(tstSearch); });
     bindDialogCommands();
-    // Export is enabled while a volume is selected (see TreeViewChange).
+    setHandler(actions.Action_UpdateVolumn, this,
+               [this] { UpdateVolumn(TreeView->currentItem()); });
+    // Export and Update Volumn are enabled while a volume is selected (see TreeViewChange).
     actions.Action_ExportToHTML->setEnabled(false);
+    actions.Action_UpdateVolumn->setEnabled(false);
     resize(1000, 700);
 }
 
@@ -522,6 +525,7 @@ void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
     BusyCursor busy;
     const NodeKind kind = nodeKind(node);
     actions.Action_ExportToHTML->setEnabled(kind == NodeKind::Volume);
+    actions.Action_UpdateVolumn->setEnabled(kind == NodeKind::Volume);
     guarded([&] {
         switch (kind) {
         case NodeKind::Volume:

@@ -58,6 +58,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     Action_About = makeAction(owner, QStringLiteral("About"));
     Action_Exit = makeAction(owner, QStringLiteral("Exit"));
     Action_RestoreBackup = makeAction(owner, QStringLiteral("Restore Backup"));
+    Action_UpdateVolumn = makeAction(owner, QStringLiteral("Update Volumn"));
     // Ctrl+F belongs to the Tools menu's Search item, which shows the Search page.
     miSearch = makeAction(owner, QStringLiteral("Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
     miHomePage = makeAction(owner, QStringLiteral("Home Page"));
@@ -115,6 +116,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     miDeleteCategory = itemFor(Action_Delete, QStringLiteral("Delete Category"), RightPopMenu);
     miExporttoHTMLFile = itemFor(Action_ExportToHTML, Action_ExportToHTML->text(), RightPopMenu);
     miAddVolumn = itemFor(Action_AddVolumn, Action_AddVolumn->text(), RightPopMenu);
+    miUpdateVolumn = itemFor(Action_UpdateVolumn, Action_UpdateVolumn->text(), RightPopMenu);
     miDeleteVolumn = itemFor(Action_Delete, QStringLiteral("Delete Volumn"), RightPopMenu);
     miProperties = itemFor(Action_Properties, Action_Properties->text(), RightPopMenu);
     RightPopMenu->addAction(miNewCategory);
@@ -122,6 +124,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     RightPopMenu->addSeparator();
     RightPopMenu->addAction(miExporttoHTMLFile);
     RightPopMenu->addAction(miAddVolumn);
+    RightPopMenu->addAction(miUpdateVolumn);
     RightPopMenu->addAction(miDeleteVolumn);
     RightPopMenu->addSeparator();
     RightPopMenu->addAction(miProperties);

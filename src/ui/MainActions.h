@@ -24,6 +24,7 @@ struct MainActions {
     QAction* Action_About = nullptr;
     QAction* Action_Exit = nullptr;
     QAction* Action_RestoreBackup = nullptr;
+    QAction* Action_UpdateVolumn = nullptr; // walks the selected volume again
     // Menu items with handlers of their own.
     QAction* miSearch = nullptr;     // Tools, Search (Ctrl+F): shows the Search page
     QAction* miHomePage = nullptr;   // Help, Home Page
@@ -35,6 +36,7 @@ struct MainActions {
     QAction* miDeleteCategory = nullptr;
     QAction* miExporttoHTMLFile = nullptr;
     QAction* miAddVolumn = nullptr;
+    QAction* miUpdateVolumn = nullptr;
     QAction* miDeleteVolumn = nullptr;
     QAction* miProperties = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -153,20 +154,26 @@ TEST_F(WindowTest, EveryControlHasItsCaptionAsAccessibleName)
 TEST_F(WindowTest, UpdatingAVolumeMakesItsFolderNodesAgainAndKeepsDescriptions)
 {
     start();
-    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos"),
-          QStringLiteral("2004")});
     window->session().connection().exec(
         "UPDATE Files SET Description = 'kept' WHERE FileName = 'winter.txt'");
     QDir(root + "/Empty").removeRecursively();
     file(QStringLiteral("Photos/2005/spring.txt"), "rain");
 
-    window->UpdateVolumn(volumeNode());
+    // The popup's item is there for a volume, and only for a volume.
+    EXPECT_TRUE(window->actions.RightPopMenu->actions().contains(window->actions.miUpdateVolumn));
+    EXPECT_EQ(window->actions.miUpdateVolumn->text(), "Update Volumn");
+    EXPECT_FALSE(window->actions.miUpdateVolumn->isEnabled());
+    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos")});
+    EXPECT_FALSE(window->actions.miUpdateVolumn->isEnabled());
+    select(volumeNode());
+    ASSERT_TRUE(window->actions.miUpdateVolumn->isEnabled());
+    window->actions.miUpdateVolumn->trigger();
+
     ASSERT_EQ(home.sink.messages.size(), 1u);
     EXPECT_EQ(home.sink.messages[0].text.toStdString(),
               "2 added, 0 changed, 1 removed, 12 unchanged");
-    // The volume took the place of its folder that was selected, and shows what it holds now.
-    EXPECT_EQ(window->TreeView->currentItem(), volumeNode());
     QTreeWidgetItem* volume = volumeNode();
+    EXPECT_EQ(window->TreeView->currentItem(), volume);
     ASSERT_EQ(volume->childCount(), 2);
     EXPECT_EQ(volume->child(0)->text(0), "Music");
     QTreeWidgetItem* photos = volume->child(1);
@@ -174,10 +181,17 @@ TEST_F(WindowTest, UpdatingAVolumeMakesItsFolderNodesAgainAndKeepsDescriptions)
     EXPECT_EQ(photos->child(1)->text(0), "2005");
     EXPECT_EQ(names(), QStringList({"Music", "Photos", "apple.txt", "Ärger.txt", "Banana.txt",
                                     "cherry.csv"}));
-    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos"),
-          QStringLiteral("2004")});
     EXPECT_EQ(QueryValue(window->session().connection(),
                          "SELECT Description FROM Files WHERE FileName = 'winter.txt'")
                   .toString(),
               "kept");
+
+    // Updated while one of its folders is selected, the volume takes that folder's place.
+    open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos"),
+          QStringLiteral("2005")});
+    QDir(root + "/Photos/2005").removeRecursively();
+    window->UpdateVolumn(volumeNode());
+    EXPECT_EQ(window->TreeView->currentItem(), volumeNode());
+    ASSERT_EQ(volumeNode()->child(1)->childCount(), 1);
+    EXPECT_EQ(volumeNode()->child(1)->child(0)->text(0), "2004");
 }
