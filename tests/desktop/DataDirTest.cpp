@@ -3,7 +3,10 @@
 #include "app/AppDataDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace testing_support;
 
@@ -98,6 +101,44 @@ TEST(DataDir, TheBuildTreeHoldsTheDataAsAnInstallationDoes)
     EXPECT_TRUE(QFileInfo(data + "/help/index.html").isFile());
     EXPECT_TRUE(QFileInfo(data + "/Folder.jpg").isFile());
     EXPECT_TRUE(QFileInfo(data + "/Up.jpg").isFile());
+}
+
+namespace {
+
+// Runs pixlore-cli init from `program` (a copy or a link of the built one) and returns the
+// path it prints for the help.
+QString helpPrintedBy(const QString& program, const QString& home)
+{
+    QProcess process;
+    process.start(program, {"--home", home, "init"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "failed: " + QString::fromUtf8(process.readAllStandardError());
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression helpLine("^Help: (.*)$", QRegularExpression::MultilineOption);
+    return helpLine.match(out).captured(1);
+}
+
+} // namespace
+
+TEST(DataDir, APortableCopyUsesItsOwnFolderAndALinkTheRealOne)
+{
+    QTemporaryDir root;
+    const QString built = QStringLiteral(PIXLORE_CLI_PATH);
+
+    // A portable folder: the program with its help beside it.
+    const QString portable = root.filePath("Pixlore");
+    makeHelp(portable);
+    ASSERT_TRUE(QFile::copy(built, portable + "/pixlore-cli"));
+    EXPECT_EQ(helpPrintedBy(portable + "/pixlore-cli", root.filePath("home")),
+              portable + "/help/index.html");
+
+    // A link in a folder that holds help of its own leads to the linked program's data.
+    const QString linkDir = root.filePath("links");
+    makeHelp(linkDir);
+    ASSERT_TRUE(QFile::link(built, linkDir + "/pixlore-cli"));
+    const QString data = AppDataDir::find(QFileInfo(built).absolutePath());
+    EXPECT_EQ(helpPrintedBy(linkDir + "/pixlore-cli", root.filePath("home")),
+              data + "/help/index.html");
 }
 
 TEST(DataDir, TheCommandLineFindsItsHelpFromWhereverItIsStarted)
