@@ -180,6 +180,7 @@ void ContentsModel::showContents(DBConnection& connection, int volumnID, int fol
         listFolderRows(connection, volumnID, folderID, rows);
         listFileRows(connection, volumnID, folderID, rows);
     } catch (...) {
+        sortRows(rows);
         resetRows(std::move(rows));
         throw;
     }

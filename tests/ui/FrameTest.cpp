@@ -136,3 +136,23 @@ TEST_F(WindowTest, ADescriptionShowsWithItsHeading)
     EXPECT_TRUE(frame->lblDescription->isVisible());
     EXPECT_EQ(frame->edtDescription->toPlainText(), "Our first\nholiday");
 }
+
+TEST_F(WindowTest, AnImageWithoutAStoredThumbnailLeavesTheFrameAsItWas)
+{
+    {
+        DBConnection db;
+        db.open(AppHome::defaultDatabasePath());
+        db.exec("INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified, FileType) "
+                "SELECT VolumnID, FolderID, 5, 'cover.jpg', DateModified, 'JPEG image' FROM Files "
+                "WHERE FileName = 'track.mp3'");
+    }
+    start();
+    open({"Pictures", "Holiday Disc", "Music"});
+    selectRow("track.mp3");
+    TThumbnailFrame* frame = window->thumbnailFrame();
+    ASSERT_TRUE(frame);
+    selectRow("cover.jpg");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->lblExtraInfo->text(), "Music Info");
+    EXPECT_TRUE(window->statusText(0).isEmpty());
+}

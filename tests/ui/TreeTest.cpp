@@ -195,3 +195,18 @@ TEST_F(WindowTest, UpdatingAVolumeMakesItsFolderNodesAgainAndKeepsDescriptions)
     ASSERT_EQ(volumeNode()->child(1)->childCount(), 1);
     EXPECT_EQ(volumeNode()->child(1)->child(0)->text(0), "2004");
 }
+
+TEST_F(WindowTest, AFailedListQueryIsShownAndTheWindowGoesOn)
+{
+    start();
+    session.connection().exec("ALTER TABLE Files RENAME TO FilesAway");
+    select(volumeNode());
+    EXPECT_EQ(home.sink.count("error"), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(names(), (QStringList{"Empty", "Music", "Photos"})) << "the rows read so far stay";
+    EXPECT_EQ(window->statusText(1), "Holiday Disc");
+    session.connection().exec("ALTER TABLE FilesAway RENAME TO Files");
+    select(window->rootNode());
+    select(volumeNode());
+    EXPECT_EQ(list().rowCount(), 7);
+}
