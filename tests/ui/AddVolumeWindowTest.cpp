@@ -23,6 +23,11 @@ namespace
 class WindowDialogs : public WindowTest
 {
 protected:
+    void TearDown() override
+    {
+        dropPendingModalSteps();
+        WindowTest::TearDown();
+    }
     qint64 count(const QString& table)
     {
         return QueryValue(session.connection(), "SELECT COUNT(*) FROM " + table).toLongLong();

@@ -4,18 +4,33 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "app/Preferences.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
-#include "app/Preferences.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+// The steps waiting for a dialog; a test's end drops those whose dialog never came, so that
+// none of them acts on a later test's dialog.
+inline std::vector<QPointer<QTimer>>& pendingModalSteps()
+{
+    static std::vector<QPointer<QTimer>> steps;
+    return steps;
+}
+inline void dropPendingModalSteps()
+{
+    for (const QPointer<QTimer>& timer : pendingModalSteps())
+        delete timer.data();
+    pendingModalSteps().clear();
+}
 
 // A fresh catalogue in a temporary home for driving one dialog, with rows written straight
 // with SQL and the catalogue root loaded from them on demand.
@@ -62,6 +77,8 @@ protected:
                 {volumn, folder, size, name, description});
         return int(db.lastInsertId());
     }
+    void TearDown() override { dropPendingModalSteps(); }
+
     QVariant value(const QString& sql, const SqlParams& params = {})
     {
         return QueryValue(db, sql, params);
@@ -110,6 +127,7 @@ inline QString localNumber(const QString& english)
 inline void whenModal(std::function<void(QWidget*)> step, const char* className = nullptr)
 {
     auto* timer = new QTimer;
+    pendingModalSteps().emplace_back(timer);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, step, className] {
         QWidget* modal = QApplication::activeModalWidget();

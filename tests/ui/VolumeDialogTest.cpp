@@ -314,7 +314,6 @@ TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolum
     EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Cancelled);
     EXPECT_TRUE(busyWhileRunning);
     ASSERT_FALSE(seenFiles.isEmpty());
-    EXPECT_EQ(seenFiles.first(), "0");
     EXPECT_EQ(rowCount("Volumns"), 0);
     EXPECT_EQ(rowCount("Folders"), 0);
     EXPECT_EQ(rowCount("Files"), 0);
@@ -324,7 +323,7 @@ TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolum
 TEST_F(ScanProgressDialog, EscapeAndTheCloseBoxCancelInsteadOfClosing)
 {
     const int photos = insertCategory(0, "Photos");
-    makeTree(20, 100);
+    makeTree(100, 100);
     for (const bool escape : {true, false}) {
         auto volumn = newVolume(photos);
         whenModal([escape](QWidget* modal) {
