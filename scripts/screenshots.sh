@@ -100,4 +100,11 @@ import -window root "$WORK/hidpi-full.png"
 [ -n "${PIXLORE_KEEP_FULL:-}" ] && cp "$WORK/hidpi-full.png" "$PIXLORE_KEEP_FULL"
 small "$WORK/hidpi-full.png" "$OUT/hidpi.png" -crop 1280x800+0+0 +repage
 stop
+
+# The dialogs, drawn offscreen by the window suite's picture maker on a catalogue of the
+# camera samples.
+cmake --build "$BUILD" -j2 --target test_ui >/dev/null
+PIXLORE_DIALOG_SHOTS="$WORK/dialogs" QT_QPA_PLATFORM=offscreen "$BUILD/tests/test_ui" \
+    --gtest_filter='DialogPictures.*' >/dev/null
+for f in "$WORK"/dialogs/*.png; do small "$f" "$OUT/$(basename "$f")"; done
 echo "Screenshots in $OUT/"
