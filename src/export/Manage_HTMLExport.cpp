@@ -136,8 +136,23 @@ void THTMLExport::prepareVolumeDirectory(const QString& directory)
         throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(directory));
 }
 
+namespace
+{
+// Unwinds an export that its progress callback stopped.
+struct ExportStopped {
+};
+} // namespace
+
+void THTMLExport::pageWritten()
+{
+    ++m_pages;
+    if (m_progress && !m_progress(m_pages))
+        throw ExportStopped{};
+}
+
 bool THTMLExport::Execute()
 {
+    m_cancelled = false;
     m_pages = 0;
     m_pictures = 0;
     m_skipped = 0;
@@ -149,7 +164,20 @@ bool THTMLExport::Execute()
                                                 QLatin1String(kConfirmCaption)))
         return false;
     prepareVolumeDirectory(directory);
+    try {
+        writeVolume(name, directory);
+    } catch (const ExportStopped&) {
+        m_cancelled = true;
+        return false;
+    }
+    m_topPage = joinPath(directory, m_pageFileName);
+    if (m_opener)
+        m_opener(m_topPage);
+    return true;
+}
 
+void THTMLExport::writeVolume(const QString& name, const QString& directory)
+{
     copyPicture(kFolderPicture, directory);
     makeDirectory(joinPath(directory, QLatin1String(kImagesDir)));
     const QString pagePath = joinPath(directory, m_pageFileName);
@@ -159,12 +187,7 @@ bool THTMLExport::Execute()
     WriteFileBlock(QLatin1String(kRootFilesQuery), {m_volumnId}, directory, name, page);
     page.write(HtmlPage::end());
     page.finish();
-    ++m_pages;
-
-    m_topPage = pagePath;
-    if (m_opener)
-        m_opener(m_topPage);
-    return true;
+    pageWritten();
 }
 
 void THTMLExport::exportSubfolders(qint64 parentFolderId, const QString& directory,
@@ -195,7 +218,7 @@ void THTMLExport::ExportFolder(const FolderRow& folder, const QString& directory
     WriteFileBlock(QLatin1String(kFolderFilesQuery), {folder.id}, directory, cataloguePath, page);
     page.write(HtmlPage::end());
     page.finish();
-    ++m_pages;
+    pageWritten();
 }
 
 void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,

@@ -45,6 +45,12 @@ public:
     // The name of every page file ("index.htm" unless the settings say otherwise).
     void setDefaultFileName(const QString& fileName);
     void setOpener(PageOpener opener) { m_opener = std::move(opener); }
+    // Called after each page is written, with the number written so far; returning false
+    // stops the export there: the pages written stay, the top page is not opened and
+    // Execute returns false with cancelled() true. Called on the thread running Execute.
+    using Progress = std::function<bool(int pagesWritten)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    bool cancelled() const { return m_cancelled; }
 
     // Writes the export and opens its top page. When the volume's directory exists already
     // the user is asked whether to delete it; it then goes to the trash. Returns false when
@@ -77,12 +83,18 @@ private:
     // Whether stored thumbnail bytes decode; logs the catalogued `file` when they do not.
     bool decodes(const QByteArray& stored, const QString& file);
     void writeThumbnail(const QByteArray& stored, const QString& path);
+    // Writes the volume's pages below its directory.
+    void writeVolume(const QString& name, const QString& directory);
+    // Counts a finished page and asks the progress callback whether to go on.
+    void pageWritten();
 
     DBConnection& m_connection;
     QString m_outputDir;
     qint64 m_volumnId;
     QString m_pageFileName;
     PageOpener m_opener = openPageInBrowser;
+    Progress m_progress;
+    bool m_cancelled = false;
     QString m_topPage;
     int m_pages = 0;
     int m_pictures = 0;

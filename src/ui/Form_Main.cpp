@@ -10,6 +10,7 @@
 #include "cataloguing/Thumbnail.h"
 #include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
+#include "ui/CatalogueTree.h"
 #include "ui/ContentsModel.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Frame_Thumbnail.h"
@@ -222,6 +223,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     bindDialogCommands();
     setHandler(actions.Action_UpdateVolumn, this,
                [this] { UpdateVolumn(TreeView->currentItem()); });
+    bindCommands();
     // Export and Update Volumn are enabled while a volume is selected (see TreeViewChange).
     actions.Action_ExportToHTML->setEnabled(false);
     actions.Action_UpdateVolumn->setEnabled(false);
@@ -241,7 +243,7 @@ QWidget* TfrmMain::buildBrowsePage()
     strip->setMinimumHeight(19);
     strip->setIndent(4);
     strip->setFrameShape(QFrame::StyledPanel);
-    TreeView = new QTreeWidget(page);
+    TreeView = new CatalogueTree(page);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setAccessibleName(QStringLiteral("Catalogue"));
     TreeView->setHeaderHidden(true);
@@ -367,6 +369,7 @@ bool TfrmMain::FormCreate()
     }
     Catalog->DatabasePath = m_session.databasePath();
     FillCategoryTree();
+    updateRestoreEnabling();
     TreeView->setFocus();
     const QDate today = QDate::currentDate();
     FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class AppSession;
@@ -89,6 +90,27 @@ public:
     void Action_PreferencesExecute();
     void Action_AboutExecute();
 
+    // The commands without a dialog of their own (Form_MainCommands.cpp).
+    void Action_DeleteExecute();
+    void Action_SearchExecute();
+    void Action_ExportToHTMLExecute();
+    // Exports the volume into the folder under a progress dialog and opens its page in the
+    // default browser; false when it failed (shown) or was cancelled or declined.
+    bool ExportVolumn(TVolumn& volumn, const QString& folder);
+    void Action_HelpExecute();
+    void miHomePageClick();
+    void Action_RestoreBackupExecute();
+    void RightPopMenuPopup();
+    // Whether a drop of `dragged` onto `target` is accepted: a category or volume node
+    // dragged within the tree onto a category node or the root, other than itself and its
+    // present parent.
+    static bool TreeViewDragOver(bool fromTree, const QTreeWidgetItem* dragged,
+                                 const QTreeWidgetItem* target);
+    // Moves the dragged category or volume under the target, in the catalogue and the tree.
+    void TreeViewDragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    // Asks for the export's folder; the folder chooser unless replaced (tests).
+    std::function<QString(QWidget* parent)> chooseExportFolder;
+
     TCatalog* catalog() const { return Catalog.get(); }
     AppSession& session() const { return m_session; }
     ContentsModel* contents() const { return m_contents; }
@@ -126,6 +148,11 @@ protected:
 
 private:
     void bindDialogCommands();
+    void bindCommands();
+    void deleteCategoryNode(QTreeWidgetItem* node);
+    void deleteVolumeNode(QTreeWidgetItem* node);
+    void updateRestoreEnabling();
+    void reloadCatalogue();
     void dropFolderNodes(QTreeWidgetItem* volumeNode);
     TFolder* listedFolder(int folderID) const;
     void moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent);

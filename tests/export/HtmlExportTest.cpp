@@ -316,3 +316,37 @@ TEST_F(ExistingFolderTest, AnsweringYesMovesTheOldFolderToTheTrashAndWritesAFres
 }
 
 } // namespace
+
+TEST_F(HtmlExportTest, ProgressCountsEachPageAndAStopKeepsThePagesWrittenSoFar)
+{
+    addPhotos();
+    {
+        THTMLExport exporter(db, outDir, 1);
+        exporter.setOpener([this](const QString& page) { opened << page; });
+        QList<int> counts;
+        exporter.setProgress([&](int written) {
+            counts << written;
+            return true;
+        });
+        ASSERT_TRUE(exporter.Execute());
+        EXPECT_EQ(counts, QList<int>({1, 2, 3}));
+        EXPECT_FALSE(exporter.cancelled());
+        EXPECT_EQ(opened, QStringList({out("Photos/index.htm")}));
+    }
+
+    // Stopped after the deepest page: it stays whole, the pages above it stop where they
+    // were and nothing is opened.
+    const QString stoppedDir = home.file("stopped");
+    THTMLExport exporter(db, stoppedDir, 1);
+    exporter.setOpener([this](const QString& page) { opened << page; });
+    exporter.setProgress([](int) { return false; });
+    EXPECT_FALSE(exporter.Execute());
+    EXPECT_TRUE(exporter.cancelled());
+    EXPECT_EQ(exporter.pageCount(), 1);
+    EXPECT_TRUE(exporter.topPagePath().isEmpty());
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(readFile(stoppedDir + "/Photos/2005/Deep/index.htm").endsWith(kPageEnd));
+    EXPECT_FALSE(readFile(stoppedDir + "/Photos/2005/index.htm").endsWith(kPageEnd));
+    EXPECT_FALSE(readFile(stoppedDir + "/Photos/index.htm").endsWith(kPageEnd));
+    EXPECT_TRUE(home.sink.messages.empty());
+}

@@ -1,0 +1,76 @@
+#include "ui/CatalogueTree.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
+CatalogueTree::CatalogueTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+void CatalogueTree::beginDrag(QTreeWidgetItem* node)
+{
+    m_dragged = node;
+    if (node)
+        setCurrentItem(node);
+}
+
+void CatalogueTree::startDrag(Qt::DropActions supportedActions)
+{
+    beginDrag(currentItem());
+    QTreeWidget::startDrag(supportedActions);
+    endDrag();
+}
+
+bool CatalogueTree::fromThisTree(const QDropEvent* event) const
+{
+    // A drag of our own is under way exactly while startDrag runs; a drag from elsewhere
+    // (another program, another view) has another source or none.
+    return m_dragged && (event->source() == this || event->source() == nullptr);
+}
+
+bool CatalogueTree::accepts(const QDropEvent* event) const
+{
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    return acceptsDrop && acceptsDrop(fromThisTree(event), m_dragged, target);
+}
+
+void CatalogueTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (fromThisTree(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CatalogueTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The default handling also scrolls the tree near its edges and shows the indicator.
+    QTreeWidget::dragMoveEvent(event);
+    if (accepts(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CatalogueTree::dropEvent(QDropEvent* event)
+{
+    // The nodes move by what the owner does with the catalogue, never by the widget's own
+    // drop handling.
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    const bool accepted = accepts(event);
+    QTreeWidgetItem* dragged = m_dragged;
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (accepted && dropped)
+        dropped(dragged, target);
+}

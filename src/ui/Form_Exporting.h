@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What an HTML export run from the window came to.
+struct ExportOutcome {
+    bool written = false;   // the export finished
+    bool cancelled = false; // Cancel stopped it; the pages written so far stay
+    QString error;          // why it failed, when it did
+    QString topPage;        // the volume's page, when written
+    int pages = 0;
+};
+
+// Exports a volume into `folder` on a worker thread with a connection of its own, while a
+// modal progress dialog counts the pages and offers Cancel; the window keeps painting. The
+// question about an existing folder reaches the user through the message sink. Opens nothing.
+ExportOutcome RunExportWithProgress(const QString& databasePath, qint64 volumeID,
+                                    const QString& folder, const QString& pageFileName,
+                                    QWidget* parent);

@@ -1,0 +1,344 @@
+// The main window's commands that act on the catalogue without a dialog of their own:
+// Delete, Search, Export to HTML File, Help, Home Page, Restore Backup, the tree's popup and
+// dragging categories and volumes in the tree.
+
+#include "ui/Form_Main.h"
+
+#include "app/AppDataDir.h"
+#include "app/AppSession.h"
+#include "app/Backup.h"
+#include "app/Log.h"
+#include "app/Manage_Utilities.h"
+#include "app/Messages.h"
+#include "model/Manage_Objects.h"
+#include "search/Manage_Search.h"
+#include "ui/CatalogueTree.h"
+#include "ui/ContentsModel.h"
+#include "ui/DialogKit.h"
+#include "ui/Form_Exporting.h"
+#include "ui/Frame_Thumbnail.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QUrl>
+
+namespace
+{
+
+constexpr const char* kNotEmpty = "Cannot delete a category when it is not empty.";
+constexpr const char* kDeleteCategory = "Delete category - %1?";
+constexpr const char* kDeleteVolumn = "Delete volumn - %1?";
+constexpr const char* kConfirmDeletion = "Confirm Deletion";
+constexpr const char* kExportFolderTitle = "Select a folder to store HTML files";
+constexpr const char* kIntoOwnSubcategory =
+    "A category cannot be moved into one of its own subcategories.";
+constexpr const char* kNoHelp = "The help pages were not found beside the program.";
+
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Runs a command's work; an error that ends it is shown, never thrown into the event loop.
+template <typename Work> void showingErrors(Work work)
+{
+    try {
+        work();
+    } catch (const SqlError& error) {
+        ShowError(error.message());
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// Enter in a field of the Search page runs the search, as the page's default button would.
+class SearchOnEnter : public QObject
+{
+public:
+    SearchOnEnter(QAction* search, QObject* parent) : QObject(parent), m_search(search) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_search->isEnabled()) {
+                m_search->trigger();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction* m_search;
+};
+
+} // namespace
+
+void TfrmMain::bindCommands()
+{
+    setHandler(actions.Action_Delete, this, [this] { Action_DeleteExecute(); });
+    setHandler(actions.Action_Search, this, [this] { Action_SearchExecute(); });
+    setHandler(actions.Action_ExportToHTML, this, [this] { Action_ExportToHTMLExecute(); });
+    setHandler(actions.Action_Help, this, [this] { Action_HelpExecute(); });
+    setHandler(actions.miHomePage, this, [this] { miHomePageClick(); });
+    setHandler(actions.Action_RestoreBackup, this, [this] { Action_RestoreBackupExecute(); });
+    connect(actions.RightPopMenu, &QMenu::aboutToShow, this, &TfrmMain::RightPopMenuPopup);
+    // Whether a backup exists can change behind the window's back (the command line writes
+    // one): the File menu looks again each time it opens.
+    if (QMenu* file =
+            menuBar()->actions().value(0) ? menuBar()->actions().front()->menu() : nullptr)
+        connect(file, &QMenu::aboutToShow, this, &TfrmMain::updateRestoreEnabling);
+
+    auto* enter = new SearchOnEnter(actions.Action_Search, this);
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{edtFileName, edtDescription, cboSizeOperand, edtSize,
+                                         cboSizeUnit, cboTimeOperand, FromDate, ToDate})
+        field->installEventFilter(enter);
+
+    auto* tree = static_cast<CatalogueTree*>(TreeView);
+    tree->acceptsDrop = [](bool fromTree, const QTreeWidgetItem* dragged,
+                           const QTreeWidgetItem* target) {
+        return TreeViewDragOver(fromTree, dragged, target);
+    };
+    tree->dropped = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
+        TreeViewDragDrop(dragged, target);
+    };
+}
+
+// ---- the tree's popup
+
+void TfrmMain::RightPopMenuPopup()
+{
+    const QTreeWidgetItem* node = TreeView->currentItem();
+    const NodeKind kind = nodeKind(node);
+    const bool category = kind == NodeKind::Category;
+    const bool volume = kind == NodeKind::Volume;
+    actions.miNewCategory->setVisible(!node || category);
+    actions.miDeleteCategory->setVisible(category);
+    actions.miAddVolumn->setVisible(category);
+    actions.miDeleteVolumn->setVisible(volume);
+    actions.miExporttoHTMLFile->setVisible(volume);
+    actions.miUpdateVolumn->setVisible(volume);
+    actions.miProperties->setVisible(node != nullptr);
+}
+
+// ---- Delete
+
+void TfrmMain::Action_DeleteExecute()
+{
+    QTreeWidgetItem* node = TreeView->currentItem();
+    switch (nodeKind(node)) {
+    case NodeKind::Category:
+        deleteCategoryNode(node);
+        break;
+    case NodeKind::Volume:
+        deleteVolumeNode(node);
+        break;
+    default:
+        break; // the root and folders are not deleted
+    }
+}
+
+void TfrmMain::deleteCategoryNode(QTreeWidgetItem* node)
+{
+    auto* category = static_cast<TCategory*>(nodeObject(node));
+    if (category->VolumnCount() > 0 || !category->SubCategories.empty()) {
+        ShowError(QLatin1String(kNotEmpty));
+        return;
+    }
+    if (!ConfirmYesNo(QLatin1String(kDeleteCategory).arg(category->Name),
+                      QLatin1String(kConfirmDeletion)))
+        return;
+    showingErrors([&] { category->Delete(); });
+    QTreeWidgetItem* parentNode = node->parent();
+    const int id = category->ID;
+    // The node goes before the object it points at.
+    delete node;
+    if (nodeKind(parentNode) == NodeKind::Category)
+        static_cast<TCategory*>(nodeObject(parentNode))->RemoveSubCategory(id);
+    else
+        Catalog->RemoveCategory(id);
+}
+
+void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
+{
+    auto* volumn = static_cast<TVolumn*>(nodeObject(node));
+    if (!ConfirmYesNo(QLatin1String(kDeleteVolumn).arg(volumn->Name),
+                      QLatin1String(kConfirmDeletion)))
+        return;
+    // The list may be reading the volume's rows; it lets go of them first.
+    if (TreeView->currentItem() == node) {
+        m_contents->clear();
+        HideThumbnailFrame();
+    }
+    {
+        BusyCursor busy;
+        showingErrors([&] { volumn->Delete(); });
+    }
+    QTreeWidgetItem* categoryNode = node->parent();
+    const int id = volumn->ID;
+    delete node;
+    static_cast<TCategory*>(nodeObject(categoryNode))->RemoveVolumn(id);
+}
+
+// ---- Search
+
+void TfrmMain::Action_SearchExecute()
+{
+    BusyCursor busy;
+    showingErrors([&] {
+        TSearch search(m_session.connection());
+        search.SetFileName(edtFileName->text());
+        search.SetDescription(edtDescription->text());
+        search.SetSizeCondition(cboSizeOperand->currentText());
+        search.SetSizeValue(edtSize->value());
+        search.SetSizeUnit(cboSizeUnit->currentText());
+        search.SetDateCondition(cboTimeOperand->currentText());
+        search.SetDateFrom(FromDate->dateTime());
+        search.SetDateTo(ToDate->dateTime());
+        // The first rows show at once; the rest are read as the list is scrolled.
+        m_contents->showFileRows(search.Execute());
+    });
+    showSortIndicator();
+}
+
+// ---- Export to HTML File
+
+void TfrmMain::Action_ExportToHTMLExecute()
+{
+    QTreeWidgetItem* node = TreeView->currentItem();
+    if (nodeKind(node) != NodeKind::Volume)
+        return;
+    const QString folder =
+        chooseExportFolder
+            ? chooseExportFolder(this)
+            : QFileDialog::getExistingDirectory(this, QLatin1String(kExportFolderTitle));
+    if (folder.isEmpty())
+        return;
+    ExportVolumn(*static_cast<TVolumn*>(nodeObject(node)), IncludeTrailingBackslash(folder));
+}
+
+bool TfrmMain::ExportVolumn(TVolumn& volumn, const QString& folder)
+{
+    const ExportOutcome outcome =
+        RunExportWithProgress(m_session.connection().path(), volumn.ID, folder,
+                              m_session.preferences().DefaultFileName, this);
+    if (!outcome.error.isEmpty()) {
+        WriteLog(outcome.error);
+        ShowError(outcome.error);
+        return false;
+    }
+    if (!outcome.written)
+        return false;
+    // The finished export opens in the default browser.
+    dialogkit::openUrl(QUrl::fromLocalFile(outcome.topPage));
+    return true;
+}
+
+// ---- Help and Home Page
+
+void TfrmMain::Action_HelpExecute()
+{
+    const QString index = AppDataDir::helpIndex();
+    if (index.isEmpty()) {
+        WriteLog(QLatin1String(kNoHelp));
+        ShowError(QLatin1String(kNoHelp));
+        return;
+    }
+    dialogkit::openUrl(QUrl::fromLocalFile(index));
+}
+
+void TfrmMain::miHomePageClick()
+{
+    dialogkit::openUrl(QUrl(HomePageAddress()));
+}
+
+// ---- Restore Backup
+
+void TfrmMain::updateRestoreEnabling()
+{
+    actions.Action_RestoreBackup->setEnabled(HasBackup(m_session.databasePath()));
+}
+
+void TfrmMain::Action_RestoreBackupExecute()
+{
+    // The list may hold a search's open rows, which would keep the catalogue from closing.
+    m_contents->clear();
+    HideThumbnailFrame();
+    if (RestoreBackup(m_session) == RestoreStatus::Restored)
+        reloadCatalogue();
+    updateRestoreEnabling();
+}
+
+void TfrmMain::reloadCatalogue()
+{
+    // Nothing of the catalogue that was replaced stays on show or reachable by a command.
+    BusyCursor busy;
+    TreeView->blockSignals(true);
+    TreeView->clear();
+    TreeView->blockSignals(false);
+    m_contents->clear();
+    HideThumbnailFrame();
+    if (ThumbnailFrame)
+        ThumbnailFrame->ReleasePicture();
+    Catalog.reset();
+    actions.Action_ExportToHTML->setEnabled(false);
+    setStatusText(0, QString());
+    setStatusText(1, QString());
+    showingErrors([&] {
+        Catalog = std::make_unique<TCatalog>(m_session.connection());
+        Catalog->DatabasePath = m_session.databasePath();
+        FillCategoryTree();
+    });
+}
+
+// ---- dragging in the tree
+
+bool TfrmMain::TreeViewDragOver(bool fromTree, const QTreeWidgetItem* dragged,
+                                const QTreeWidgetItem* target)
+{
+    const NodeKind draggedKind = nodeKind(dragged);
+    const NodeKind targetKind = nodeKind(target);
+    return fromTree && target && dragged && dragged->parent() != nullptr &&
+           (draggedKind == NodeKind::Volume || draggedKind == NodeKind::Category) &&
+           (targetKind == NodeKind::Category || targetKind == NodeKind::Root) &&
+           nodeObject(target) != nodeObject(dragged) && target != dragged->parent();
+}
+
+void TfrmMain::TreeViewDragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
+{
+    if (!TreeViewDragOver(true, dragged, target))
+        return;
+    const bool ontoRoot = nodeKind(target) == NodeKind::Root;
+    showingErrors([&] {
+        if (nodeKind(dragged) == NodeKind::Volume) {
+            // A volume dropped onto the root stays where it is.
+            if (!ontoRoot && Catalog->MoveVolume(*static_cast<TVolumn*>(nodeObject(dragged)),
+                                                 nodeObject(target)->ID))
+                moveNode(dragged, target);
+            return;
+        }
+        auto* category = static_cast<TCategory*>(nodeObject(dragged));
+        const int newParentID = ontoRoot ? 0 : nodeObject(target)->ID;
+        if (!Catalog->canMoveCategory(*category, newParentID)) {
+            ShowError(QLatin1String(kIntoOwnSubcategory));
+            return;
+        }
+        if (Catalog->MoveCategory(*category, newParentID))
+            moveNode(dragged, target);
+    });
+}
