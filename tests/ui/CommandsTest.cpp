@@ -84,7 +84,7 @@ TEST_F(CommandsTest, PopupShowsTheItemsOfTheSelectedNodesKind)
 {
     start();
     const QStringList onCategory = {"New Category", "Delete Category", "Add", "Properties"};
-    const QStringList onVolume = {"Export to HTML File", "Delete Volumn", "Update Volumn",
+    const QStringList onVolume = {"Export to HTML File", "Update Volumn", "Delete Volumn",
                                   "Properties"};
     const struct {
         QStringList path;
