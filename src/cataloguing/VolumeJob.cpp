@@ -1,6 +1,10 @@
 #include "cataloguing/VolumeJob.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 VolumeJob::VolumeJob(QObject* parent) : QObject(parent) {}
 
@@ -21,10 +25,13 @@ void VolumeJob::startWalk(const QString& name)
 
 void VolumeJob::stopWalk()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    if (!m_thread)
+        return;
+    // The job is going away: its end is no longer announced to anyone.
+    disconnect(m_thread.get(), &QThread::finished, this, &VolumeJob::walkEnded);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    cancel();
+    wait();
 }
 
 bool VolumeJob::isRunning() const
@@ -41,7 +48,26 @@ bool VolumeJob::wait(int ms)
 {
     if (!m_thread)
         return true;
-    return ms < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(ms));
+    const QDeadlineTimer deadline =
+        ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+    if (QThread::currentThread() != thread() || !QCoreApplication::instance())
+        return m_thread->wait(deadline);
+    // The walk may ask this thread something and wait for the answer (the desktop's message
+    // sink shows its boxes on the GUI thread): blocking here would hang both threads. So this
+    // thread serves its events while it waits, and looks at the walk every few milliseconds
+    // in case the walk ended before the loop started listening.
+    QEventLoop loop;
+    connect(m_thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_thread->isFinished() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(10);
+    if (!m_thread->isFinished() && !deadline.hasExpired())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return m_thread->wait(m_thread->isFinished() ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                 : QDeadlineTimer(0));
 }
 
 ScanProgress VolumeJob::progress() const

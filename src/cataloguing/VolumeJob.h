@@ -17,6 +17,14 @@ class QThread;
 //
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   auto result = job.finish();   // the kind's own result, on the caller's thread
+//
+// Threads: the job belongs to the thread that made it (the owner: the GUI thread, or the
+// command line's main thread); start, cancel, wait, finish and the destructor are called
+// there, walkEnded arrives there. walk() runs on the job's own worker thread with its own
+// connection; progress() may be called from anywhere. The walk may put a message or a
+// question through the message sink, which on the desktop waits for the GUI thread: so
+// wait() and the destructor, called on the owner's thread, keep serving that thread's
+// events until the walk has ended, and a question is answered while the owner waits.
 class VolumeJob : public QObject
 {
     Q_OBJECT
@@ -30,6 +38,7 @@ public:
     // Asks the walk to stop at its next entry.
     void cancel();
     // Waits for the walk; false when `ms` passed first (a negative value waits for good).
+    // On the owner's thread it serves that thread's events meanwhile (see above).
     bool wait(int ms = -1);
     // The latest counters and entry; safe from any thread.
     ScanProgress progress() const;
