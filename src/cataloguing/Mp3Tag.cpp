@@ -2,6 +2,7 @@
 
 #include "cataloguing/MediaError.h"
 #include "metadata/SourceFile.h"
+#include "metadata/TextHelpers.h"
 
 #include <array>
 
@@ -33,23 +34,13 @@ constexpr std::array<const char*, kId3v1GenreCount> kGenreNames = {
     "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue", "Salsa",
     "Trash Metal", "Anime", "Jpop", "Synthpop"};
 
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; its five unassigned bytes there
-// keep their C1 code points, as the system's conversion does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // A text slot: its bytes up to the first NUL (or all of them), as Windows-1252.
 QString slotText(const char* slot, int length)
 {
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length && slot[i] != '\0'; ++i) {
-        const auto byte = static_cast<unsigned char>(slot[i]);
-        text.append(byte >= 0x80 && byte <= 0x9F ? QChar(kCp1252High[byte - 0x80]) : QChar(byte));
-    }
-    return text;
+    int end = 0;
+    while (end < length && slot[end] != '\0')
+        ++end;
+    return ansiToString(QByteArray(slot, end));
 }
 
 // Offsets inside the 128-byte record.
