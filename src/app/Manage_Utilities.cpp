@@ -70,7 +70,7 @@ QString GetVersionText()
 
 QString HomePageAddress()
 {
-    return QStringLiteral("https://pixlore.example.org/");
+    return QStringLiteral(PIXLORE_HOMEPAGE_URL);
 }
 
 QString IncludeTrailingBackslash(const QString& path)
