@@ -103,5 +103,5 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     const qint64 last = m_connection.lastInsertId();
     const qint64 first = last - qint64(rows.size()) + 1;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].file->ID = int(first + qint64(i));
+        rows[i].file->ID = first + qint64(i);
 }

@@ -127,7 +127,7 @@ struct TVolumeUpdater::Walk {
         std::optional<QFuture<void>> read;
     };
 
-    Walk(TVolumeUpdater& owner, DBConnection& db, int volumnID, const QString& folderPath)
+    Walk(TVolumeUpdater& owner, DBConnection& db, qint64 volumnID, const QString& folderPath)
         : owner(owner), db(db), volumnID(volumnID), folderPath(folderPath)
     {
         if (owner.ReaderThreads > 0) {
@@ -260,7 +260,7 @@ struct TVolumeUpdater::Walk {
         pending.file->FolderID = int(folderID);
         pending.isNew = row == nullptr;
         if (row)
-            pending.file->ID = int(row->id);
+            pending.file->ID = row->id;
         ++(row ? counts.changed : counts.added);
         if (readers && recordOpensItsFile(*pending.file, entry)) {
             pending.read = readOnPool(readers.get(), pending.file.get(), owner.CancelRequest);
@@ -339,7 +339,7 @@ struct TVolumeUpdater::Walk {
 
     TVolumeUpdater& owner;
     DBConnection& db;
-    const int volumnID;
+    const qint64 volumnID;
     const QString folderPath;
     std::unique_ptr<QThreadPool> readers;
     std::deque<Pending> pending;
@@ -348,7 +348,7 @@ struct TVolumeUpdater::Walk {
     UpdateCounts counts;
 };
 
-TVolumeUpdater::TVolumeUpdater(DBConnection& connection, int volumnID)
+TVolumeUpdater::TVolumeUpdater(DBConnection& connection, qint64 volumnID)
     : m_connection(connection), m_volumnID(volumnID)
 {
 }
@@ -414,7 +414,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     return outcome;
 }
 
-UpdateVolumeJob::UpdateVolumeJob(DBConnection& connection, int volumnID, const QString& rootPath,
+UpdateVolumeJob::UpdateVolumeJob(DBConnection& connection, qint64 volumnID, const QString& rootPath,
                                  QObject* parent)
     : VolumeJob(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
       m_databasePath(connection.path())

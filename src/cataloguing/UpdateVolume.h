@@ -44,7 +44,7 @@ QString UpdateSummaryText(const UpdateCounts& counts);
 class TVolumeUpdater
 {
 public:
-    TVolumeUpdater(DBConnection& connection, int volumnID);
+    TVolumeUpdater(DBConnection& connection, qint64 volumnID);
     ~TVolumeUpdater();
     TVolumeUpdater(const TVolumeUpdater&) = delete;
     TVolumeUpdater& operator=(const TVolumeUpdater&) = delete;
@@ -79,7 +79,7 @@ private:
     struct Walk;
     std::unique_ptr<Walk> m_walk;
     DBConnection& m_connection;
-    int m_volumnID;
+    qint64 m_volumnID;
 };
 
 // How an update ended.
@@ -100,7 +100,7 @@ class UpdateVolumeJob : public VolumeJob
 {
     Q_OBJECT
 public:
-    UpdateVolumeJob(DBConnection& connection, int volumnID, const QString& rootPath = QString(),
+    UpdateVolumeJob(DBConnection& connection, qint64 volumnID, const QString& rootPath = QString(),
                     QObject* parent = nullptr);
     ~UpdateVolumeJob() override;
 
@@ -115,7 +115,7 @@ private:
     void walk() override;
 
     DBConnection& m_connection;
-    int m_volumnID;
+    qint64 m_volumnID;
     QString m_rootPath;
     QString m_databasePath;
     UpdateVolumeResult m_result;

@@ -51,7 +51,7 @@ MediumPlace placeOfRow(const SqlQuery& row)
     return place;
 }
 
-template <typename Visit> void forEachVolume(DBConnection& connection, int volumnID, Visit visit)
+template <typename Visit> void forEachVolume(DBConnection& connection, qint64 volumnID, Visit visit)
 {
     const char* sql = hasMediaTable(connection) ? kVolumnsWithPlaces : kVolumnsOnly;
     SqlQuery row(connection, QLatin1String(sql), {volumnID, volumnID});
@@ -66,7 +66,7 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-void RecordVolumeMedium(DBConnection& connection, int volumnID, const MediumPlace& place)
+void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place)
 {
     if (!place.identified() || volumnID == 0)
         return;
@@ -76,7 +76,7 @@ void RecordVolumeMedium(DBConnection& connection, int volumnID, const MediumPlac
         {volumnID, textParam(place.uuid), textParam(place.serial), textParam(place.pathInMedium)});
 }
 
-MediumPlace StoredVolumeMedium(DBConnection& connection, int volumnID)
+MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID)
 {
     MediumPlace place;
     if (volumnID == 0)
@@ -97,7 +97,7 @@ CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& p
                 ? sameMedium(stored, place) && stored.pathInMedium == place.pathInMedium
                 : cleanPath(row.text(3)) == here;
         if (same)
-            found = CataloguedVolume{int(row.int64(0)), row.text(1), row.text(4)};
+            found = CataloguedVolume{row.int64(0), row.text(1), row.text(4)};
     });
     return found;
 }

@@ -12,15 +12,15 @@ class DBConnection;
 
 // Records (or replaces) the place of a volume. Places that name no medium are not recorded.
 // Throws SqlError.
-void RecordVolumeMedium(DBConnection& connection, int volumnID, const MediumPlace& place);
+void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place);
 
 // The place a volume was catalogued from. A volume catalogued before places were recorded
 // has its serial number, and lay at its medium's root when it has one.
-MediumPlace StoredVolumeMedium(DBConnection& connection, int volumnID);
+MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID);
 
 // A catalogued volume found for a place.
 struct CataloguedVolume {
-    int id = 0; // 0: none
+    qint64 id = 0; // 0: none
     QString name;
     QString category;
 };

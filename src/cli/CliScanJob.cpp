@@ -47,7 +47,7 @@ void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
     ctx.err.flush();
 }
 
-int runVolumeUpdate(CliContext& ctx, int volumnID, const QString& path)
+int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path)
 {
     UpdateVolumeJob job(ctx.session.connection(), volumnID, path);
     job.thumbnailSize = ctx.session.preferences().ThumbnailSize;

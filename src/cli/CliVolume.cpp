@@ -4,24 +4,25 @@
 
 #include <QStringList>
 
-int resolveVolumeArgument(DBConnection& connection, const QString& argument, QString& error)
+qint64 resolveVolumeArgument(DBConnection& connection, const QString& argument, QString& error)
 {
     bool isNumber = false;
-    const int key = argument.toInt(&isNumber);
+    const qint64 key = argument.toLongLong(&isNumber);
     if (isNumber && key > 0 &&
         !QueryValue(connection, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"),
                     {key})
              .isNull())
         return key;
 
-    SqlQuery query(connection,
-                   QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID"),
-                   {argument});
+    SqlQuery query(
+        connection,
+        QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID"),
+        {argument});
     QStringList keys;
-    int found = 0;
+    qint64 found = 0;
     while (query.next()) {
         if (keys.isEmpty())
-            found = int(query.int64(0));
+            found = query.int64(0);
         keys << QString::number(query.int64(0));
     }
     if (keys.size() == 1)

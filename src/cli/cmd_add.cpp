@@ -56,20 +56,23 @@ QString parseAddOptions(const CliContext& ctx, AddOptions& o)
 
 // The category named, preferring a top-level one; created at the top level when missing.
 // Without a name, the first category by name, as the volume dialog preselects it.
-int resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
+qint64 resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
 {
     if (o.category.isEmpty()) {
-        const int first = VariantToInt(QueryValue(
-            db, QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1")));
+        const qint64 first =
+            QueryValue(db,
+                       QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1"))
+                .toLongLong();
         if (first == 0)
             error = QStringLiteral("The catalogue has no category yet: name one with --category.");
         return first;
     }
-    const int found = VariantToInt(
+    const qint64 found =
         QueryValue(db,
                    QStringLiteral("SELECT CategoryID FROM Categories WHERE [Name] = ? "
                                   "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1"),
-                   {o.category}));
+                   {o.category})
+            .toLongLong();
     if (found)
         return found;
     TCategory category(db);
@@ -101,7 +104,7 @@ int runAdd(CliContext& ctx)
             return runVolumeUpdate(ctx, found.id, path);
     }
     QString error;
-    const int categoryID = resolveCategory(db, o, error);
+    const qint64 categoryID = resolveCategory(db, o, error);
     if (!error.isEmpty() || categoryID == 0) {
         ctx.err << "Error: " << error << '\n';
         return CliFailed;

@@ -7,7 +7,8 @@
 
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 int runDeleteVolume(CliContext& ctx)
 {
@@ -16,7 +17,7 @@ int runDeleteVolume(CliContext& ctx)
                              QStringLiteral("delete-volume needs one VOLUME (a key or a name)"));
     DBConnection& db = ctx.session.connection();
     QString error;
-    const int key = resolveVolumeArgument(db, ctx.args[0], error);
+    const qint64 key = resolveVolumeArgument(db, ctx.args[0], error);
     if (key == 0) {
         ctx.err << "Error: " << error << '\n';
         return CliFailed;
@@ -32,7 +33,7 @@ int runDeleteVolume(CliContext& ctx)
     volumn.Delete();
     if (!QueryValue(db, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"), {key})
              .isNull())
-        return CliFailed;   // the database layer has reported why
+        return CliFailed; // the database layer has reported why
     ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(name) << '\n';
     return CliOk;
 }

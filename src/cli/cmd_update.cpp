@@ -17,7 +17,7 @@ int runUpdate(CliContext& ctx)
                              QStringLiteral("update needs a VOLUME (a key or a name) and at most "
                                             "one PATH"));
     QString error;
-    const int key = resolveVolumeArgument(ctx.session.connection(), ctx.args[0], error);
+    const qint64 key = resolveVolumeArgument(ctx.session.connection(), ctx.args[0], error);
     if (key == 0) {
         ctx.err << "Error: " << error << '\n';
         return CliFailed;

@@ -52,7 +52,7 @@ const char* const kFilesOfRoot =
     "SELECT FileID,FileName,FolderID,[Size],DateModified FROM Files WHERE FolderID=0 AND "
     "VolumnID=? ORDER BY FileName,FileID";
 
-using Key = std::optional<int>;
+using Key = std::optional<qint64>;
 
 struct CategoryRow {
     Key id;
@@ -102,7 +102,7 @@ std::vector<CategoryRow> readCategories(DBConnection& connection)
         row.id = keyColumn(query, 0);
         row.parent = keyColumn(query, 1);
         row.name = query.text(2);
-        row.imageIndex = keyColumn(query, 3).value_or(0);
+        row.imageIndex = int(keyColumn(query, 3).value_or(0));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -170,7 +170,7 @@ std::vector<CountRow> readCounts(DBConnection& connection, const QString& sql,
 // on a cycle or below a missing parent simply stay unreached.
 template <typename Row>
 std::vector<bool> reachFrom(const std::vector<Row>& rows, const std::vector<int>& seeds,
-                            const QHash<int, int>& indexOfKey)
+                            const QHash<qint64, int>& indexOfKey)
 {
     const int count = int(rows.size());
     std::vector<int> firstChild(count, -1);
@@ -206,9 +206,9 @@ std::vector<bool> reachFrom(const std::vector<Row>& rows, const std::vector<int>
     return reached;
 }
 
-template <typename Row> QHash<int, int> indexKeys(const std::vector<Row>& rows)
+template <typename Row> QHash<qint64, int> indexKeys(const std::vector<Row>& rows)
 {
-    QHash<int, int> index;
+    QHash<qint64, int> index;
     index.reserve(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         if (validKey(rows[i].id))
@@ -227,10 +227,10 @@ int countUnreached(const std::vector<bool>& reached)
 
 // Builds the categories below `anchorKey` (0: the top level) into `anchorList`; every built
 // category, the anchor included when given, is entered in `byKey`. Returns the rows left out.
-int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& rows, int anchorKey,
-                    TCategoryList& anchorList, QHash<int, TCategory*>& byKey)
+int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& rows,
+                    qint64 anchorKey, TCategoryList& anchorList, QHash<qint64, TCategory*>& byKey)
 {
-    const QHash<int, int> indexOfKey = indexKeys(rows);
+    const QHash<qint64, int> indexOfKey = indexKeys(rows);
     std::vector<int> seeds;
     for (int i = 0; i < int(rows.size()); ++i) {
         if (validKey(rows[i].id) && *rows[i].id != anchorKey && rows[i].parent == anchorKey)
@@ -256,7 +256,7 @@ int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& ro
     for (int i = 0; i < int(rows.size()); ++i) {
         if (!reached[i])
             continue;
-        const int parent = *rows[i].parent;
+        const qint64 parent = *rows[i].parent;
         if (parent == anchorKey)
             anchorList.push_back(std::move(built[i]));
         else
@@ -267,7 +267,7 @@ int buildCategories(DBConnection& connection, const std::vector<CategoryRow>& ro
 
 // Builds the volumes of the categories in `categories` into their lists.
 int buildVolumes(DBConnection& connection, const std::vector<VolumeRow>& rows,
-                 const QHash<int, TCategory*>& categories, QHash<int, TVolumn*>& byKey)
+                 const QHash<qint64, TCategory*>& categories, QHash<qint64, TVolumn*>& byKey)
 {
     int unreached = 0;
     for (const VolumeRow& row : rows) {
@@ -294,15 +294,15 @@ int buildVolumes(DBConnection& connection, const std::vector<VolumeRow>& rows,
 // Where the folders being built hang: the top-level ones in their volumes, or everything
 // below one folder.
 struct FolderAnchor {
-    const QHash<int, TVolumn*>* volumns = nullptr; // top-level folders (parent 0)
-    TFolder* folder = nullptr;                     // or the folders below this one
+    const QHash<qint64, TVolumn*>* volumns = nullptr; // top-level folders (parent 0)
+    TFolder* folder = nullptr;                        // or the folders below this one
 };
 
 int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows, const FolderAnchor& anchor,
-                 QHash<int, TFolder*>& byKey)
+                 QHash<qint64, TFolder*>& byKey)
 {
-    const QHash<int, int> indexOfKey = indexKeys(rows);
-    const int anchorKey = anchor.folder ? anchor.folder->ID : 0;
+    const QHash<qint64, int> indexOfKey = indexKeys(rows);
+    const qint64 anchorKey = anchor.folder ? anchor.folder->ID : 0;
     std::vector<int> seeds;
     for (int i = 0; i < int(rows.size()); ++i) {
         const FolderRow& row = rows[i];
@@ -335,7 +335,7 @@ int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows, const F
     for (int i = 0; i < int(rows.size()); ++i) {
         if (!reached[i])
             continue;
-        const int parent = *rows[i].parent;
+        const qint64 parent = *rows[i].parent;
         if (parent != anchorKey)
             object[indexOfKey.value(parent)]->SubFolders.push_back(std::move(built[i]));
         else if (anchor.folder)
@@ -348,8 +348,8 @@ int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows, const F
 
 // Gives each folder and volume the totals of the files directly in it; returns the number of
 // files that belong to nothing built.
-int applyCounts(const std::vector<CountRow>& rows, const QHash<int, TFolder*>& folders,
-                const QHash<int, TVolumn*>& volumns)
+int applyCounts(const std::vector<CountRow>& rows, const QHash<qint64, TFolder*>& folders,
+                const QHash<qint64, TVolumn*>& volumns)
 {
     int unreached = 0;
     for (const CountRow& row : rows) {
@@ -369,14 +369,14 @@ int applyCounts(const std::vector<CountRow>& rows, const QHash<int, TFolder*>& f
     return unreached;
 }
 
-TFileList readFileRecords(DBConnection& connection, const QString& sql, int key, int folderID,
-                          int volumnID)
+TFileList readFileRecords(DBConnection& connection, const QString& sql, qint64 key, qint64 folderID,
+                          qint64 volumnID)
 {
     TFileList files;
     SqlQuery query(connection, sql, {key});
     while (query.next()) {
         auto file = std::make_unique<TFile>(connection);
-        file->ID = int(query.int64(0));
+        file->ID = query.int64(0);
         file->Name = query.text(1);
         file->FolderID = folderID;
         file->VolumnID = volumnID;
@@ -393,14 +393,14 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
 {
     unreachable = UnreachableRows();
     TCategoryList top;
-    QHash<int, TCategory*> categories;
+    QHash<qint64, TCategory*> categories;
     unreachable.categories =
         buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
-    QHash<int, TVolumn*> volumns;
+    QHash<qint64, TVolumn*> volumns;
     unreachable.volumes =
         buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
     std::vector<FolderRow> folderRows = readFolders(m_connection, QLatin1String(kAllFolders), {});
-    QHash<int, TFolder*> folders;
+    QHash<qint64, TFolder*> folders;
     FolderAnchor anchor;
     anchor.volumns = &volumns;
     unreachable.folders = buildFolders(m_connection, folderRows, anchor, folders);
@@ -414,11 +414,11 @@ void CatalogueLoader::loadCategorySubtree(TCategory& category)
 {
     category.SubCategories.clear();
     category.Volumns.clear();
-    QHash<int, TCategory*> categories;
+    QHash<qint64, TCategory*> categories;
     categories.insert(category.ID, &category);
     buildCategories(m_connection, readCategories(m_connection), category.ID, category.SubCategories,
                     categories);
-    QHash<int, TVolumn*> volumns;
+    QHash<qint64, TVolumn*> volumns;
     buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
     for (TVolumn* volumn : std::as_const(volumns))
         loadVolumeSubtree(*volumn);
@@ -428,11 +428,11 @@ void CatalogueLoader::loadVolumeSubtree(TVolumn& volumn)
 {
     volumn.Folders.clear();
     volumn.ownFiles().setLoaded({});
-    QHash<int, TVolumn*> volumns;
+    QHash<qint64, TVolumn*> volumns;
     volumns.insert(volumn.ID, &volumn);
     std::vector<FolderRow> rows =
         readFolders(m_connection, QLatin1String(kFoldersOfVolumn), {volumn.ID});
-    QHash<int, TFolder*> folders;
+    QHash<qint64, TFolder*> folders;
     FolderAnchor anchor;
     anchor.volumns = &volumns;
     buildFolders(m_connection, rows, anchor, folders);
@@ -446,7 +446,7 @@ void CatalogueLoader::loadFolderSubtree(TFolder& folder)
     folder.ownFiles().setLoaded({});
     std::vector<FolderRow> rows =
         readFolders(m_connection, QLatin1String(kFoldersBelowFolder), {folder.ID, folder.ID});
-    QHash<int, TFolder*> folders;
+    QHash<qint64, TFolder*> folders;
     folders.insert(folder.ID, &folder);
     FolderAnchor anchor;
     anchor.folder = &folder;

@@ -22,15 +22,12 @@ inline QVariant textParam(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// A key column: none when it holds Null or a value outside the 32-bit range.
-inline std::optional<int> keyColumn(const SqlQuery& query, int column)
+// A key column: none when it holds Null. Keys are 64-bit, as the engine gives them.
+inline std::optional<qint64> keyColumn(const SqlQuery& query, int column)
 {
     if (query.isNull(column))
         return std::nullopt;
-    const qint64 value = query.int64(column);
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(value);
+    return query.int64(column);
 }
 
 // The stored date text "yyyy-mm-dd hh:mm:ss" read without the cost of a general date parser

@@ -15,23 +15,23 @@ const char* const kCategoryChoices =
 
 } // namespace
 
-std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, int excludeSubtreeOf)
+std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, qint64 excludeSubtreeOf)
 {
     std::vector<CategoryChoice> all;
-    QHash<int, QList<int>> children;
+    QHash<qint64, QList<qint64>> children;
     SqlQuery query(connection, QLatin1String(kCategoryChoices));
     while (query.next()) {
-        const int id = int(query.int64(0));
+        const qint64 id = query.int64(0);
         all.push_back({id, query.text(1), int(query.int64(2))});
-        children[int(query.int64(3))].append(id);
+        children[query.int64(3)].append(id);
     }
     if (excludeSubtreeOf <= 0)
         return all;
 
     // The category and everything below it, following the stored parent keys; the set
     // also ends the walk should the stored keys already hold a cycle.
-    QSet<int> excluded{excludeSubtreeOf};
-    QList<int> pending{excludeSubtreeOf};
+    QSet<qint64> excluded{excludeSubtreeOf};
+    QList<qint64> pending{excludeSubtreeOf};
     while (!pending.isEmpty()) {
         for (const int child : children.value(pending.takeLast())) {
             if (!excluded.contains(child)) {

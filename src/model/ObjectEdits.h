@@ -13,7 +13,7 @@ class TFolder;
 
 // One category as a dialog offers it: key, name and type (its icon).
 struct CategoryChoice {
-    int id = 0;
+    qint64 id = 0;
     QString name;
     int imageIndex = 0;
 };
@@ -21,7 +21,7 @@ struct CategoryChoice {
 // Every category of the catalogue at every depth, by name. With `excludeSubtreeOf` set, the
 // category with that key and every category below it are left out: none of them can become
 // its parent. Errors of the query reach the caller.
-std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, int excludeSubtreeOf = 0);
+std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, qint64 excludeSubtreeOf = 0);
 
 // Gives the folder a new description and stores the folder; with `applyToFiles`, every file
 // lying directly in the folder gets it too (files of subfolders keep theirs). Nothing is

@@ -134,7 +134,7 @@ void TBaseFile::insertRow(WriteErrors errors)
         connection().exec(sql, params);
     else if (!ExecuteSQL(connection(), sql, params))
         throw SqlError(QStringLiteral("The file %1 was not stored.").arg(Name), sql);
-    ID = int(connection().lastInsertId());
+    ID = connection().lastInsertId();
 }
 
 void TBaseFile::updateDescription()
@@ -205,7 +205,7 @@ QDateTime storedFileTime(qint64 secsSinceEpoch)
     return QDateTime::fromSecsSinceEpoch(even, Qt::LocalTime);
 }
 
-void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,
+void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QString& extraInfo,
                   QString& description)
 {
     SqlQuery query(connection, QLatin1String(kFileTexts), {fileID});

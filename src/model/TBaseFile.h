@@ -58,14 +58,14 @@ public:
     // Drops what only the insert needed: the information texts and, for images, the picture.
     virtual void releaseReaderData();
 
-    void SetID(int id) { ID = id; }
+    void SetID(qint64 id) { ID = id; }
     void SetSize(qint64 size) { Size = size; }
     // Assigns only when the text differs, so an unchanged description is no change.
     void SetDescription(const QString& description);
 
-    int VolumnID = 0;
-    int FolderID = 0; // 0 for a file in the volume's root
-    QString FullPath; // set by the scan only; never stored
+    qint64 VolumnID = 0;
+    qint64 FolderID = 0; // 0 for a file in the volume's root
+    QString FullPath;    // set by the scan only; never stored
     qint64 Size = 0;
     QDateTime DateModified;
     QString Description;
@@ -109,5 +109,5 @@ QDateTime storedFileTime(qint64 secsSinceEpoch);
 
 // The three texts of the row with key `fileID`. Without a row, fileInfo and extraInfo become
 // empty and description keeps what the caller passed.
-void GetFileTexts(DBConnection& connection, int fileID, QString& fileInfo, QString& extraInfo,
+void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QString& extraInfo,
                   QString& description);

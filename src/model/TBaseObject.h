@@ -34,7 +34,7 @@ public:
     DBConnection& connection() const { return *m_connection; }
     virtual void rebindConnection(DBConnection& connection) { m_connection = &connection; }
 
-    int ID = 0;
+    qint64 ID = 0;
     QString Name;
     bool Loaded = false;
 

@@ -45,7 +45,7 @@ std::vector<TCategory*> allCategories(const TCategoryList& top)
     return result;
 }
 
-bool isWithin(const TCategory& category, int key)
+bool isWithin(const TCategory& category, qint64 key)
 {
     for (const TCategory* c : allCategories(category.SubCategories)) {
         if (c->ID == key)
@@ -91,7 +91,7 @@ void TCatalog::CountContents()
     Counted = true;
 }
 
-void TCatalog::RemoveCategory(int id)
+void TCatalog::RemoveCategory(qint64 id)
 {
     auto it = std::find_if(Categories.begin(), Categories.end(),
                            [id](const auto& category) { return category->ID == id; });
@@ -99,7 +99,7 @@ void TCatalog::RemoveCategory(int id)
         Categories.erase(it);
 }
 
-TCategory* TCatalog::findCategory(int id) const
+TCategory* TCatalog::findCategory(qint64 id) const
 {
     for (TCategory* category : allCategories(Categories)) {
         if (category->ID == id)
@@ -108,7 +108,7 @@ TCategory* TCatalog::findCategory(int id) const
     return nullptr;
 }
 
-TVolumn* TCatalog::findVolume(int id) const
+TVolumn* TCatalog::findVolume(qint64 id) const
 {
     for (TCategory* category : allCategories(Categories)) {
         for (const auto& volumn : category->Volumns) {
@@ -139,7 +139,7 @@ TVolumnList* TCatalog::listHolding(const TVolumn& volumn)
     return nullptr;
 }
 
-bool TCatalog::canMoveCategory(const TCategory& category, int newParentID) const
+bool TCatalog::canMoveCategory(const TCategory& category, qint64 newParentID) const
 {
     if (newParentID == 0)
         return true;
@@ -148,13 +148,13 @@ bool TCatalog::canMoveCategory(const TCategory& category, int newParentID) const
     return findCategory(newParentID) != nullptr;
 }
 
-bool TCatalog::MoveCategory(TCategory& category, int newParentID)
+bool TCatalog::MoveCategory(TCategory& category, qint64 newParentID)
 {
     TCategoryList* from = listHolding(category);
     if (!from || !canMoveCategory(category, newParentID))
         return false;
     TCategoryList& to = newParentID == 0 ? Categories : findCategory(newParentID)->SubCategories;
-    const int oldParentID = category.ParentCategoryID;
+    const qint64 oldParentID = category.ParentCategoryID;
     category.ParentCategoryID = newParentID;
     bool saved = false;
     try {
@@ -172,13 +172,13 @@ bool TCatalog::MoveCategory(TCategory& category, int newParentID)
     return true;
 }
 
-bool TCatalog::MoveVolume(TVolumn& volumn, int newCategoryID)
+bool TCatalog::MoveVolume(TVolumn& volumn, qint64 newCategoryID)
 {
     TVolumnList* from = listHolding(volumn);
     TCategory* target = findCategory(newCategoryID);
     if (!from || !target)
         return false;
-    const int oldCategoryID = volumn.CategoryID;
+    const qint64 oldCategoryID = volumn.CategoryID;
     volumn.CategoryID = newCategoryID;
     if (!volumn.Store()) {
         volumn.CategoryID = oldCategoryID;

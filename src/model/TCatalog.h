@@ -30,18 +30,18 @@ public:
     // VolumnCount (computed afresh on each call, so additions and deletions show).
     void CountContents();
     // Removes the first top-level category with that key and frees it.
-    void RemoveCategory(int id);
+    void RemoveCategory(qint64 id);
 
-    TCategory* findCategory(int id) const;
-    TVolumn* findVolume(int id) const;
+    TCategory* findCategory(qint64 id) const;
+    TVolumn* findVolume(qint64 id) const;
     // False when the new parent is the category itself or lies below it, or is unknown.
-    bool canMoveCategory(const TCategory& category, int newParentID) const;
+    bool canMoveCategory(const TCategory& category, qint64 newParentID) const;
     // Gives the category its new parent, saves it and moves it to the end of the new
     // parent's list. False, with nothing changed, when the move is refused or the save fails.
-    bool MoveCategory(TCategory& category, int newParentID);
+    bool MoveCategory(TCategory& category, qint64 newParentID);
     // Gives the volume its new category, stores it and moves it to the end of that category's
     // list. False, with nothing changed, when the category is unknown or the store fails.
-    bool MoveVolume(TVolumn& volumn, int newCategoryID);
+    bool MoveVolume(TVolumn& volumn, qint64 newCategoryID);
     // Hangs a saved category into its parent's list (by ParentCategoryID); returns it.
     // Throws std::invalid_argument for a parent that is not in the model.
     TCategory& addCategory(std::unique_ptr<TCategory> category);

@@ -22,7 +22,7 @@ const char* const kIsAncestorOrSelf =
     "Categories.CategoryID=Ancestors.CategoryID WHERE Categories.ParentCategoryID<>0) "
     "SELECT COUNT(*) FROM Ancestors WHERE CategoryID=?";
 
-template <typename List> void removeFirstWithKey(List& list, int id)
+template <typename List> void removeFirstWithKey(List& list, qint64 id)
 {
     auto it = std::find_if(list.begin(), list.end(),
                            [id](const auto& object) { return object->ID == id; });
@@ -46,7 +46,7 @@ TCategory::~TCategory()
     SubCategories.clear();
 }
 
-void TCategory::SetID(int id)
+void TCategory::SetID(qint64 id)
 {
     ID = id;
     if (id > 0)
@@ -67,7 +67,7 @@ bool TCategory::Save(WriteErrors errors)
             connection().exec(sql, params);
         else if (!ExecuteSQL(connection(), sql, params))
             throw SqlError(QStringLiteral("The category %1 was not stored.").arg(Name), sql);
-        ID = int(connection().lastInsertId());
+        ID = connection().lastInsertId();
         return true;
     }
     if (ParentCategoryID != 0 &&
@@ -88,12 +88,12 @@ void TCategory::Delete()
     ExecuteSQL(connection(), QLatin1String(kDeleteCategory), {ID});
 }
 
-void TCategory::RemoveSubCategory(int id)
+void TCategory::RemoveSubCategory(qint64 id)
 {
     removeFirstWithKey(SubCategories, id);
 }
 
-void TCategory::RemoveVolumn(int id)
+void TCategory::RemoveVolumn(qint64 id)
 {
     removeFirstWithKey(Volumns, id);
 }

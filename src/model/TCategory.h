@@ -20,7 +20,7 @@ public:
     ~TCategory() override;
 
     // Sets the key; a positive key loads the category's whole subtree.
-    void SetID(int id);
+    void SetID(qint64 id);
     void Load() override;
     // Inserts when new, otherwise updates. Refuses (CategoryCycleError, nothing written) a
     // parent that is the category itself or lies below it. A failed insert is reported as
@@ -31,8 +31,8 @@ public:
     void Delete();
 
     // Removes the first child or volume with that key from its list and frees it.
-    void RemoveSubCategory(int id);
-    void RemoveVolumn(int id);
+    void RemoveSubCategory(qint64 id);
+    void RemoveVolumn(qint64 id);
 
     // Over the category's own volumes, not those of its subcategories.
     int VolumnCount() const { return int(Volumns.size()); }
@@ -43,8 +43,8 @@ public:
 
     TCategoryList SubCategories;
     TVolumnList Volumns;
-    int ParentCategoryID = 0; // 0 at the top level
-    int ImageIndex = 0;       // the type, and the tree icon: a Type value
+    qint64 ParentCategoryID = 0; // 0 at the top level
+    int ImageIndex = 0;          // the type, and the tree icon: a Type value
 };
 
 // Thrown when a category would become its own ancestor.

@@ -81,7 +81,7 @@ TFolder::~TFolder()
     }
 }
 
-void TFolder::SetID(int id)
+void TFolder::SetID(qint64 id)
 {
     ID = id;
     if (id > 0)
@@ -130,7 +130,7 @@ void TFolder::Store(WriteErrors errors)
             connection().exec(sql, params);
         else if (!ExecuteSQL(connection(), sql, params))
             throw SqlError(QStringLiteral("The folder %1 was not stored.").arg(Name), sql);
-        ID = int(connection().lastInsertId());
+        ID = connection().lastInsertId();
         return;
     }
     const QString sql = QLatin1String(kUpdateFolder);

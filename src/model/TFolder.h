@@ -48,7 +48,7 @@ public:
     ~TFolder() override;
 
     // Sets the key and loads the folder's subtree: subfolders at every depth and their totals.
-    void SetID(int id);
+    void SetID(qint64 id);
     // Rereads the totals of the folder's own files and the file records (replacing them).
     void Load() override;
     // Inserts the row when new (the key is read back), otherwise updates it. A failed insert
@@ -74,12 +74,12 @@ public:
 
     void rebindConnection(DBConnection& connection) override;
 
-    int VolumnID = 0;
+    qint64 VolumnID = 0;
     QString Path;
     QString Description;
     QDateTime DateModified;
     TFolderList SubFolders;
-    int ParentFolderID = 0; // 0 for a folder directly in the volume's root
+    qint64 ParentFolderID = 0; // 0 for a folder directly in the volume's root
 
     // The holder of the file records, for the loader.
     TOwnFiles& ownFiles() { return m_files; }

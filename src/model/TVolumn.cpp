@@ -16,9 +16,9 @@ const char* const kDeleteVolumn = "DELETE FROM Volumns WHERE VolumnID = ?";
 
 } // namespace
 
-int InsertVolumn(DBConnection& connection, int categoryID, const QString& name, const QString& type,
-                 const QString& serialNumber, const QString& path, const QString& description,
-                 WriteErrors errors)
+qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& name,
+                    const QString& type, const QString& serialNumber, const QString& path,
+                    const QString& description, WriteErrors errors)
 {
     const QString sql = QLatin1String(kInsertVolumn);
     const SqlParams params{categoryID,      textParam(name),
@@ -28,10 +28,10 @@ int InsertVolumn(DBConnection& connection, int categoryID, const QString& name, 
         connection.exec(sql, params);
     else if (!ExecuteSQL(connection, sql, params))
         return 0;
-    return int(connection.lastInsertId());
+    return connection.lastInsertId();
 }
 
-void UpdateVolumn(DBConnection& connection, int volumnID, int categoryID, const QString& name,
+void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,
                   const QString& description)
 {
     ExecuteSQL(connection, QLatin1String(kUpdateVolumn),
@@ -42,7 +42,7 @@ TVolumn::TVolumn(DBConnection& connection) : TBaseObject(connection) {}
 
 TVolumn::~TVolumn() = default;
 
-void TVolumn::SetID(int id)
+void TVolumn::SetID(qint64 id)
 {
     ID = id;
     if (id > 0)

@@ -19,7 +19,7 @@ public:
     ~TVolumn() override;
 
     // Sets the key and loads the volume's folders at every depth with their totals.
-    void SetID(int id);
+    void SetID(qint64 id);
     // Inserts the row when new (true and the key set on success; false and the key left 0
     // when the insert failed, which has been reported), otherwise updates name, description
     // and category. Path, type and serial number are never updated.
@@ -41,7 +41,7 @@ public:
 
     void rebindConnection(DBConnection& connection) override;
 
-    int CategoryID = 0;
+    qint64 CategoryID = 0;
     QString SerialNumber;
     QString Path;
     QString VolumnType;
@@ -57,8 +57,8 @@ private:
 
 // Data-provider routines of the volume row. InsertVolumn returns the new key, or 0 when the
 // insert failed (reported as `errors` says; with Throw the SqlError is thrown instead).
-int InsertVolumn(DBConnection& connection, int categoryID, const QString& name, const QString& type,
-                 const QString& serialNumber, const QString& path, const QString& description,
-                 WriteErrors errors = WriteErrors::Report);
-void UpdateVolumn(DBConnection& connection, int volumnID, int categoryID, const QString& name,
+qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& name,
+                    const QString& type, const QString& serialNumber, const QString& path,
+                    const QString& description, WriteErrors errors = WriteErrors::Report);
+void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,
                   const QString& description);

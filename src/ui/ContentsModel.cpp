@@ -116,7 +116,7 @@ int ContentsModel::typeIndex(const QString& type)
     return index;
 }
 
-void ContentsModel::listFolderRows(DBConnection& connection, int volumnID, int folderID,
+void ContentsModel::listFolderRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                                    std::vector<Row>& rows)
 {
     std::unique_ptr<SqlQuery> query;
@@ -136,7 +136,7 @@ void ContentsModel::listFolderRows(DBConnection& connection, int volumnID, int f
     }
 }
 
-void ContentsModel::listFileRows(DBConnection& connection, int volumnID, int folderID,
+void ContentsModel::listFileRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                                  std::vector<Row>& rows)
 {
     if (folderID > 0) {
@@ -159,7 +159,7 @@ bool ContentsModel::fillFileRows(SqlQuery& query, std::vector<Row>& rows, int li
         if (!query.next())
             return false;
         Row row;
-        row.key = int(query.int64(key));
+        row.key = query.int64(key);
         row.name = query.text(name);
         row.size = query.int64(size);
         row.stamp = stampOf(query.text(date));
@@ -173,7 +173,7 @@ bool ContentsModel::fillFileRows(SqlQuery& query, std::vector<Row>& rows, int li
     return true;
 }
 
-void ContentsModel::showContents(DBConnection& connection, int volumnID, int folderID)
+void ContentsModel::showContents(DBConnection& connection, qint64 volumnID, qint64 folderID)
 {
     std::vector<Row> rows;
     try {
@@ -339,7 +339,7 @@ bool ContentsModel::isFolderRow(int row) const
     return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].type == 0;
 }
 
-int ContentsModel::rowKey(int row) const
+qint64 ContentsModel::rowKey(int row) const
 {
     return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].key : 0;
 }

@@ -33,7 +33,7 @@ public:
     // or in a folder (folderID positive), read whole; ordered by the sort state when a header
     // has been clicked, else by name. Nothing when neither key is positive. May throw
     // SqlError; the rows read so far stay.
-    void showContents(DBConnection& connection, int volumnID, int folderID);
+    void showContents(DBConnection& connection, qint64 volumnID, qint64 folderID);
     // File rows from an open query with the columns FileID, FileName, Size, DateModified and
     // FileType (others are ignored), in the query's order: the first batch at once, the rest
     // as the view asks for them (all of them before a sort). An error while reading ends the
@@ -52,7 +52,7 @@ public:
     bool rowsInSortOrder() const { return m_sorted && m_inSortOrder; }
 
     bool isFolderRow(int row) const;
-    int rowKey(int row) const; // FolderID or FileID
+    qint64 rowKey(int row) const; // FolderID or FileID
     QString rowName(int row) const;
     // The row texts as shown; Qt::DisplayRole of each column.
     QString text(int row, int column) const;
@@ -76,13 +76,14 @@ private:
         QString name;
         qint64 size = 0;   // bytes; folder rows 0
         qint64 stamp = -1; // yyyymmddhhmmss of the stored date, -1 when it has none
-        int key = 0;
+        qint64 key = 0;
         int type = 0; // index into m_types; 0 is the folder row type
     };
 
-    void listFolderRows(DBConnection& connection, int volumnID, int folderID,
+    void listFolderRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                         std::vector<Row>& rows);
-    void listFileRows(DBConnection& connection, int volumnID, int folderID, std::vector<Row>& rows);
+    void listFileRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
+                      std::vector<Row>& rows);
     // Appends up to `limit` rows of `query` (all when negative); false once it is exhausted.
     bool fillFileRows(SqlQuery& query, std::vector<Row>& rows, int limit);
     int typeIndex(const QString& type);

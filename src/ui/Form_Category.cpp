@@ -64,7 +64,7 @@ void TfrmCategory::ShowCategory(TCategory& category, TCatalog* catalog)
     m_ui.edtName->setFocus();
 }
 
-void TfrmCategory::FillParentList(int categoryID)
+void TfrmCategory::FillParentList(qint64 categoryID)
 {
     m_ui.cboParent->clear();
     m_ui.cboParent->addItem(QStringLiteral("None"), 0);
@@ -84,8 +84,8 @@ void TfrmCategory::btnOKClick()
     TCategory& category = *m_category;
     const QString oldName = category.Name;
     const int oldType = category.ImageIndex;
-    const int oldParent = category.ParentCategoryID;
-    const int newParent = m_ui.cboParent->currentData().toInt();
+    const qint64 oldParent = category.ParentCategoryID;
+    const qint64 newParent = m_ui.cboParent->currentData().toLongLong();
     category.Name = m_ui.edtName->text();
     category.ImageIndex = m_ui.cboType->currentIndex();
 

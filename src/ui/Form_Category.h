@@ -33,7 +33,7 @@ public:
     const Ui& ui() const { return m_ui; }
 
 private:
-    void FillParentList(int categoryID);
+    void FillParentList(qint64 categoryID);
     void btnOKClick();
 
     Ui m_ui;

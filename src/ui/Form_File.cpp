@@ -75,7 +75,7 @@ void TfrmFile::btnOKClick()
     accept();
 }
 
-bool ShowFileProperties(DBConnection& connection, int fileID, QWidget* parent)
+bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent)
 {
     TFile file(connection);
     file.SetID(fileID);

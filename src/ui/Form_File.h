@@ -41,4 +41,4 @@ private:
 
 // Loads the full record of the file with key `fileID` and runs the file dialog on it; true
 // when OK changed the description (the thumbnail frame then shows it anew).
-bool ShowFileProperties(DBConnection& connection, int fileID, QWidget* parent);
+bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent);

@@ -114,7 +114,7 @@ struct StoredThumbnail {
 
 // The stored thumbnail of a file and its FileInfo; nothing found when it has none. A
 // thumbnail that does not decode throws MediaError.
-StoredThumbnail LoadThumbnail(DBConnection& connection, int fileID)
+StoredThumbnail LoadThumbnail(DBConnection& connection, qint64 fileID)
 {
     StoredThumbnail stored;
     SqlQuery query(connection,
@@ -452,7 +452,7 @@ QTreeWidgetItem* TfrmMain::AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volum
     return node;
 }
 
-QTreeWidgetItem* TfrmMain::FindCategoryNode(int categoryID) const
+QTreeWidgetItem* TfrmMain::FindCategoryNode(qint64 categoryID) const
 {
     for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
         if (nodeKind(*it) == NodeKind::Category &&
@@ -582,7 +582,7 @@ void TfrmMain::ListViewSelectItem(int row)
     QString fileInfo;
     guarded([&] {
         const QString name = m_contents->rowName(row);
-        const int key = m_contents->rowKey(row);
+        const qint64 key = m_contents->rowKey(row);
         if (m_contents->isFolderRow(row)) {
             HideThumbnailFrame();
         } else if (IsImageFile(name)) {
@@ -633,7 +633,7 @@ void TfrmMain::ListViewDblClick()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const int key = m_contents->rowKey(row);
+    const qint64 key = m_contents->rowKey(row);
     if (m_contents->isFolderRow(row)) {
         QTreeWidgetItem* node = TreeView->currentItem();
         for (int i = 0; node && i < node->childCount(); ++i) {

@@ -56,8 +56,8 @@ public:
     QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, TCategory& category);
     // A volume's node under a category node, at `position` (-1: last).
     QTreeWidgetItem* AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volumn, int position = -1);
-    QTreeWidgetItem* FindCategoryNode(int categoryID) const;
-    QTreeWidgetItem* FindVolumeNode(int volumnID) const;
+    QTreeWidgetItem* FindCategoryNode(qint64 categoryID) const;
+    QTreeWidgetItem* FindVolumeNode(qint64 volumnID) const;
     void ShowVolumnContents(QTreeWidgetItem* node);
     void ShowFolderContents(QTreeWidgetItem* node);
     QTreeWidgetItem* rootNode() const;
@@ -79,9 +79,9 @@ public:
     bool EditCategory(TCategory& category);
     // A new volume may be updated instead where its place is catalogued already: false then,
     // with that volume's key in *updatedInstead.
-    bool EditVolumn(TVolumn& volumn, bool isNew, int* updatedInstead = nullptr);
+    bool EditVolumn(TVolumn& volumn, bool isNew, qint64* updatedInstead = nullptr);
     void EditFolder(TFolder& folder);
-    void ShowFileProperties(int fileID);
+    void ShowFileProperties(qint64 fileID);
     void ShowCatalogSummary();
     // New Category; returns the new category's key, or 0 when the user cancelled.
     int Action_NewCategoryExecute();
@@ -154,7 +154,7 @@ private:
     void updateRestoreEnabling();
     void reloadCatalogue();
     void dropFolderNodes(QTreeWidgetItem* volumeNode);
-    TFolder* listedFolder(int folderID) const;
+    TFolder* listedFolder(qint64 folderID) const;
     void moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent);
     QWidget* buildBrowsePage();
     QWidget* buildSearchPage();

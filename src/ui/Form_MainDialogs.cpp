@@ -36,7 +36,7 @@ bool TfrmMain::EditCategory(TCategory& category)
     return ::EditCategory(category, Catalog.get(), this);
 }
 
-bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew, int* updatedInstead)
+bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew, qint64* updatedInstead)
 {
     // A catalogue without categories can make its first one from the volume dialog.
     return ::EditVolumn(
@@ -49,7 +49,7 @@ void TfrmMain::EditFolder(TFolder& folder)
     ::EditFolder(folder, this);
 }
 
-void TfrmMain::ShowFileProperties(int fileID)
+void TfrmMain::ShowFileProperties(qint64 fileID)
 {
     if (!::ShowFileProperties(m_session.connection(), fileID, this))
         return;
@@ -93,7 +93,7 @@ void TfrmMain::Action_AddVolumnExecute()
     auto volumn = std::make_unique<TVolumn>(m_session.connection());
     if (nodeKind(selected) == NodeKind::Category)
         volumn->CategoryID = nodeObject(selected)->ID;
-    int updated = 0;
+    qint64 updated = 0;
     if (!EditVolumn(*volumn, true, &updated)) {
         // A cancelled scan has removed what it stored. A volume updated instead was read
         // afresh: its folder nodes are made again, and it is shown.
@@ -133,7 +133,7 @@ void TfrmMain::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent)
         TreeView->setCurrentItem(node);
 }
 
-QTreeWidgetItem* TfrmMain::FindVolumeNode(int volumnID) const
+QTreeWidgetItem* TfrmMain::FindVolumeNode(qint64 volumnID) const
 {
     for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
         if (nodeKind(*it) == NodeKind::Volume && nodeObject(*it)->ID == volumnID)
@@ -142,7 +142,7 @@ QTreeWidgetItem* TfrmMain::FindVolumeNode(int volumnID) const
     return nullptr;
 }
 
-TFolder* TfrmMain::listedFolder(int folderID) const
+TFolder* TfrmMain::listedFolder(qint64 folderID) const
 {
     // The list shows the children of the selected volume or folder node.
     QTreeWidgetItem* node = TreeView->currentItem();

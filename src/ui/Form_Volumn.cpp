@@ -2,13 +2,13 @@
 
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
+#include "app/Preferences.h"
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
 #include "cataloguing/VolumeMedium.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "model/ObjectEdits.h"
-#include "app/Preferences.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 
@@ -167,7 +167,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
     m_ui.btnOK->setFocus();
 }
 
-void TfrmVolumn::FillCategoryList(int selectID)
+void TfrmVolumn::FillCategoryList(qint64 selectID)
 {
     m_ui.cboCategory->clear();
     for (const CategoryChoice& choice : CategoryChoices(m_volumn->connection()))
@@ -239,7 +239,7 @@ bool TfrmVolumn::checkNewVolumn()
                            "Create a category now?"),
             QStringLiteral("No Category"));
         if (create && createCategory) {
-            const int id = createCategory();
+            const qint64 id = createCategory();
             if (id > 0)
                 FillCategoryList(id);
             m_ui.cboCategory->setFocus();
@@ -292,7 +292,7 @@ void TfrmVolumn::btnOKClick()
         return;
     if (m_ui.cboCategory->count() == 0)
         return; // an existing volume keeps its category
-    const int categoryID = m_ui.cboCategory->currentData().toInt();
+    const qint64 categoryID = m_ui.cboCategory->currentData().toLongLong();
     volumn.Name = m_ui.edtName->text();
     volumn.Description = dialogkit::storedText(m_ui.edtDescription);
 
@@ -318,7 +318,8 @@ void TfrmVolumn::btnOKClick()
 }
 
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
-                QWidget* parent, const std::function<int()>& createCategory, int* updatedInstead)
+                QWidget* parent, const std::function<qint64()>& createCategory,
+                qint64* updatedInstead)
 {
     TfrmVolumn dialog(preferences, parent);
     dialog.createCategory = createCategory;

@@ -55,7 +55,7 @@ public:
     bool isNewVolumn() const { return m_isNew; }
     // The catalogued volume that was updated instead of adding the same place again
     // (the user answered Yes to "This disc is already catalogued as ..."); 0 otherwise.
-    int updatedVolumnID() const { return m_updatedVolumnID; }
+    qint64 updatedVolumnID() const { return m_updatedVolumnID; }
 
     // The folder browser; returns the chosen folder or "" (the desktop's folder chooser
     // unless replaced).
@@ -64,10 +64,10 @@ public:
     std::function<QVector<MountedMedium>()> listMedia;
     // Runs the window's New Category command; returns the new category's key, or 0 when
     // none was made. Without it, a catalogue without categories only gets the refusal.
-    std::function<int()> createCategory;
+    std::function<qint64()> createCategory;
 
 private:
-    void FillCategoryList(int selectID);
+    void FillCategoryList(qint64 selectID);
     void FillMediaList();
     void edtPathClick();
     void mediumPicked(int index);
@@ -83,7 +83,7 @@ private:
     TVolumn* m_volumn = nullptr;
     TCatalog* m_catalog = nullptr;
     bool m_isNew = true;
-    int m_updatedVolumnID = 0;
+    qint64 m_updatedVolumnID = 0;
     QWidget* m_pathRowField = nullptr;
 };
 
@@ -93,5 +93,5 @@ private:
 // catalogued at the new volume's place, false too, with that volume's key in
 // *updatedInstead (0 otherwise): its object in the catalogue has been read again.
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
-                QWidget* parent, const std::function<int()>& createCategory = {},
-                int* updatedInstead = nullptr);
+                QWidget* parent, const std::function<qint64()>& createCategory = {},
+                qint64* updatedInstead = nullptr);

@@ -17,7 +17,7 @@
 
 // A file's stored row and thumbnail, looked up by name.
 struct StoredFile {
-    int id = 0;
+    qint64 id = 0;
     QString fileType;
     QString fileInfo;
     QString extraInfo;
@@ -78,7 +78,7 @@ protected:
             ADD_FAILURE() << "no row for " << name.toStdString();
             return file;
         }
-        file.id = int(row.int64(0));
+        file.id = row.int64(0);
         file.fileType = row.text(1);
         file.fileInfo = row.text(2);
         file.extraInfo = row.text(3);
