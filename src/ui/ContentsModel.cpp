@@ -130,7 +130,7 @@ void ContentsModel::listFolderRows(DBConnection& connection, qint64 volumnID, qi
         return;
     while (query->next()) {
         Row row;
-        row.key = int(query->int64(0));
+        row.key = query->int64(0);
         row.name = query->text(1);
         rows.push_back(std::move(row));
     }
