@@ -2,12 +2,14 @@
 
 #include "app/Log.h"
 #include "app/Messages.h"
+#include "app/NameOrder.h"
 
 #include <sqlite3.h>
 
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
 
@@ -47,6 +49,7 @@ void DBConnection::open(const QString& path, OpenMode mode)
     m_db = db;
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
+    registerNameCollation(m_db);
     sqlite3_busy_timeout(m_db, 5000);
     try {
         // Reading the schema is what tells a database from any other file.
@@ -147,7 +150,7 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
         sqlite3_finalize(stmt);
     } else {
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);   // the bound texts go with `keep`
+        sqlite3_clear_bindings(stmt); // the bound texts go with `keep`
     }
     if (rc != SQLITE_DONE)
         throw SqlError(message, sql);
@@ -214,8 +217,8 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
             }
             case QMetaType::QDateTime: {
                 const QByteArray& text = keep.emplace_back(DbDateText(v.toDateTime()).toUtf8());
-                rc = sqlite3_bind_text(stmt, pos, text.constData(), int(text.size()),
-                                       SQLITE_STATIC);
+                rc =
+                    sqlite3_bind_text(stmt, pos, text.constData(), int(text.size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QString: {

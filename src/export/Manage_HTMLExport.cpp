@@ -28,13 +28,14 @@ const char* const kConfirmCaption = "Confirm";
 const char* const kRootFilesQuery =
     "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName";
+    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName COLLATE pixlore_name,Files.FileID";
 const char* const kFolderFilesQuery =
     "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName";
-const char* const kFoldersQuery = "SELECT FolderID, FolderName FROM Folders "
-                                  "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName";
+    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName COLLATE pixlore_name,Files.FileID";
+const char* const kFoldersQuery =
+    "SELECT FolderID, FolderName FROM Folders "
+    "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName COLLATE pixlore_name,FolderID";
 
 QString joinPath(const QString& directory, const QString& name)
 {

@@ -97,9 +97,10 @@ TEST_F(HtmlExportTest, FoldersAndFilesFollowTheirNamesAndDeepFoldersNest)
     EXPECT_LT(top.indexOf("A</a>"), top.indexOf("b</a>"));
     EXPECT_LT(top.indexOf("b</a>"), top.indexOf("c</a>"));
     EXPECT_TRUE(page("Photos/A/B/index.htm").contains(folderEntry("C/index.htm", "C")));
+    // Letter case aside: m, Q, z.
     EXPECT_EQ(page("Photos/A/B/C/index.htm"), pageHead("C", upLinkTo("index.htm")) + "<p>\r\n" +
-                                                  picture("images/Q.jpg", "images/Q.jpg") +
                                                   picture("images/m.jpg", "images/m.jpg") +
+                                                  picture("images/Q.jpg", "images/Q.jpg") +
                                                   picture("images/z.jpg", "images/z.jpg") +
                                                   "</p>\r\n" + kPageEnd);
     EXPECT_EQ(pages, 6);

@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "app/NameOrder.h"
 
 #include "cataloguing/Manage_Files.h"
 
@@ -175,6 +176,35 @@ TEST_F(FolderVolumeTest, ListsAreInNameOrderAndDuplicateNamesKeepTheirOwnRows)
     EXPECT_LT(p.SubFolders[0]->ID, p.SubFolders[1]->ID);
     EXPECT_EQ(namesOf(p.Files()), (QStringList{"m.txt", "z.txt"}));
     EXPECT_EQ(namesOf(volumn.Files()), (QStringList{"root a", "root b"}));
+}
+
+TEST_F(FolderVolumeTest, NamesThatDifferInCaseAndAccentsStandSideBySide)
+{
+    // Inserted in an order that binary comparison would keep apart: capitals before every
+    // small letter, accented letters after z.
+    const QStringList inserted = {"zebra",  "Éclair", "apple", "eclair", "Banana",      "Zebra",
+                                  "éclair", "banana", "Äpfel", "Apple",  "e\u0301clair"};
+    const QStringList expected = {"Äpfel",        "Apple",  "apple",  "Banana", "banana", "eclair",
+                                  "e\u0301clair", "Éclair", "éclair", "Zebra",  "zebra"};
+    const int v = insertVolumn(category, "Disc");
+    const int parent = insertFolder(v, 0, "Parent");
+    for (const QString& name : inserted) {
+        insertFolder(v, parent, name);
+        insertFile(v, parent, name + ".txt", 1);
+        insertFile(v, 0, name, 1);
+    }
+    TCatalog catalog(db);
+    TVolumn& volumn = *catalog.Categories[0]->Volumns[0];
+    TFolder& p = *volumn.Folders[0];
+    EXPECT_EQ(namesOf(p.SubFolders), expected);
+    QStringList files = expected;
+    for (QString& name : files)
+        name += ".txt";
+    EXPECT_EQ(namesOf(p.Files()), files);
+    EXPECT_EQ(namesOf(volumn.Files()), expected);
+    // The window sorts with the same order in memory.
+    for (int i = 1; i < expected.size(); ++i)
+        EXPECT_LT(compareNames(expected[i - 1], expected[i]), 0) << expected[i].toStdString();
 }
 
 TEST_F(FolderVolumeTest, DuplicateFoldersAreStoredTwiceAndEachKeyIsReadBack)
