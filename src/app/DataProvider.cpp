@@ -353,6 +353,12 @@ QByteArray SqlQuery::bytes(int index) const
     return data ? QByteArray(data, size) : QByteArray();
 }
 
+QByteArrayView SqlQuery::utf8(int index) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, index)) : QByteArrayView();
+}
+
 QDateTime SqlQuery::dateTime(int index) const
 {
     return isNull(index) ? QDateTime() : DbDateFromText(text(index));

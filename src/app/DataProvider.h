@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -87,7 +88,7 @@ public:
     bool next();
     int columnCount() const;
     QString columnName(int index) const;
-    int columnIndex(const char* name) const;   // -1 when absent
+    int columnIndex(const char* name) const; // -1 when absent
 
     QVariant value(int index) const;
     QVariant value(const char* name) const;
@@ -97,6 +98,8 @@ public:
     QString text(int index) const;
     QString text(const char* name) const { return text(requireColumn(name)); }
     QByteArray bytes(int index) const;
+    // The text as the engine holds it (UTF-8), without a copy; valid until the next row.
+    QByteArrayView utf8(int index) const;
     QByteArray bytes(const char* name) const { return bytes(requireColumn(name)); }
     QDateTime dateTime(int index) const;
     QDateTime dateTime(const char* name) const { return dateTime(requireColumn(name)); }
@@ -131,8 +134,7 @@ private:
 // Runs a command; a failure is logged with its header line and shown in the database's
 // error box with the message and the statement, and the caller goes on. Returns whether
 // the command succeeded, for callers that must not go on blindly.
-bool ExecuteSQL(DBConnection& connection, const QString& commandText,
-                const SqlParams& params = {});
+bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlParams& params = {});
 
 // The first row of a query: a null variant when there is no row, the value when the row
 // has one column, otherwise a QVariantList of the columns. Errors reach the caller.

@@ -2,13 +2,13 @@
 #include "app/AppSession.h"
 #include "app/Messages.h"
 #include "cli/CliCommand.h"
+#include "cli/OutputText.h"
 #include "search/ListTexts.h"
 #include "search/Manage_Search.h"
 
 #include <QCommandLineParser>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
@@ -84,32 +84,44 @@ QString parseOptions(const CliContext& ctx, SearchOptions& options)
 }
 
 // Where a found file lives: its volume's name and the path of its folder inside the
-// volume ("" for the volume's root), looked up once per folder and volume.
+// volume ("" for the volume's root), as UTF-8, looked up once per folder and volume.
 class FileLocations
 {
 public:
     explicit FileLocations(DBConnection& connection) : m_connection(connection) {}
 
-    QString volumeName(qint64 fileId)
+    const QByteArray& volumeName(qint64 volumeId)
     {
-        const QVariant volume = QueryValue(
-            m_connection, QStringLiteral("SELECT VolumnID FROM Files WHERE FileID = ?"), {fileId});
-        const qint64 volumeId = volume.toLongLong();
-        auto it = m_volumes.constFind(volumeId);
-        if (it != m_volumes.constEnd())
-            return *it;
-        const QString name =
-            QueryValue(m_connection,
-                       QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
-                       {volumeId})
-                .toString();
-        m_volumes.insert(volumeId, name);
-        return name;
+        if (volumeId == m_lastVolume)
+            return *m_lastVolumeName;
+        auto it = m_volumes.find(volumeId);
+        if (it == m_volumes.end()) {
+            const QVariant name = QueryValue(
+                m_connection, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
+                {volumeId});
+            it = m_volumes.insert(volumeId, name.toString().toUtf8());
+        }
+        m_lastVolume = volumeId;
+        m_lastVolumeName = &*it;
+        return *it;
     }
 
-    QString folderPath(qint64 folderId)
+    const QByteArray& folderPath(qint64 folderId)
     {
-        QStringList names;
+        if (folderId == m_lastFolder)
+            return *m_lastPath;
+        auto it = m_paths.find(folderId);
+        if (it == m_paths.end())
+            it = m_paths.insert(folderId, lookUp(folderId));
+        m_lastFolder = folderId;
+        m_lastPath = &*it;
+        return *it;
+    }
+
+private:
+    QByteArray lookUp(qint64 folderId)
+    {
+        QList<QByteArray> names;
         QSet<qint64> seen;
         qint64 id = folderId;
         // A damaged catalogue could chain folders in a circle; each folder is named once.
@@ -128,18 +140,125 @@ public:
             if (row.isNull())
                 break;
             const QVariantList columns = row.toList();
-            names.prepend(columns.value(0).toString());
+            names.prepend(columns.value(0).toString().toUtf8());
             id = columns.value(1).toLongLong();
         }
-        const QString path = names.join(QLatin1Char('/'));
-        m_paths.insert(folderId, path);
-        return path;
+        return names.join('/');
+    }
+
+    DBConnection& m_connection;
+    QHash<qint64, QByteArray> m_volumes;
+    QHash<qint64, QByteArray> m_paths;
+    qint64 m_lastVolume = -1;
+    const QByteArray* m_lastVolumeName = nullptr;
+    qint64 m_lastFolder = -1;
+    const QByteArray* m_lastPath = nullptr;
+};
+
+// The columns of the search's rows, in the order the search selects them.
+enum Column {
+    FileID,
+    FolderID,
+    FileName,
+    Size,
+    FileType,
+    FileInfo,
+    DateModified,
+    Description,
+    VolumnID
+};
+
+// Makes the output rows into a buffer that goes to the standard output in large writes.
+class RowPrinter
+{
+public:
+    RowPrinter(CliContext& ctx, DBConnection& connection, bool json)
+        : m_ctx(ctx), m_locations(connection), m_json(json)
+    {
+        m_buffer.reserve(kFlushAt + 4096);
+    }
+
+    void begin() { m_buffer.append(m_json ? "[" : ""); }
+
+    void row(const SqlQuery& row)
+    {
+        const qint64 size = row.int64(Size);
+        const QByteArray& volume = m_locations.volumeName(row.int64(VolumnID));
+        const QByteArray& folder = m_locations.folderPath(row.int64(FolderID));
+        if (!m_json) {
+            appendOneLine(m_buffer, row.utf8(FileName));
+            m_buffer.append('\t');
+            m_texts.appendSizeText(m_buffer, size);
+            m_buffer.append('\t');
+            m_texts.appendDateText(m_buffer, row.utf8(DateModified));
+            m_buffer.append('\t');
+            appendOneLine(m_buffer, row.utf8(FileType));
+            m_buffer.append('\t');
+            appendOneLine(m_buffer, volume);
+            m_buffer.append('\t');
+            appendOneLine(m_buffer, folder);
+            m_buffer.append('\n');
+        } else {
+            // The keys in the order of their names.
+            m_buffer.append(m_rows ? ",\n  {\"dateModified\":" : "\n  {\"dateModified\":");
+            appendJsonString(m_buffer, row.utf8(DateModified));
+            m_buffer.append(",\"dateText\":\"");
+            m_texts.appendDateText(m_buffer, row.utf8(DateModified));
+            m_buffer.append("\",\"description\":");
+            appendJsonString(m_buffer, row.utf8(Description));
+            m_buffer.append(",\"fileId\":").append(QByteArray::number(row.int64(FileID)));
+            m_buffer.append(",\"folder\":");
+            appendJsonString(m_buffer, folder);
+            m_buffer.append(",\"folderId\":").append(QByteArray::number(row.int64(FolderID)));
+            m_buffer.append(",\"info\":");
+            appendJsonString(m_buffer, row.utf8(FileInfo));
+            m_buffer.append(",\"name\":");
+            appendJsonString(m_buffer, row.utf8(FileName));
+            m_buffer.append(",\"size\":").append(QByteArray::number(size));
+            m_buffer.append(",\"sizeText\":\"");
+            m_texts.appendSizeText(m_buffer, size);
+            m_buffer.append("\",\"type\":");
+            appendJsonString(m_buffer, row.utf8(FileType));
+            m_buffer.append(",\"volume\":");
+            appendJsonString(m_buffer, volume);
+            m_buffer.append('}');
+        }
+        ++m_rows;
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+
+    void end()
+    {
+        if (m_json)
+            m_buffer.append(m_rows ? "\n]\n" : "]\n");
+        flush();
+    }
+
+    // False once a write to the standard output has failed.
+    bool flush()
+    {
+        if (!m_buffer.isEmpty() && m_ok) {
+            m_ctx.out.flush();
+            QIODevice* device = m_ctx.out.device();
+            if (device)
+                m_ok = device->write(m_buffer) == m_buffer.size();
+            else
+                m_ctx.out << QString::fromUtf8(m_buffer);
+        }
+        m_buffer.clear();
+        return m_ok;
     }
 
 private:
-    DBConnection& m_connection;
-    QHash<qint64, QString> m_volumes;
-    QHash<qint64, QString> m_paths;
+    static constexpr qsizetype kFlushAt = 1 << 16;
+    CliContext& m_ctx;
+    FileLocations m_locations;
+    ListTextMaker m_texts;
+    QByteArray m_buffer;
+    const bool m_json;
+    qint64 m_rows = 0;
+    bool m_ok = true;
 };
 
 void configureSearch(TSearch& search, const SearchOptions& options)
@@ -157,37 +276,6 @@ void configureSearch(TSearch& search, const SearchOptions& options)
     search.SetDateTo(QDateTime(options.to.value_or(QDate(9999, 12, 31)), QTime(23, 59, 59, 999)));
 }
 
-void printRow(CliContext& ctx, const SqlQuery& row, FileLocations& locations, bool json, bool first)
-{
-    const qint64 fileId = row.int64("FileID");
-    const qint64 folderId = row.int64("FolderID");
-    const qint64 size = row.int64("Size");
-    const QDateTime modified = row.dateTime("DateModified");
-    const QString volume = locations.volumeName(fileId);
-    const QString folder = locations.folderPath(folderId);
-    if (!json) {
-        ctx.out << row.text("FileName") << '\t' << fileSizeText(size) << '\t'
-                << fileDateText(modified) << '\t' << row.text("FileType") << '\t' << volume << '\t'
-                << folder << '\n';
-        return;
-    }
-    QJsonObject object;
-    object.insert(QStringLiteral("fileId"), fileId);
-    object.insert(QStringLiteral("folderId"), folderId);
-    object.insert(QStringLiteral("name"), row.text("FileName"));
-    object.insert(QStringLiteral("size"), size);
-    object.insert(QStringLiteral("sizeText"), fileSizeText(size));
-    object.insert(QStringLiteral("dateModified"), row.text("DateModified"));
-    object.insert(QStringLiteral("dateText"), fileDateText(modified));
-    object.insert(QStringLiteral("type"), row.text("FileType"));
-    object.insert(QStringLiteral("info"), row.text("FileInfo"));
-    object.insert(QStringLiteral("description"), row.text("Description"));
-    object.insert(QStringLiteral("volume"), volume);
-    object.insert(QStringLiteral("folder"), folder);
-    ctx.out << (first ? "\n  " : ",\n  ")
-            << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 int runSearch(CliContext& ctx)
 {
     SearchOptions options;
@@ -198,21 +286,23 @@ int runSearch(CliContext& ctx)
     DBConnection& connection = ctx.session.connection();
     TSearch search(connection);
     configureSearch(search, options);
-    FileLocations locations(connection);
+    search.SetWithVolumn(true);
+    RowPrinter printer(ctx, connection, options.json);
     try {
         std::unique_ptr<SqlQuery> rows = search.Execute();
-        if (options.json)
-            ctx.out << '[';
-        bool first = true;
+        printer.begin();
         while (rows->next()) {
-            printRow(ctx, *rows, locations, options.json, first);
-            first = false;
+            printer.row(*rows);
         }
-        if (options.json)
-            ctx.out << (first ? "]\n" : "\n]\n");
+        printer.end();
     } catch (const SqlError& e) {
+        printer.flush();
         ctx.out.flush();
         ShowError(e.message());
+        return CliFailed;
+    }
+    if (!printer.flush()) {
+        ctx.err << "Error: the search results could not be written in full.\n";
         return CliFailed;
     }
     return CliOk;

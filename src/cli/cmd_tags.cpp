@@ -1,6 +1,7 @@
 // pixlore-cli tags FILE: the image's whole tag list, one "TagName<TAB>Label<TAB>Text" line
 // per entry.
 #include "cli/CliCommand.h"
+#include "cli/OutputText.h"
 #include "metadata/ImgData.h"
 
 #include <QFileInfo>
@@ -9,22 +10,12 @@
 namespace
 {
 
-// Texts may hold line breaks (the Canon decoders write several lines) and tabs; they are
-// shown escaped so that every entry stays on one line of three columns.
-QString oneLine(const QString& text)
-{
-    QString result = text;
-    result.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    result.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    result.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    result.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    return result;
-}
-
+// Texts may hold line breaks (the Canon decoders write several lines), tabs and control
+// codes; they are shown escaped so that every entry stays on one line of three columns.
 void printEntry(QTextStream& out, const QString& prefix, const TTagEntry& entry)
 {
-    out << prefix << oneLine(entry.TagName) << '\t' << oneLine(entry.Label) << '\t'
-        << oneLine(entry.Text) << '\n';
+    out << prefix << oneLineText(entry.TagName) << '\t' << oneLineText(entry.Label) << '\t'
+        << oneLineText(entry.Text) << '\n';
 }
 
 // The EXIF list in reading order (maker-note entries marked by the prefix "MakerNote."

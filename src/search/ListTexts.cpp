@@ -1,5 +1,7 @@
 #include "search/ListTexts.h"
 
+#include "app/DataProvider.h"
+
 namespace
 {
 
@@ -27,14 +29,112 @@ QString fileSizeText(qint64 bytes, const QLocale& locale)
     return locale.toString(kilobytes) + QStringLiteral(" KB  ");
 }
 
+namespace
+{
+
+QString dateOnlyText(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString timeFormat(const QLocale& locale)
+{
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+// Digits grouped by three from the right with `separator`.
+void appendGrouped(QByteArray& out, qint64 value, const QByteArray& separator)
+{
+    char digits[24];
+    int n = 0;
+    quint64 v = value < 0 ? quint64(-(value + 1)) + 1 : quint64(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        out.append('-');
+    for (int i = n - 1; i >= 0; --i) {
+        out.append(digits[i]);
+        if (i > 0 && i % 3 == 0)
+            out.append(separator);
+    }
+}
+
+int twoDigits(const char* p)
+{
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
+        return -1;
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+} // namespace
+
 QString fileDateText(const QDateTime& when, const QLocale& locale)
 {
     if (!when.isValid())
         return QString();
-    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    QString text = dateOnlyText(when.date(), locale);
     if (when.time() != QTime(0, 0))
-        text +=
-            QLatin1Char(' ') +
-            locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+        text += QLatin1Char(' ') + locale.toString(when.time(), timeFormat(locale));
     return text;
+}
+
+ListTextMaker::ListTextMaker(const QLocale& locale)
+    : m_locale(locale), m_groupSeparator(locale.groupSeparator().toUtf8()),
+      m_timeFormat(timeFormat(locale))
+{
+    // Grouping by hand is used only where it gives the locale's own text.
+    m_groupByHand = true;
+    for (qint64 probe : {qint64(0), qint64(7), qint64(999), qint64(1000), qint64(12345),
+                         qint64(123456), qint64(1234567), qint64(1234567890123)}) {
+        QByteArray mine;
+        appendGrouped(mine, probe, m_groupSeparator);
+        if (mine != m_locale.toString(probe).toUtf8()) {
+            m_groupByHand = false;
+            break;
+        }
+    }
+}
+
+void ListTextMaker::appendSizeText(QByteArray& out, qint64 bytes)
+{
+    const qint64 kilobytes = bytes / 1024 + 1;
+    if (m_groupByHand)
+        appendGrouped(out, kilobytes, m_groupSeparator);
+    else
+        out.append(m_locale.toString(kilobytes).toUtf8());
+    out.append(" KB  ");
+}
+
+void ListTextMaker::appendDateText(QByteArray& out, QByteArrayView stored)
+{
+    const char* p = stored.data();
+    const bool plain = stored.size() == 19 && p[4] == '-' && p[7] == '-' && p[10] == ' ' &&
+                       p[13] == ':' && p[16] == ':';
+    const int century = plain ? twoDigits(p) : -1, year = plain ? twoDigits(p + 2) : -1;
+    const int month = plain ? twoDigits(p + 5) : -1, day = plain ? twoDigits(p + 8) : -1;
+    const int hour = plain ? twoDigits(p + 11) : -1, minute = plain ? twoDigits(p + 14) : -1;
+    const int second = plain ? twoDigits(p + 17) : -1;
+    const QDate date(century * 100 + year, month, day);
+    const QTime time(hour, minute, second);
+    if (century < 0 || year < 0 || !date.isValid() || !time.isValid()) {
+        if (!stored.isEmpty())
+            out.append(fileDateText(DbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
+        return;
+    }
+    const int dayKey = (century * 100 + year) * 10000 + month * 100 + day;
+    auto it = m_dates.constFind(dayKey);
+    if (it == m_dates.constEnd())
+        it = m_dates.insert(dayKey, dateOnlyText(date, m_locale).toUtf8());
+    out.append(*it);
+    const int secondOfDay = hour * 3600 + minute * 60 + second;
+    if (secondOfDay == 0)
+        return;
+    if (m_times.empty())
+        m_times.resize(24 * 3600);
+    QByteArray& text = m_times[size_t(secondOfDay)];
+    if (text.isEmpty())
+        text = ' ' + m_locale.toString(time, m_timeFormat).toUtf8();
+    out.append(text);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
+
+#include <vector>
 
 // The texts the contents list shows for a file, shared by the list and the search output.
 
@@ -14,3 +19,25 @@ QString fileSizeText(qint64 bytes, const QLocale& locale = QLocale::system());
 // format; only the date when the time is exactly midnight. The long time format is taken
 // without its time-zone part: stored dates carry no zone. An invalid date gives "".
 QString fileDateText(const QDateTime& when, const QLocale& locale = QLocale::system());
+
+// Makes the list texts of many rows at the speed the catalogue gives them, as UTF-8: each
+// distinct day and each time of day is formatted once, and sizes are grouped by hand when
+// that gives the locale's own text. The texts equal fileSizeText and fileDateText.
+class ListTextMaker
+{
+public:
+    explicit ListTextMaker(const QLocale& locale = QLocale::system());
+
+    void appendSizeText(QByteArray& out, qint64 bytes);
+    // `stored` is a date as the catalogue stores it ("yyyy-mm-dd hh:mm:ss"); anything else
+    // is read as a date-time first. An empty or unreadable date gives "".
+    void appendDateText(QByteArray& out, QByteArrayView stored);
+
+private:
+    QLocale m_locale;
+    bool m_groupByHand = false;
+    QByteArray m_groupSeparator;
+    QHash<int, QByteArray> m_dates;  // by yyyymmdd
+    std::vector<QByteArray> m_times; // by second of the day; empty until used
+    QString m_timeFormat;
+};

@@ -7,8 +7,10 @@
 namespace
 {
 
-const char* const kHead = "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,"
-                          "Description FROM Files WHERE FileID > 0";
+const char* const kColumns =
+    "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description";
+const char* const kVolumnColumn = ",VolumnID";
+const char* const kFrom = " FROM Files WHERE FileID > 0";
 const char* const kFileNameRangeClause =
     " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE";
 const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
@@ -64,7 +66,9 @@ TSearch::TSearch(DBConnection& connection) : m_connection(connection) {}
 TSearch::Statement TSearch::buildQuery() const
 {
     Statement statement;
-    statement.sql = QLatin1String(kHead);
+    statement.sql = QLatin1String(kColumns) +
+                    (m_withVolumn ? QLatin1String(kVolumnColumn) : QLatin1String()) +
+                    QLatin1String(kFrom);
     if (!m_fileName.isEmpty()) {
         const QString pattern = searchPattern(m_fileName);
         // A pattern with a fixed beginning reads only that stretch of the name index.

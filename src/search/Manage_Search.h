@@ -36,6 +36,8 @@ public:
     void SetDateCondition(const QString& condition) { m_dateCondition = condition; }
     void SetDateFrom(const QDateTime& from) { m_dateFrom = from; }
     void SetDateTo(const QDateTime& to) { m_dateTo = to; }
+    // Also select each file's VolumnID, as a ninth column, for callers that name the volume.
+    void SetWithVolumn(bool with) { m_withVolumn = with; }
 
     // The statement the criteria give and its parameters, in order.
     struct Statement {
@@ -63,6 +65,7 @@ private:
     QString m_dateCondition = QLatin1String(SearchTexts::kDontKnow);
     QDateTime m_dateFrom;
     QDateTime m_dateTo;
+    bool m_withVolumn = false;
 };
 
 // Creates the index on FileName (letter case of A to Z aside) that name patterns with a

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace testing_support;
 
 namespace
@@ -69,6 +72,56 @@ TEST_F(SearchCliTest, CombinesCriteriaAndWritesJson)
     }
     const CliRun none = search({"--name", "nothing", "--json"});
     EXPECT_EQ(none.out, "[]\n");
+}
+
+TEST_F(SearchCliTest, NamesWithTabsLineBreaksAndTerminalCodesStayOnOneRowAndReadBackInJson)
+{
+    // Names as a hostile tree can hold them, in a folder named just as badly.
+    db.open(home.file("Data/Data.mdb"));
+    db.exec("INSERT INTO Folders (FolderID, VolumnID, ParentFolderID, FolderName) "
+            "VALUES (9, 1, 0, 'in\tfolder')");
+    struct Case {
+        QString name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"odd\tname.txt", "odd\\tname.txt"},
+        {"two\nlines\r.txt", "two\\nlines\\r.txt"},
+        {QString("\x1b]0;owned\x07\x1b[2J.txt"), "\\x1b]0;owned\\x07\\x1b[2J.txt"},
+        {QString("c1-") + QChar(0x9b) + "31m.txt", "c1-\\u009b31m.txt"},
+        {"back\\slash \"quoted\".txt", "back\\\\slash \"quoted\".txt"},
+    };
+    for (const Case& c : cases)
+        addFile({c.name, 10, "2005-07-01 10:11:12", QVariant(), 9});
+    db.close();
+
+    const CliRun text = search({"--at-most", "1KB"});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    const QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1) << text.out.toStdString(); // and root.txt
+    EXPECT_FALSE(text.out.contains(QChar(0x1b)));
+    EXPECT_FALSE(text.out.contains(QChar(0x9b)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto row = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QString(c.shown) + '\t');
+        });
+        ASSERT_NE(row, lines.end()) << text.out.toStdString();
+        const QStringList fields = row->split('\t');
+        ASSERT_EQ(fields.size(), 6);
+        EXPECT_EQ(fields[5], "in\\tfolder");
+    }
+
+    const CliRun json = search({"--at-most", "1KB", "--json"});
+    ASSERT_EQ(json.status, 0);
+    QJsonParseError error;
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    QStringList names;
+    for (const QJsonValue& row : rows)
+        names << row.toObject().value("name").toString();
+    for (const Case& c : cases)
+        EXPECT_TRUE(names.contains(c.name)) << c.shown;
 }
 
 TEST_F(SearchCliTest, WrongOptionsAreUsageErrors)
