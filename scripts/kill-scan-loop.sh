@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Kills pixlore-cli with SIGKILL at many random points of a scan and of a backup, and checks
 # after each kill that the catalogue opens, passes its integrity check and still holds every
-# volume finished before (the suite runs the same tests with a handful of iterations).
+# volume finished before, and that after the next start no volume of the interrupted scan is
+# listed unless that scan had finished (the suite runs the same tests with a handful of
+# iterations).
 #
 #   scripts/kill-scan-loop.sh [ITERATIONS] [BUILD_DIR]
 #

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+#include <csignal>
+
+namespace
+{
 std::function<QString(const AppSession&)> g_backupStep = BackupAtShutdown;
 }
 
@@ -51,7 +54,7 @@ bool AppSession::lockCatalogue()
     if (!m_preferences.DatabaseFromSettings)
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
-        return true;   // opening the catalogue reports the missing folder
+        return true; // opening the catalogue reports the missing folder
     m_lock = std::make_unique<CatalogueLock>(path);
     QString error;
     if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error))
@@ -88,6 +91,8 @@ bool AppSession::openCatalogue()
         }
         UpgradeDatabase(m_connection);
         EnsureCatalogueIndexes(m_connection);
+        // What a killed scan left is removed before anything reads the catalogue.
+        RemoveUnfinishedScans(m_connection);
         return true;
     } catch (const SqlError& e) {
         m_connection.close();
@@ -103,6 +108,9 @@ bool AppSession::openCatalogue()
 
 bool AppSession::start(const QString& explicitHome)
 {
+    // A write beyond the file-size limit fails with EFBIG, which the catalogue reports as a
+    // write error, instead of ending the program in the middle of a write.
+    std::signal(SIGXFSZ, SIG_IGN);
     m_homeDir = AppHome::resolveForProcess(explicitHome);
     if (!prepareHome() || !lockCatalogue())
         return false;

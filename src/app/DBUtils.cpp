@@ -1,30 +1,30 @@
 #include "app/DBUtils.h"
 
 #include "app/DataProvider.h"
+#include "app/Log.h"
 #include "app/Messages.h"
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 // Keys are AUTOINCREMENT so that a new key is always larger than any earlier one. The
 // parent columns hold 0 for "top level", so they carry no enforced relation; deleting a
 // volume removes its folders and files, deleting a file its thumbnail.
-const char* const kCategoriesTable =
-    "CREATE TABLE Categories ("
-    " CategoryID INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " ParentCategoryID INTEGER NOT NULL DEFAULT 0,"
-    " [Name] TEXT NOT NULL DEFAULT '',"
-    " ImageIndex INTEGER NOT NULL DEFAULT 3);";
-const char* const kVolumnsTable =
-    "CREATE TABLE Volumns ("
-    " VolumnID INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " CategoryID INTEGER NOT NULL DEFAULT 0,"
-    " VolumnName TEXT,"
-    " [Type] TEXT,"
-    " SerialNumber TEXT,"
-    " Path TEXT,"
-    " Description TEXT);";
+const char* const kCategoriesTable = "CREATE TABLE Categories ("
+                                     " CategoryID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                     " ParentCategoryID INTEGER NOT NULL DEFAULT 0,"
+                                     " [Name] TEXT NOT NULL DEFAULT '',"
+                                     " ImageIndex INTEGER NOT NULL DEFAULT 3);";
+const char* const kVolumnsTable = "CREATE TABLE Volumns ("
+                                  " VolumnID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " CategoryID INTEGER NOT NULL DEFAULT 0,"
+                                  " VolumnName TEXT,"
+                                  " [Type] TEXT,"
+                                  " SerialNumber TEXT,"
+                                  " Path TEXT,"
+                                  " Description TEXT);";
 const char* const kFoldersTable =
     "CREATE TABLE Folders ("
     " FolderID INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -53,9 +53,9 @@ const char* const kThumbnailsTable =
 
 void createTables(DBConnection& connection, bool withExtraInfo)
 {
-    const QString files = QLatin1String(kFilesTableHead) +
-                          (withExtraInfo ? QStringLiteral(", ExtraInfo TEXT);")
-                                         : QStringLiteral(");"));
+    const QString files =
+        QLatin1String(kFilesTableHead) +
+        (withExtraInfo ? QStringLiteral(", ExtraInfo TEXT);") : QStringLiteral(");"));
     Transaction transaction(connection);
     connection.exec(QLatin1String(kCategoriesTable) + QLatin1String(kVolumnsTable) +
                     QLatin1String(kFoldersTable) + files + QLatin1String(kThumbnailsTable));
@@ -116,7 +116,8 @@ QString MissingCatalogueTables(DBConnection& connection)
 void UpgradeDatabase(DBConnection& connection)
 {
     try {
-        QueryValue(connection, QStringLiteral("SELECT * FROM Version WHERE Major <= 1 AND Minor <= 1"));
+        QueryValue(connection,
+                   QStringLiteral("SELECT * FROM Version WHERE Major <= 1 AND Minor <= 1"));
         return;
     } catch (const SqlError&) {
         // No Version table: a catalogue of the older layout.
@@ -127,4 +128,69 @@ void UpgradeDatabase(DBConnection& connection)
                QStringLiteral("UPDATE Files SET ExtraInfo = Thumbnails.ExifInfo FROM Thumbnails "
                               "WHERE Files.FileID =  Thumbnails.FileID"));
     ShowInfo(QStringLiteral("Your existing database has been upgraded."));
+}
+
+namespace
+{
+
+const char* const kUnfinishedScansTable =
+    "CREATE TABLE IF NOT EXISTS UnfinishedScans ("
+    " VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) ON DELETE CASCADE)";
+
+bool hasUnfinishedScansTable(DBConnection& connection)
+{
+    return QueryValue(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                 "type = 'table' AND name = 'UnfinishedScans'"))
+               .toLongLong() > 0;
+}
+
+} // namespace
+
+void MarkScanUnfinished(DBConnection& connection, int volumnID)
+{
+    Transaction transaction(connection);
+    connection.exec(QLatin1String(kUnfinishedScansTable));
+    connection.exec(QStringLiteral("INSERT OR IGNORE INTO UnfinishedScans (VolumnID) VALUES (?)"),
+                    {volumnID});
+    transaction.commit();
+}
+
+void MarkScanFinished(DBConnection& connection, int volumnID)
+{
+    if (hasUnfinishedScansTable(connection))
+        connection.exec(QStringLiteral("DELETE FROM UnfinishedScans WHERE VolumnID = ?"),
+                        {volumnID});
+}
+
+int RemoveUnfinishedScans(DBConnection& connection)
+{
+    try {
+        if (!hasUnfinishedScansTable(connection))
+            return 0;
+        QStringList names;
+        {
+            SqlQuery marked(connection,
+                            QStringLiteral("SELECT u.VolumnID, v.VolumnName FROM UnfinishedScans u "
+                                           "LEFT JOIN Volumns v ON v.VolumnID = u.VolumnID "
+                                           "ORDER BY u.VolumnID"));
+            while (marked.next()) {
+                if (!marked.isNull(1))
+                    names << QStringLiteral("'%1' (%2)").arg(marked.text(1)).arg(marked.int64(0));
+            }
+        }
+        Transaction transaction(connection);
+        connection.exec(QStringLiteral(
+            "DELETE FROM Volumns WHERE VolumnID IN (SELECT VolumnID FROM UnfinishedScans)"));
+        connection.exec(QStringLiteral("DELETE FROM UnfinishedScans"));
+        transaction.commit();
+        for (const QString& name : std::as_const(names))
+            WriteLog(QStringLiteral("The scan of the volume %1 did not finish; what it had "
+                                    "stored has been removed.")
+                         .arg(name));
+        return int(names.size());
+    } catch (const SqlError& e) {
+        WriteLog(QStringLiteral("Volumes whose scan did not finish could not be removed: %1")
+                     .arg(e.message()));
+        return 0;
+    }
 }

@@ -24,3 +24,15 @@ void EnsureCatalogueIndexes(DBConnection& connection);
 // Empty when the open database holds the main tables of a catalogue; otherwise a text
 // that names what is missing.
 QString MissingCatalogueTables(DBConnection& connection);
+
+// Scans that have not finished. A volume's scan is marked before its first folder is
+// stored and the mark is cleared once the last row is committed; a mark that is still there
+// when a program starts belongs to a scan that was killed, lost its power or could not
+// remove what it had stored. The marks live in a table of their own (UnfinishedScans),
+// created on first use; deleting the volume deletes its mark.
+void MarkScanUnfinished(DBConnection& connection, int volumnID);
+void MarkScanFinished(DBConnection& connection, int volumnID);
+// Deletes every volume whose scan never finished, with its folders, files and thumbnails,
+// and logs a notice naming each. Returns how many were removed; a failure is logged and
+// leaves the marks for the next start.
+int RemoveUnfinishedScans(DBConnection& connection);

@@ -1,8 +1,10 @@
 #include "cataloguing/AddVolume.h"
 
+#include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "app/Messages.h"
 #include "cataloguing/VolumeMedium.h"
 #include "model/Manage_Objects.h"
 
@@ -35,8 +37,20 @@ AddVolumeJob::~AddVolumeJob()
 
 bool AddVolumeJob::start()
 {
-    if (!m_volumn.Store() || m_volumn.ID == 0)
+    try {
+        // The row and its mark go together: a volume is never stored without the mark
+        // until its scan has finished.
+        Transaction transaction(m_connection);
+        if (!m_volumn.Store() || m_volumn.ID == 0)
+            return false;
+        MarkScanUnfinished(m_connection, m_volumn.ID);
+        transaction.commit();
+    } catch (const SqlError& e) {
+        m_volumn.ID = 0;
+        WriteLog(e.message());
+        ShowError(e.message());
         return false;
+    }
     // Where the volume lies on its medium, so that adding it again is recognised.
     try {
         RecordVolumeMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
@@ -87,7 +101,18 @@ AddVolumeResult AddVolumeJob::finish()
         result.error = m_error;
     }
     m_volumn.rebindConnection(m_connection);
-    if (result.cancelled)
-        m_volumn.Delete(); // its folders, files and thumbnails go with it
+    if (result.cancelled || !result.error.isEmpty()) {
+        // Its folders, files and thumbnails go with it, and its mark.
+        result.discarded = true;
+        try {
+            m_connection.exec(QStringLiteral("DELETE FROM Volumns WHERE VolumnID = ?"),
+                              {m_volumn.ID});
+        } catch (const SqlError& e) {
+            WriteLog(QStringLiteral("The unfinished volume %1 could not be removed now (%2); it "
+                                    "will be at the next start.")
+                         .arg(m_volumn.ID)
+                         .arg(e.message()));
+        }
+    }
     return result;
 }

@@ -14,9 +14,13 @@ void ReadVolumeMedium(TVolumn& volumn, const QString& path);
 
 // How adding a volume ended.
 struct AddVolumeResult {
-    bool cancelled = false; // the volume's row is gone and the object must be released
+    bool cancelled = false; // the user cancelled
     QString error;          // a catalogue write failed and ended the walk early
-    ScanProgress counts;    // the final counters
+    // The scan did not finish (cancelled or ended by an error): the volume's row has been
+    // deleted, or will be at the next start when it could not be now, and the object must be
+    // released. Nothing that could pass for the whole volume stays.
+    bool discarded = false;
+    ScanProgress counts; // the final counters
 };
 
 // Adding one volume: its row is stored on the caller's connection, then its path is walked
@@ -36,11 +40,12 @@ public:
     // Rows per transaction of the walk.
     int batchSize = 2000;
 
-    // Stores the volume's row and starts the walk. False when the row could not be stored
-    // (the database layer has reported it); nothing runs then.
+    // Stores the volume's row, marked as a scan that has not finished, and starts the walk.
+    // False when the row could not be stored (the database layer has reported it); nothing
+    // runs then.
     bool start() override;
     // Called once the walk has ended, on the caller's thread: hands the filled volume back
-    // to the caller's connection, or deletes the volume's row after a cancel.
+    // to the caller's connection, or deletes the volume's row when the scan did not finish.
     AddVolumeResult finish();
 
 private:

@@ -11,10 +11,11 @@
 namespace
 {
 
-// The LibRaw build we link is the one its packagers mark as not thread-safe: raw files
-// are developed one at a time. They are rare next to JPEGs, and their embedded preview
-// is normally used instead.
+// With the thread-safe LibRaw build every reader thread develops its own raw file; with the
+// other build raw files are developed one at a time.
+#ifndef PIXLORE_LIBRAW_THREAD_SAFE
 std::mutex rawDecoderMutex;
+#endif
 
 struct ProcessedImageFree {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
@@ -39,7 +40,9 @@ int stopWhenCancelled(void*, LibRaw_progress, int, int)
 
 DecodedImage decodeRawFile(SourceFile& file, const QString& path)
 {
+#ifndef PIXLORE_LIBRAW_THREAD_SAFE
     std::lock_guard<std::mutex> lock(rawDecoderMutex);
+#endif
     auto raw = std::make_unique<LibRaw>();
     raw->set_progress_handler(stopWhenCancelled, nullptr);
     // LibRaw opens by name: it is given the file already open (checked to be a regular

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include <cstring>
+
 namespace
 {
 
@@ -45,7 +47,7 @@ TVolumnPopulator::TVolumnPopulator(const QString& rootPath, DBConnection& connec
 
 TVolumnPopulator::~TVolumnPopulator() = default;
 
-bool TVolumnPopulator::stopped()
+bool TVolumnPopulator::stopRequested()
 {
     if (CancelRequest && CancelRequest->load(std::memory_order_relaxed))
         Cancelled.store(true);
@@ -60,14 +62,15 @@ void TVolumnPopulator::Execute()
         m_readers = std::make_unique<QThreadPool>();
         m_readers->setMaxThreadCount(ReaderThreads);
     }
-    m_writer = std::make_unique<ScanWriter>(Connection, BatchSize, ErrorCount);
+    m_writer = std::make_unique<ScanWriter>(Connection, Volumn->ID, BatchSize, ErrorCount);
     m_lastProgress = std::chrono::steady_clock::now() - ProgressInterval;
 
     QByteArray root = encodeFileName(RootPath);
     if (!root.endsWith('/'))
         root.append('/');
-    scanFolder(root, nullptr);
-    stopped(); // take in a cancel that came after the last entry
+    m_parents.assign(1, nullptr);
+    walkDirectoryTree(root, *this);
+    stopRequested(); // take in a cancel that came after the last entry
 
     m_writer->finish(Cancelled.load());
     FatalError = m_writer->error();
@@ -89,32 +92,42 @@ void TVolumnPopulator::reportProgress(const QByteArray& dirPath, const QByteArra
                             ErrorCount.load()});
 }
 
-void TVolumnPopulator::scanFolder(const QByteArray& dirPath, TFolder* parent)
+void TVolumnPopulator::waitForReadSlot()
 {
-    std::vector<WalkEntry> listed;
-    if (!listWalkEntries(dirPath, listed))
-        return; // the folder stays recorded, with nothing inside
-    for (const WalkEntry& entry : listed) {
-        if (stopped())
-            return;
-        reportProgress(dirPath, entry.name, false);
-        switch (entry.kind) {
-        case WalkEntry::Kind::Gone:
-            ++ErrorCount; // gone since the listing, or a link to nowhere
-            break;
-        case WalkEntry::Kind::Folder:
-            handleFolder(dirPath, entry, parent);
-            break;
-        case WalkEntry::Kind::File:
-            handleFile(dirPath, entry, parent);
-            break;
-        }
-    }
+    std::unique_lock<std::mutex> lock(m_readsMutex);
+    m_readFinished.wait(lock, [this] { return m_pendingReads < MaxPendingReads; });
+    ++m_pendingReads;
 }
 
-void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const WalkEntry& entry,
-                                    TFolder* parent)
+void TVolumnPopulator::readDone()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_readsMutex);
+        --m_pendingReads;
+    }
+    m_readFinished.notify_one();
+}
+
+void TVolumnPopulator::examining(const QByteArray& dirPath, const QByteArray& name)
+{
+    reportProgress(dirPath, name, false);
+}
+
+void TVolumnPopulator::entryGone(const QByteArray&, const WalkEntry&)
+{
+    ++ErrorCount; // gone since the listing, or a link to nowhere
+}
+
+void TVolumnPopulator::folderError(const QByteArray& path, int error)
+{
+    ++ErrorCount;
+    WriteLog(QStringLiteral("Cannot read the folder %1: %2")
+                 .arg(fileNameText(path), QString::fromLocal8Bit(strerror(error))));
+}
+
+bool TVolumnPopulator::enterFolder(const QByteArray&, const WalkEntry& entry)
+{
+    TFolder* parent = m_parents.back();
     auto folder = std::make_unique<TFolder>(Connection);
     folder->VolumnID = Volumn->ID;
     folder->Name = fileNameText(entry.name);
@@ -128,29 +141,38 @@ void TVolumnPopulator::handleFolder(const QByteArray& dirPath, const WalkEntry& 
     item.folder = &stored;
     item.parent = parent;
     m_writer->push(std::move(item));
-    scanFolder(dirPath + entry.name + '/', &stored);
+    m_parents.push_back(&stored);
+    return true;
 }
 
-void TVolumnPopulator::handleFile(const QByteArray& dirPath, const WalkEntry& entry,
-                                  TFolder* parent)
+void TVolumnPopulator::leaveFolder()
 {
+    m_parents.pop_back();
+}
+
+void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
+{
+    TFolder* parent = m_parents.back();
     try {
         std::unique_ptr<TBaseFile> file =
             CreateWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
         file->VolumnID = Volumn->ID;
         const bool opensFile = recordOpensItsFile(*file, entry);
-        TBaseFile& stored =
-            parent ? parent->addFile(std::move(file)) : Volumn->addFile(std::move(file));
         ++FileCount;
 
         ScanItem item;
+        TBaseFile& stored = *file;
         item.file = &stored;
+        item.ownedFile = std::move(file);
+        item.holder = parent ? &parent->ownFiles() : &Volumn->ownFiles();
         item.parent = parent;
         // The kinds that open their file read on the pool; a plain record only needs its type
         // text, made here while the writer thread stores the rows before it.
         if (m_readers && opensFile) {
+            waitForReadSlot();
             item.read =
-                readOnPool(m_readers.get(), &stored, CancelRequest ? CancelRequest : &Cancelled);
+                readOnPool(m_readers.get(), &stored, CancelRequest ? CancelRequest : &Cancelled,
+                           [this] { readDone(); });
         } else if (stored.kind() == FileKind::Plain) {
             stored.readInfoGuarded();
             item.prepared = prepareFileRow(stored);

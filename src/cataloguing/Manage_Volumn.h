@@ -1,12 +1,17 @@
 #pragma once
 
+#include "cataloguing/VolumnWalk.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class DBConnection;
 class QThreadPool;
@@ -14,7 +19,6 @@ class ScanWriter;
 class TBaseFile;
 class TFolder;
 class TVolumn;
-struct WalkEntry;
 
 // What the progress display shows: the entry being examined and the three counters.
 struct ScanProgress {
@@ -37,8 +41,13 @@ QString shortStatusPathText(const QString& path);
 // read (type text, information texts, thumbnails) on a small pool of reader threads while
 // a writer thread stores rows strictly in walk order, in batched transactions. Entries whose
 // names begin with "." are skipped; directory symlinks are not followed; a symlink to a file
-// is catalogued as that file; FIFOs, sockets and devices are recorded but never opened.
-class TVolumnPopulator
+// is catalogued as that file; FIFOs, sockets and devices are recorded but never opened. A
+// folder whose entries cannot be read is stored, counted as an error and logged.
+//
+// Once a file's row is stored the volume keeps only the folder tree and the counts and sizes
+// of each folder's files; the file records are read from the catalogue on first use, as
+// for a loaded volume, so the memory a scan needs does not grow with its files.
+class TVolumnPopulator : private WalkVisitor
 {
 public:
     TVolumnPopulator(const QString& rootPath, DBConnection& connection);
@@ -65,6 +74,10 @@ public:
     std::chrono::milliseconds ProgressInterval{40};
     // Threads reading files; 0 reads them on the scanning thread itself.
     int ReaderThreads = 2;
+    // Files waiting for or being read at most; the walk waits beyond this, so that a folder
+    // of pictures costs little memory, while the plain files after them are walked and
+    // queued for the writer without waiting for the pictures.
+    int MaxPendingReads = 256;
     // Rows per transaction.
     int BatchSize = 2000;
     // Thumbnails made from an image's pixels: longest side and JPEG quality.
@@ -75,12 +88,23 @@ public:
     QString FatalError;
 
 private:
-    void scanFolder(const QByteArray& dirPath, TFolder* parent);
-    void handleFolder(const QByteArray& dirPath, const WalkEntry& entry, TFolder* parent);
-    void handleFile(const QByteArray& dirPath, const WalkEntry& entry, TFolder* parent);
-    void reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force);
-    bool stopped();
+    // What the walk meets.
+    bool stopRequested() override;
+    void examining(const QByteArray& dirPath, const QByteArray& name) override;
+    bool enterFolder(const QByteArray& dirPath, const WalkEntry& entry) override;
+    void leaveFolder() override;
+    void file(const QByteArray& dirPath, const WalkEntry& entry) override;
+    void entryGone(const QByteArray& dirPath, const WalkEntry& entry) override;
+    void folderError(const QByteArray& path, int error) override;
 
+    void reportProgress(const QByteArray& dirPath, const QByteArray& name, bool force);
+    void waitForReadSlot();
+    void readDone();
+
+    std::vector<TFolder*> m_parents; // the folders being walked, innermost last
+    std::mutex m_readsMutex;
+    std::condition_variable m_readFinished;
+    int m_pendingReads = 0;
     std::unique_ptr<ScanWriter> m_writer;
     std::unique_ptr<QThreadPool> m_readers;
     std::chrono::steady_clock::time_point m_lastProgress;

@@ -1,14 +1,18 @@
 #include "cataloguing/ScanWriter.h"
 
+#include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
 #include "model/Manage_Objects.h"
 
-namespace {
+namespace
+{
 
-// Rows queued at most: the walk waits for the writer beyond this.
-constexpr size_t kMaxQueued = 512;
+// Rows queued at most: the walk waits for the writer beyond this. Rows wait here behind
+// files still being read (the walk bounds those itself), so that walking goes on meanwhile;
+// a plain row costs a few hundred bytes.
+constexpr size_t kMaxQueued = 65536;
 // The writer is woken for this many rows at a time, not for every row: handing rows over one
 // by one would cost more in thread switches than writing them.
 constexpr size_t kWakeAt = 64;
@@ -17,9 +21,10 @@ constexpr size_t kRowsPerStatement = 64;
 
 } // namespace
 
-ScanWriter::ScanWriter(DBConnection& connection, int batchSize, std::atomic<int>& errorCount)
-    : m_connection(connection), m_batchSize(batchSize), m_errorCount(errorCount),
-      m_rowWriter(connection)
+ScanWriter::ScanWriter(DBConnection& connection, int volumnID, int batchSize,
+                       std::atomic<int>& errorCount)
+    : m_connection(connection), m_volumnID(volumnID), m_batchSize(batchSize),
+      m_errorCount(errorCount), m_rowWriter(connection)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -87,13 +92,16 @@ void ScanWriter::run()
     }
     if (!abandon && !failed()) {
         try {
+            begin();
+            flushRows();
+            MarkScanFinished(m_connection, m_volumnID);
             commit();
         } catch (const SqlError& e) {
             fail(e.message() + QLatin1Char('\n') + e.sql());
         }
     }
     m_rows.clear();
-    m_transaction.reset();   // rolls back whatever was not committed
+    m_transaction.reset(); // rolls back whatever was not committed
 }
 
 void ScanWriter::write(ScanItem& item)
@@ -111,10 +119,11 @@ void ScanWriter::write(ScanItem& item)
         // The failed statement undid only itself: the rows before it stay, as the model
         // has them. Rows after it are not written.
         m_rows.clear();
+        m_rowOwners.clear();
         try {
             commit();
         } catch (const SqlError&) {
-            m_transaction.reset();   // could not commit either: the batch rolls back
+            m_transaction.reset(); // could not commit either: the batch rolls back
         }
     }
 }
@@ -132,6 +141,7 @@ void ScanWriter::writeFile(ScanItem& item)
     file.FolderID = item.parent ? item.parent->ID : 0;
     if (FileRowWriter::canBatch(file)) {
         m_rows.push_back({&file, std::move(item.prepared)});
+        m_rowOwners.push_back({std::move(item.ownedFile), item.holder});
         if (m_rows.size() >= kRowsPerStatement)
             flushRows();
         return;
@@ -145,6 +155,14 @@ void ScanWriter::writeFile(ScanItem& item)
         ++m_errorCount;
     }
     file.releaseReaderData();
+    stored(std::move(item.ownedFile), item.holder);
+}
+
+void ScanWriter::stored(std::unique_ptr<TBaseFile> file, TOwnFiles* holder)
+{
+    // A record that was not stored is not counted; either way it is let go.
+    if (file && holder && !file->IsNew())
+        holder->addStored(1, file->Size);
 }
 
 void ScanWriter::flushRows()
@@ -153,9 +171,11 @@ void ScanWriter::flushRows()
         return;
     std::vector<FileRowWriter::Row> rows;
     rows.swap(m_rows);
+    std::vector<RowOwner> owners;
+    owners.swap(m_rowOwners);
     m_rowWriter.insert(rows);
-    for (FileRowWriter::Row& row : rows)
-        row.file->releaseReaderData();
+    for (RowOwner& owner : owners)
+        stored(std::move(owner.file), owner.holder);
 }
 
 void ScanWriter::begin()

@@ -17,16 +17,21 @@
 class DBConnection;
 class TBaseFile;
 class TFolder;
+class TOwnFiles;
 class Transaction;
 
 // One row the walk has found: a folder to store, or a file to save, with where it lies.
-struct ScanItem
-{
+// A file record is the item's own: once its row is stored only its count and size stay, in
+// the files of its folder (`holder`), which reads the records from the catalogue when they
+// are wanted, as a loaded volume does.
+struct ScanItem {
     TFolder* folder = nullptr;
     TBaseFile* file = nullptr;
-    TFolder* parent = nullptr;                 // none for the volume's root
-    std::optional<QFuture<void>> read;         // the file's reading on a pool, if it went there
-    std::optional<PreparedFileRow> prepared;   // a plain row encoded by the walk
+    std::unique_ptr<TBaseFile> ownedFile;    // the file's record
+    TOwnFiles* holder = nullptr;             // the files of the file's folder or volume
+    TFolder* parent = nullptr;               // none for the volume's root
+    std::optional<QFuture<void>> read;       // the file's reading on a pool, if it went there
+    std::optional<PreparedFileRow> prepared; // a plain row encoded by the walk
 
     void waitForRead()
     {
@@ -39,11 +44,12 @@ struct ScanItem
 // that walking and writing use both cores. Rows go in one transaction per batch; consecutive
 // plain file rows share one statement. Only this thread uses the connection until finish().
 // A write that fails stops the writing: the error is logged once, kept, and failed() turns
-// true so that the walk can stop too; what was written before it stays.
+// true so that the walk can stop too; what was written before it stays. The last commit of a
+// walk that ended normally also clears the volume's mark of an unfinished scan.
 class ScanWriter
 {
 public:
-    ScanWriter(DBConnection& connection, int batchSize, std::atomic<int>& errorCount);
+    ScanWriter(DBConnection& connection, int volumnID, int batchSize, std::atomic<int>& errorCount);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
     ScanWriter& operator=(const ScanWriter&) = delete;
@@ -63,17 +69,24 @@ private:
     void writeFolder(ScanItem& item);
     void writeFile(ScanItem& item);
     void flushRows();
+    void stored(std::unique_ptr<TBaseFile> file, TOwnFiles* holder);
     void begin();
     void commit();
     void fail(const QString& message);
 
     DBConnection& m_connection;
+    const int m_volumnID;
     const int m_batchSize;
     std::atomic<int>& m_errorCount;
     FileRowWriter m_rowWriter;
     std::unique_ptr<Transaction> m_transaction;
     int m_rowsInTransaction = 0;
-    std::vector<FileRowWriter::Row> m_rows;   // plain rows waiting for their statement
+    std::vector<FileRowWriter::Row> m_rows; // plain rows waiting for their statement
+    struct RowOwner {
+        std::unique_ptr<TBaseFile> file;
+        TOwnFiles* holder = nullptr;
+    };
+    std::vector<RowOwner> m_rowOwners; // their records, in the same order
 
     mutable std::mutex m_mutex;
     std::condition_variable m_notEmpty;

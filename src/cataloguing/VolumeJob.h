@@ -5,11 +5,10 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
-
-class QThread;
 
 // A walk of a volume (adding or updating it) on a worker thread with a connection of its
 // own, while the caller's thread shows progress and takes a cancel. The scan progress dialog
@@ -43,9 +42,9 @@ public:
     // The latest counters and entry; safe from any thread.
     ScanProgress progress() const;
 
-    // Reader threads of the walk and thumbnails made from an image's pixels (the settings'
-    // ThumbnailSize and CompressionQuality).
-    int readerThreads = 2;
+    // Reader threads of the walk (one per core) and thumbnails made from an image's pixels
+    // (the settings' ThumbnailSize and CompressionQuality).
+    int readerThreads = QThread::idealThreadCount();
     int thumbnailSize = 160;
     int compressionQuality = 70;
 

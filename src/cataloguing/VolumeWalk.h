@@ -4,6 +4,7 @@
 #include <QFuture>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,35 @@ struct WalkEntry {
 // link that leads nowhere, is Gone. False when the directory cannot be opened.
 bool listWalkEntries(const QByteArray& dirPath, std::vector<WalkEntry>& entries);
 
+// What a walk meets, told to whoever walks. Paths are the file system's bytes; `dirPath` is
+// the path of the directory holding the entry, ending in "/", valid only during the call.
+class WalkVisitor
+{
+public:
+    virtual ~WalkVisitor() = default;
+
+    // Asked before every entry; true ends the walk at once (every folder entered is left).
+    virtual bool stopRequested() = 0;
+    // Called before an entry is handled (the progress display's entry).
+    virtual void examining(const QByteArray& dirPath, const QByteArray& name) = 0;
+    // A Folder entry. True walks into it: its entries follow, then leaveFolder().
+    virtual bool enterFolder(const QByteArray& dirPath, const WalkEntry& entry) = 0;
+    virtual void leaveFolder() = 0;
+    virtual void file(const QByteArray& dirPath, const WalkEntry& entry) = 0;
+    // A Gone entry.
+    virtual void entryGone(const QByteArray& dirPath, const WalkEntry& entry) = 0;
+    // A folder whose entries could not be read, or not all of them; `path` ends in "/".
+    virtual void folderError(const QByteArray& path, int error) = 0;
+};
+
+// Walks the tree below `root` depth first, entries as listWalkEntries gives them. Every
+// directory is opened relative to its parent's open descriptor, so neither the depth of the
+// tree nor the length of its paths is bound by the system's path limit. At most a fixed
+// number of directories stay open at a time: deeper ones are reopened through ".." on the
+// way back up, and checked to be the same directory. False when `root` itself could not be
+// read (folderError() has been told).
+bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor);
+
 // The file record of a File entry found in `dirPath`, filled as a walk fills one before
 // reading it: its class by extension (FIFOs, sockets and devices get a plain record and are
 // never opened), name (stored as text, bytes that are not UTF-8 written as \xHH), size,
@@ -44,6 +74,8 @@ std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, con
 // images, MP3 and WMA records of regular files. A plain record only needs its type text.
 bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry);
 
-// Reads the record on `pool`. Once `cancel` is set the reading stops at its next read, and a
-// record still queued then is not opened at all.
-QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel);
+// Reads the record on `pool`, then calls `done` (if given) on the reading thread. Once
+// `cancel` is set the reading stops at its next read, and a record still queued then is not
+// opened at all.
+QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel,
+                         std::function<void()> done = {});

@@ -130,16 +130,17 @@ int runAdd(CliContext& ctx)
         ctx.err << "Cancelled: the volume was not added.\n";
         return CliCancelled;
     }
+    if (!result.error.isEmpty()) {
+        ctx.err << "Error: the scan ended early: " << result.error
+                << "\nThe volume was not added.\n";
+        return CliFailed;
+    }
     ctx.out << QStringLiteral("Volume %1: %2 folders, %3 files, %4 errors")
                    .arg(volumn->ID)
                    .arg(result.counts.folders)
                    .arg(result.counts.files)
                    .arg(result.counts.errors)
             << '\n';
-    if (!result.error.isEmpty()) {
-        ctx.err << "Error: the scan ended early: " << result.error << '\n';
-        return CliFailed;
-    }
     return CliOk;
 }
 

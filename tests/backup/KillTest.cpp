@@ -99,6 +99,19 @@ void makeTree(const QString& root, int folders, int filesPerFolder)
         QFile::copy(camera + images[i], root + "/images/" + images[i]);
 }
 
+int countRows(const QString& catalogue, const QString& sql)
+{
+    DBConnection db;
+    db.open(catalogue);
+    return QueryValue(db, sql).toInt();
+}
+
+int volumeFileCount(const QString& catalogue, qint64 volumnID)
+{
+    return countRows(
+        catalogue, QStringLiteral("SELECT COUNT(*) FROM Files WHERE VolumnID = %1").arg(volumnID));
+}
+
 } // namespace
 
 TEST(Kill, ABackupKilledAtAnyPointCostsNeitherTheCatalogueNorItsBackup)
@@ -170,16 +183,35 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
 
         const int delay = killPoint(random, startupMs, fullScanMs);
         SCOPED_TRACE(killTrace(seed, i, delay, fullScanMs));
-        runAndKill(addArgs("killed", "Killed"), delay);
+        const KilledRun killed = runAndKill(addArgs("killed", "Killed"), delay);
 
         ASSERT_EQ(integrityCheck(catalogue), "ok");
         ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
         if (HasBackup(catalogue)) {
             ASSERT_EQ(integrityCheck(BackupPathFor(catalogue)), "ok");
         }
+        // The next start removes what the killed scan stored, unless that scan had finished:
+        // no part of a volume is ever listed.
+        const CliRun list = runCli({"--home", home.path(), "list"});
+        ASSERT_EQ(list.status, 0) << list.err.toStdString();
+        const qint64 killedId = volumeIdFrom(killed.out);
+        const bool listed = list.out.contains("Killed");
+        // 'Killed' is listed only when its scan had committed its last row before the kill.
+        const QString killedRows = QStringLiteral(
+            "SELECT COUNT(*) FROM Volumns v JOIN Files f ON f.VolumnID = v.VolumnID WHERE "
+            "v.VolumnName = 'Killed'");
         // The catalogue is free and usable again: a new scan completes.
         const CliRun again = runCli(addArgs("killed", "Again"));
         ASSERT_EQ(again.status, 0) << again.err.toStdString();
+        const qint64 againId = volumeIdFrom(again.out);
+        if (listed)
+            ASSERT_EQ(countRows(catalogue, killedRows), volumeFileCount(catalogue, againId));
+        else
+            ASSERT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns WHERE VolumnName = "
+                                           "'Killed'"),
+                      0);
+        if (killedId > 0)
+            ASSERT_TRUE(listed) << "a scan that reported its volume must keep it";
         ASSERT_EQ(integrityCheck(catalogue), "ok");
         ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
         ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());

@@ -1,17 +1,25 @@
 #include "TestSupport.h"
 
+#include "app/DBUtils.h"
 #include "app/DataProvider.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 int countRows(const QString& catalogue, const QString& sql)
 {
@@ -28,9 +36,8 @@ TEST(CliAdd, CataloguesAFolderAndPrintsItsSummary)
     writeFile(tree.filePath("a.txt"), "hello");
     writeFile(tree.filePath("sub/b.mp3"), QByteArray(200, 'x'));
     writeFile(tree.filePath(".hidden"), "x");
-    const CliRun run = runCli({"--home", home.path(), "add", tree.path(), "--category",
-                               "Music", "--type", "music", "--name", "My disc", "--description",
-                               "first"});
+    const CliRun run = runCli({"--home", home.path(), "add", tree.path(), "--category", "Music",
+                               "--type", "music", "--name", "My disc", "--description", "first"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "Volume 1: 1 folders, 2 files, 0 errors\n");
     const QString catalogue = home.filePath("Data/Data.mdb");
@@ -92,4 +99,112 @@ TEST(CliAdd, InterruptCancelsTheScanAndRemovesTheVolume)
     EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns"), 0);
     EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Files"), 0);
     EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Folders"), 0);
+}
+
+TEST(CliAdd, AFolderThatCannotBeReadIsCountedAsAnErrorAndLogged)
+{
+    // Root reads every folder: run the command as an unprivileged user when the test is root.
+    QStringList prefix;
+    if (geteuid() == 0) {
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "needs setpriv to drop root";
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    QTemporaryDir home, tree;
+    writeFile(tree.filePath("open/seen.txt"), "x");
+    writeFile(tree.filePath("locked/hidden-inside.txt"), "x");
+    for (const QString& dir : {home.path(), tree.path()})
+        chmod(dir.toUtf8().constData(), 0777);
+    chmod(tree.filePath("locked").toUtf8().constData(), 0);
+
+    QProcess cli;
+    const QStringList args = {"--home", home.path(), "add", tree.path(), "--category", "C"};
+    if (prefix.isEmpty())
+        cli.start(PIXLORE_CLI_PATH, args);
+    else
+        cli.start(prefix.first(), prefix.mid(1) + QStringList{PIXLORE_CLI_PATH} + args);
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    chmod(tree.filePath("locked").toUtf8().constData(), 0755);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(out, "Volume 1: 2 folders, 1 files, 1 errors\n");
+    EXPECT_TRUE(readFile(home.filePath("Log.txt")).contains(tree.filePath("locked/").toUtf8()));
+}
+
+TEST(CliAdd, AScanEndedByAFileSizeLimitLeavesNoVolumeBehind)
+{
+    QTemporaryDir home, tree;
+    for (int d = 0; d < 40; ++d) {
+        for (int f = 0; f < 100; ++f)
+            writeFile(
+                tree.filePath(QString("folder %1/a rather long file name %2.txt").arg(d).arg(f)),
+                "x");
+    }
+    ASSERT_EQ(runCli({"--home", home.path(), "add", tree.filePath("folder 0"), "--category", "C",
+                      "--name", "Kept"})
+                  .status,
+              0);
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    const qint64 limit =
+        qMax(QFileInfo(catalogue).size(), QFileInfo(catalogue + "-wal").size()) + 96 * 1024;
+
+    // Writes beyond the limit raise SIGXFSZ, whose default ends the program mid-write.
+    QProcess cli;
+    cli.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit rl{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+    });
+    cli.start(PIXLORE_CLI_PATH,
+              {"--home", home.path(), "add", tree.path(), "--category", "C", "--name", "Cut"});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("the scan ended early")) << err.toStdString();
+
+    // Whether the volume went at once or goes at this next start, it is not listed.
+    const CliRun list = runCli({"--home", home.path(), "list"});
+    ASSERT_EQ(list.status, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("Kept"));
+    EXPECT_FALSE(list.out.contains("Cut")) << list.out.toStdString();
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns"), 1);
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Files"), 100);
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM UnfinishedScans"), 0);
+}
+
+TEST(CliAdd, AVolumeWhoseScanNeverFinishedIsRemovedAtTheNextStartWithANotice)
+{
+    QTemporaryDir home, tree;
+    writeFile(tree.filePath("a/b.txt"), "x");
+    ASSERT_EQ(
+        runCli({"--home", home.path(), "add", tree.path(), "--category", "C", "--name", "Whole"})
+            .status,
+        0);
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    {
+        // What a scan killed part-way leaves: a volume with some rows, still marked.
+        DBConnection db;
+        db.open(catalogue);
+        db.exec("INSERT INTO Volumns (CategoryID, VolumnName, Path) VALUES (1, 'Half', '/x/')");
+        const qint64 half = db.lastInsertId();
+        db.exec("INSERT INTO Folders (VolumnID, ParentFolderID, FolderName) VALUES (?, 0, 'f')",
+                {half});
+        db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (?, 0, 'g')", {half});
+        MarkScanUnfinished(db, int(half));
+    }
+    const CliRun list = runCli({"--home", home.path(), "list"});
+    ASSERT_EQ(list.status, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("Whole"));
+    EXPECT_FALSE(list.out.contains("Half"));
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns"), 1);
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Folders"), 1);
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Files"), 1);
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM UnfinishedScans"), 0);
+    const QString log = QString::fromUtf8(readFile(home.filePath("Log.txt")));
+    EXPECT_TRUE(log.contains("The scan of the volume 'Half' (2) did not finish"))
+        << log.toStdString();
+    // Once removed it is gone for good: the next start has nothing to say.
+    ASSERT_EQ(runCli({"--home", home.path(), "list"}).status, 0);
+    EXPECT_EQ(QString::fromUtf8(readFile(home.filePath("Log.txt"))).count("did not finish"), 1);
 }

@@ -3,8 +3,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 using namespace testing_support;
 
@@ -116,18 +120,97 @@ TEST_F(ScanTest, LinksFifosAndOddNamesNeitherHangNorCrash)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE FileName LIKE 'bad-%-name.jpg'"), 1);
 }
 
-TEST_F(ScanTest, AFolderThatCannotBeOpenedIsStoredWithoutContents)
+TEST_F(ScanTest, AFolderThatCannotBeOpenedIsStoredWithoutContentsCountedAndLogged)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root opens every folder";
+        GTEST_SKIP() << "root opens every folder (CliAdd covers it as another user)";
     file("locked/inside.txt");
+    file("open/seen.txt");
     chmod((root + "/locked").toUtf8().constData(), 0);
     auto v = newVolume();
     const AddVolumeResult r = add(*v);
     chmod((root + "/locked").toUtf8().constData(), 0755);
-    EXPECT_EQ(r.counts.folders, 1);
-    EXPECT_EQ(r.counts.files, 0);
+    EXPECT_EQ(r.counts.folders, 2);
+    EXPECT_EQ(r.counts.files, 1);
+    EXPECT_EQ(r.counts.errors, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE FolderName = 'locked'"), 1);
+    EXPECT_TRUE(readFile(home.file("Log.txt")).contains((root + "/locked/").toUtf8()));
+}
+
+TEST_F(ScanTest, TreesDeeperThanThePathLimitAreWalkedToTheBottom)
+{
+    // 2,100 levels: paths of over 4,200 bytes, beyond PATH_MAX and beyond the directories
+    // the walk keeps open at a time; a file at the bottom and one on the way back up.
+    constexpr int kDepth = 2100;
+    // Thousands of directories are made and removed far faster in memory than on a disk.
+    QTemporaryDir memory((QDir("/dev/shm").exists() ? QString("/dev/shm") : QDir::tempPath()) +
+                         "/pixlore-deep-XXXXXX");
+    root = memory.path();
+    int fd = open(root.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::vector<int> fds{fd};
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), "d", 0755), 0);
+        if (i == 100)
+            close(openat(fds.back(), "beside.txt", O_CREAT | O_WRONLY, 0644));
+        const int next = openat(fds.back(), "d", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        close(fds.back());
+        fds.back() = next;
+    }
+    close(openat(fds.back(), "bottom.txt", O_CREAT | O_WRONLY, 0644));
+    close(fds.back());
+
+    auto v = newVolumn();
+    const AddVolumnResult r = add(*v);
+    EXPECT_EQ(r.counts.folders, kDepth);
+    EXPECT_EQ(r.counts.files, 2);
+    EXPECT_EQ(r.counts.errors, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files f JOIN Folders d ON f.FolderID = d.FolderID "
+                    "WHERE f.FileName = 'bottom.txt' AND d.FolderID = (SELECT MAX(FolderID) "
+                    "FROM Folders)"),
+              1);
+
+    // Remove the tree the same way: rm and QDir stop at the path limit too.
+    std::function<void(int)> removeBelow = [&](int dir) {
+        const int sub = openat(dir, "d", O_RDONLY | O_DIRECTORY);
+        if (sub >= 0) {
+            removeBelow(sub);
+            close(sub);
+            unlinkat(dir, "d", AT_REMOVEDIR);
+        }
+        unlinkat(dir, "beside.txt", 0);
+        unlinkat(dir, "bottom.txt", 0);
+    };
+    int top = open(root.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    removeBelow(top);
+    close(top);
+}
+
+TEST_F(ScanTest, AFolderGoneBeforeItIsEnteredIsAnErrorNamedInTheLog)
+{
+    file("a/one.txt");
+    file("b/two.txt");
+    auto v = newVolumn();
+    ASSERT_TRUE(v->Store());
+    TVolumnPopulator populator(v->Path, db);
+    populator.Volumn = v.get();
+    populator.ProgressInterval = std::chrono::milliseconds(0);
+    QString removed;
+    populator.OnProgress = [&](const ScanProgress& p) {
+        // The first folder the walk meets is removed just before it is entered.
+        const QString name = p.path.section('/', -1);
+        if (removed.isEmpty() && (name == "a" || name == "b")) {
+            removed = name;
+            QDir(root + "/" + name).removeRecursively();
+        }
+    };
+    populator.Execute();
+    EXPECT_EQ(populator.FolderCount, 2);
+    EXPECT_EQ(populator.FileCount, 1);
+    EXPECT_EQ(populator.ErrorCount, 1);
+    const QByteArray log = readFile(home.file("Log.txt"));
+    EXPECT_TRUE(log.contains((root + "/" + removed + "/").toUtf8())) << log.toStdString();
 }
 
 TEST_F(ScanTest, AnEmptyRootEndsAtOnceAndAMissingRootStoresNothing)
@@ -218,7 +301,7 @@ TEST_F(ScanTest, EntriesVanishingDuringTheWalkAreCountedAndTheWalkGoesOn)
               populator.FileCount.load());
 }
 
-TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessage)
+TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessageAndNoVolume)
 {
     for (int i = 0; i < 5; ++i)
         file(QString("f%1.txt").arg(i));
@@ -228,12 +311,39 @@ TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessage)
     auto v = newVolume();
     const AddVolumeResult r = add(*v);
     EXPECT_FALSE(r.cancelled);
+    EXPECT_TRUE(r.discarded);
     EXPECT_TRUE(r.error.contains("the disk is full"));
     EXPECT_EQ(home.sink.messages.size(), 0u); // no box per row
     const QString log = QString::fromUtf8(readFile(home.file("Log.txt")));
     EXPECT_EQ(log.count("the disk is full"), 1);
-    // What was written before the failure stays, and matches the model.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {v->ID}), v->FileCount());
+    // A volume that ended early could pass for the whole one: it is gone with its rows.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans"), 0);
+}
+
+TEST_F(ScanTest, AScanIsMarkedUnfinishedUntilItsLastRowIsCommitted)
+{
+    file("a/b.txt");
+    auto v = newVolumn();
+    AddVolumnJob job(db, *v);
+    ASSERT_TRUE(job.start());
+    job.wait();
+    // The walk has ended but the caller has not taken the volume yet: a kill now would
+    // leave a complete volume, and the mark is already gone with its last commit.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans"), 0);
+    const AddVolumnResult r = job.finish();
+    EXPECT_FALSE(r.discarded);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {v->ID}), 1);
+
+    // A scan that is still running is marked (a populator without its job is not).
+    auto running = newVolumn();
+    AddVolumnJob held(db, *running);
+    held.cancel();
+    ASSERT_TRUE(held.start());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans WHERE VolumnID = ?", {running->ID}), 1);
+    EXPECT_TRUE(held.finish().discarded);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans"), 0);
 }
 
 TEST(ScanProgressText, LongPathsAreShortenedForTheDialog)
