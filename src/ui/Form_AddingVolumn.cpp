@@ -86,9 +86,11 @@ TfrmAddingVolumn::TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& p
           Walk{QStringLiteral("Adding Volumn"), volumn.Path,
                [&volumn] { return std::make_unique<AddVolumeJob>(volumn.connection(), volumn); },
                [](VolumeJob& job, QString& error) {
+                   // A scan that ended early has left no volume: like a cancel, with the
+                   // error shown.
                    const AddVolumeResult result = static_cast<AddVolumeJob&>(job).finish();
                    error = result.error;
-                   return result.cancelled;
+                   return result.discarded;
                }},
           preferences, parent)
 {
@@ -207,7 +209,7 @@ void TfrmAddingVolumn::walkEnded()
     m_ui.Animate1->stop();
     m_finished = true;
     m_outcome = cancelled ? AddVolumnOutcome::Cancelled : AddVolumnOutcome::Added;
-    if (!cancelled && !error.isEmpty())
+    if (!error.isEmpty())
         ShowError(error);
     accept();
 }

@@ -339,18 +339,20 @@ TEST_F(ScanProgressDialog, EscapeAndTheCloseBoxCancelInsteadOfClosing)
     EXPECT_EQ(rowCount("Volumns"), 0);
 }
 
-TEST_F(ScanProgressDialog, AFailedWriteEndsTheScanWithOneMessageAndKeepsWhatWasStored)
+TEST_F(ScanProgressDialog, AFailedWriteEndsTheScanWithOneMessageAndLeavesNoVolume)
 {
     const int photos = insertCategory(0, "Photos");
     makeTree(3, 50);
     db.exec("CREATE TRIGGER refuse_files BEFORE INSERT ON Files "
             "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
     auto volumn = newVolume(photos);
-    EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
+    // A part of the volume could pass for all of it: nothing is added.
+    EXPECT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Cancelled);
     ASSERT_EQ(sink().messages.size(), 1u);
     EXPECT_EQ(sink().messages[0].kind, "error");
     EXPECT_TRUE(sink().messages[0].text.contains("the disk is full"));
-    EXPECT_EQ(rowCount("Volumns"), 1);
+    EXPECT_EQ(rowCount("Volumns"), 0);
+    EXPECT_EQ(rowCount("Folders"), 0);
 }
 
 TEST_F(ScanProgressDialog, CameraFolderIsCataloguedThroughTheVolumeDialog)
