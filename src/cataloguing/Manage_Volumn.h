@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cataloguing/VolumnWalk.h"
+#include "cataloguing/VolumeWalk.h"
 
 #include <QByteArray>
 #include <QString>

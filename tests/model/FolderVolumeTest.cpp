@@ -186,7 +186,7 @@ TEST_F(FolderVolumeTest, NamesThatDifferInCaseAndAccentsStandSideBySide)
                                   "éclair", "banana", "Äpfel", "Apple",  "e\u0301clair"};
     const QStringList expected = {"Äpfel",        "Apple",  "apple",  "Banana", "banana", "eclair",
                                   "e\u0301clair", "Éclair", "éclair", "Zebra",  "zebra"};
-    const int v = insertVolumn(category, "Disc");
+    const int v = insertVolume(category, "Disc");
     const int parent = insertFolder(v, 0, "Parent");
     for (const QString& name : inserted) {
         insertFolder(v, parent, name);

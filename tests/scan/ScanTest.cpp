@@ -161,8 +161,8 @@ TEST_F(ScanTest, TreesDeeperThanThePathLimitAreWalkedToTheBottom)
     close(openat(fds.back(), "bottom.txt", O_CREAT | O_WRONLY, 0644));
     close(fds.back());
 
-    auto v = newVolumn();
-    const AddVolumnResult r = add(*v);
+    auto v = newVolume();
+    const AddVolumeResult r = add(*v);
     EXPECT_EQ(r.counts.folders, kDepth);
     EXPECT_EQ(r.counts.files, 2);
     EXPECT_EQ(r.counts.errors, 0);
@@ -191,7 +191,7 @@ TEST_F(ScanTest, AFolderGoneBeforeItIsEnteredIsAnErrorNamedInTheLog)
 {
     file("a/one.txt");
     file("b/two.txt");
-    auto v = newVolumn();
+    auto v = newVolume();
     ASSERT_TRUE(v->Store());
     TVolumnPopulator populator(v->Path, db);
     populator.Volumn = v.get();
@@ -325,20 +325,20 @@ TEST_F(ScanTest, AFailingCatalogueWriteEndsTheScanWithOneLoggedMessageAndNoVolum
 TEST_F(ScanTest, AScanIsMarkedUnfinishedUntilItsLastRowIsCommitted)
 {
     file("a/b.txt");
-    auto v = newVolumn();
-    AddVolumnJob job(db, *v);
+    auto v = newVolume();
+    AddVolumeJob job(db, *v);
     ASSERT_TRUE(job.start());
     job.wait();
     // The walk has ended but the caller has not taken the volume yet: a kill now would
     // leave a complete volume, and the mark is already gone with its last commit.
     EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans"), 0);
-    const AddVolumnResult r = job.finish();
+    const AddVolumeResult r = job.finish();
     EXPECT_FALSE(r.discarded);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ?", {v->ID}), 1);
 
     // A scan that is still running is marked (a populator without its job is not).
-    auto running = newVolumn();
-    AddVolumnJob held(db, *running);
+    auto running = newVolume();
+    AddVolumeJob held(db, *running);
     held.cancel();
     ASSERT_TRUE(held.start());
     EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans WHERE VolumnID = ?", {running->ID}), 1);
