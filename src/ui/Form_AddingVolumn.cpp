@@ -1,10 +1,10 @@
 #include "ui/Form_AddingVolumn.h"
 
 #include "app/Messages.h"
+#include "app/Preferences.h"
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
-#include "app/Preferences.h"
 #include "ui/DialogKit.h"
 
 #include <QCloseEvent>
