@@ -219,7 +219,12 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
 
     setHandler(actions.Action_Exit, this, [this] { close(); });
     setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
-    setHandler(actions.miSearch, this, [this] { PageControl->setCurrentWidget(tstSearch); });
+    // The Search page opens with the cursor in File Name, so a pattern can be typed at once.
+    setHandler(actions.miSearch, this, [this] {
+        PageControl->setCurrentWidget(tstSearch);
+        edtFileName->setFocus(Qt::ShortcutFocusReason);
+        edtFileName->selectAll();
+    });
     bindDialogCommands();
     setHandler(actions.Action_UpdateVolumn, this,
                [this] { UpdateVolumn(TreeView->currentItem()); });

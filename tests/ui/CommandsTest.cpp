@@ -182,10 +182,11 @@ TEST_F(CommandsTest, CtrlFShowsTheSearchPageAndEnterInAFieldSearches)
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(window->PageControl->currentWidget(), window->tstSearch);
     EXPECT_EQ(names(), listed); // shown, not searched
+    EXPECT_EQ(window->focusWidget(), window->edtFileName);
 
-    window->edtFileName->setFocus();
-    QTest::keyClicks(window->edtFileName, "*.TXT");
-    QTest::keyClick(window->edtFileName, Qt::Key_Return);
+    // The pattern is typed straight after Ctrl+F, where the cursor is.
+    QTest::keyClicks(window->focusWidget(), "*.TXT");
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     QStringList found = names();
     found.sort();
     EXPECT_EQ(found,
