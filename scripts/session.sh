@@ -121,7 +121,8 @@ keys() { xdotool key --delay 120 "$@"; sleep 0.5; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.3; }
 # Replaces what the field with the keyboard holds.
 retype() { keys ctrl+a BackSpace; type_text "$1"; }
-click() { xdotool mousemove "$1" "$2" click 1; sleep 0.7; }
+# The pointer goes back to the status bar, so no button shows as hovered in the pictures.
+click() { xdotool mousemove "$1" "$2" click 1 mousemove 640 790; sleep 0.7; }
 # The tool bar's buttons and the menus, at their place in a window at 0,0.
 tool_new() { click 32 45; }
 tool_add() { click 91 45; }
@@ -148,7 +149,7 @@ shot() { # name
         cp "$file" "$DOCS/session-$1.png"
     fi
 }
-DOC_SHOTS=(volume-dialog added search exported restored)
+DOC_SHOTS=(volume-dialog search tools-menu restore-question restored)
 
 xvfb
 
