@@ -146,7 +146,7 @@ bool hasUnfinishedScansTable(DBConnection& connection)
 
 } // namespace
 
-void MarkScanUnfinished(DBConnection& connection, int volumnID)
+void MarkScanUnfinished(DBConnection& connection, qint64 volumnID)
 {
     Transaction transaction(connection);
     connection.exec(QLatin1String(kUnfinishedScansTable));
@@ -155,7 +155,7 @@ void MarkScanUnfinished(DBConnection& connection, int volumnID)
     transaction.commit();
 }
 
-void MarkScanFinished(DBConnection& connection, int volumnID)
+void MarkScanFinished(DBConnection& connection, qint64 volumnID)
 {
     if (hasUnfinishedScansTable(connection))
         connection.exec(QStringLiteral("DELETE FROM UnfinishedScans WHERE VolumnID = ?"),

@@ -30,8 +30,8 @@ QString MissingCatalogueTables(DBConnection& connection);
 // when a program starts belongs to a scan that was killed, lost its power or could not
 // remove what it had stored. The marks live in a table of their own (UnfinishedScans),
 // created on first use; deleting the volume deletes its mark.
-void MarkScanUnfinished(DBConnection& connection, int volumnID);
-void MarkScanFinished(DBConnection& connection, int volumnID);
+void MarkScanUnfinished(DBConnection& connection, qint64 volumnID);
+void MarkScanFinished(DBConnection& connection, qint64 volumnID);
 // Deletes every volume whose scan never finished, with its folders, files and thumbnails,
 // and logs a notice naming each. Returns how many were removed; a failure is logged and
 // leaves the marks for the next start.

@@ -21,7 +21,7 @@ constexpr size_t kRowsPerStatement = 64;
 
 } // namespace
 
-ScanWriter::ScanWriter(DBConnection& connection, int volumnID, int batchSize,
+ScanWriter::ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
                        std::atomic<int>& errorCount)
     : m_connection(connection), m_volumnID(volumnID), m_batchSize(batchSize),
       m_errorCount(errorCount), m_rowWriter(connection)

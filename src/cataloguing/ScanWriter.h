@@ -49,7 +49,8 @@ struct ScanItem {
 class ScanWriter
 {
 public:
-    ScanWriter(DBConnection& connection, int volumnID, int batchSize, std::atomic<int>& errorCount);
+    ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
+               std::atomic<int>& errorCount);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
     ScanWriter& operator=(const ScanWriter&) = delete;
@@ -75,7 +76,7 @@ private:
     void fail(const QString& message);
 
     DBConnection& m_connection;
-    const int m_volumnID;
+    const qint64 m_volumnID;
     const int m_batchSize;
     std::atomic<int>& m_errorCount;
     FileRowWriter m_rowWriter;
