@@ -7,21 +7,36 @@
 #include "app/Messages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace
 {
-std::function<QString(const AppSession&)> g_backupStep = BackupAtShutdown;
+
+std::function<ShutdownBackupResult(const AppSession&)> g_backupStep = BackupAtShutdown;
+
+constexpr const char* kReadOnlyNotice =
+    "The catalogue %1 cannot be written, so it was opened read-only: it can be browsed, "
+    "searched and exported, but not changed.";
+constexpr const char* kReadOnlyRefusal =
+    "The catalogue %1 cannot be written (it was opened read-only): %2 is not possible.";
+
+bool canWriteIn(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
+
+} // namespace
 
 AppSession::~AppSession()
 {
     m_connection.close();
 }
 
-void AppSession::setBackupStep(std::function<QString(const AppSession&)> step)
+void AppSession::setBackupStep(std::function<ShutdownBackupResult(const AppSession&)> step)
 {
     g_backupStep = std::move(step);
 }
@@ -50,11 +65,22 @@ bool AppSession::prepareHome()
 bool AppSession::lockCatalogue()
 {
     const QString path = m_preferences.DatabasePath;
+    if (QFileInfo(path).isDir()) {
+        // An empty Database1 names the home itself.
+        fail(m_preferences.DatabaseFromSettings
+                 ? QStringLiteral("The setting Database1 of %1 names the folder %2, not a "
+                                  "catalogue file.")
+                       .arg(AppHome::iniPath(), path)
+                 : QStringLiteral("The catalogue %1 is a folder, not a file.").arg(path));
+        return false;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_preferences.DatabaseFromSettings)
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
         return true; // opening the catalogue reports the missing folder
+    if (!canWriteIn(folder) && !QFileInfo::exists(CatalogueLock::lockPathFor(path)))
+        return true; // a read-only folder (a disc): no program can write the catalogue
     m_lock = std::make_unique<CatalogueLock>(path);
     QString error;
     if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error))
@@ -68,6 +94,7 @@ bool AppSession::openCatalogue()
 {
     const QString path = m_preferences.DatabasePath;
     m_createdCatalogue = false;
+    m_readOnly = false;
     const bool firstStart = !QFileInfo::exists(path) && !m_preferences.DatabaseFromSettings;
     try {
         if (firstStart) {
@@ -90,9 +117,14 @@ bool AppSession::openCatalogue()
             return false;
         }
         UpgradeDatabase(m_connection);
-        EnsureCatalogueIndexes(m_connection);
-        // What a killed scan left is removed before anything reads the catalogue.
-        RemoveUnfinishedScans(m_connection);
+        m_readOnly = m_connection.isReadOnly();
+        if (m_readOnly) {
+            ShowInfo(QString::fromLatin1(kReadOnlyNotice).arg(path));
+        } else {
+            EnsureCatalogueIndexes(m_connection);
+            // What a killed scan left is removed before anything reads the catalogue.
+            RemoveUnfinishedScans(m_connection);
+        }
         return true;
     } catch (const SqlError& e) {
         m_connection.close();
@@ -101,9 +133,14 @@ bool AppSession::openCatalogue()
             for (const char* suffix : {"", "-wal", "-shm"})
                 QFile::remove(path + QLatin1String(suffix));
         }
-        fail(e.message());
+        fail(catalogueErrorText(e));
         return false;
     }
+}
+
+QString AppSession::readOnlyRefusal(const QString& what) const
+{
+    return QString::fromLatin1(kReadOnlyRefusal).arg(databasePath(), what);
 }
 
 bool AppSession::start(const QString& explicitHome)
@@ -132,19 +169,24 @@ bool AppSession::reopenCatalogue()
 bool AppSession::shutdown(const ShutdownOptions& options)
 {
     m_connection.close();
-    if (m_started && options.backup && g_backupStep) {
-        const QString error = g_backupStep(*this);
-        if (!error.isEmpty())
-            WriteLog(error);
+    bool sound = true;
+    if (m_started && options.backup && !m_readOnly && g_backupStep) {
+        const ShutdownBackupResult backup = g_backupStep(*this);
+        if (backup.damaged) {
+            fail(backup.error);
+            sound = false;
+        } else if (!backup.error.isEmpty()) {
+            WriteLog(backup.error);
+        }
     }
     m_lock.reset();
     m_started = false;
     if (!options.savePreferences)
-        return true;
+        return sound;
     QString error;
     if (!m_preferences.Save(m_homeDir, &error)) {
         fail(error);
         return false;
     }
-    return true;
+    return sound;
 }

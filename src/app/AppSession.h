@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Backup.h"
 #include "app/CatalogueLock.h"
 #include "app/DataProvider.h"
 #include "app/Preferences.h"
@@ -22,17 +23,19 @@ public:
 
     // Resolves the home (see AppHome), creates it when missing, loads Pixlore.ini, locks
     // the catalogue against other Pixlore processes (see CatalogueLock), opens it
-    // (creating the default one on a first start) and upgrades an older layout. False
-    // after a failure; the message has been logged and shown.
+    // (creating the default one on a first start) and upgrades an older layout. A
+    // catalogue that cannot be written (a read-only home, a disc) is opened read-only
+    // with a notice. False after a failure; the message has been logged and shown.
     bool start(const QString& explicitHome = QString());
 
     struct ShutdownOptions {
         bool backup = true;          // compact the catalogue into its backup
         bool savePreferences = true; // write Pixlore.ini back
     };
-    // Closes the catalogue, writes the backup (errors only logged), lets go of the
-    // catalogue's lock and saves the settings.
-    // False when the settings could not be saved (the error has been shown).
+    // Closes the catalogue, writes the backup (errors only logged, except a damaged
+    // catalogue, which is shown too), lets go of the catalogue's lock and saves the
+    // settings. False when the settings could not be saved or the backup found the
+    // catalogue damaged (the error has been shown).
     bool shutdown(const ShutdownOptions& options);
     bool shutdown() { return shutdown(ShutdownOptions{}); }
 
@@ -44,13 +47,19 @@ public:
     QString databasePath() const { return m_preferences.DatabasePath; }
     // True when this start created the catalogue file (a first start).
     bool createdCatalogue() const { return m_createdCatalogue; }
+    // The catalogue cannot be written: it can be browsed, searched and exported, and every
+    // command that would change it (adding, updating, deleting, describing, moving,
+    // backup and restore) must be refused. The end of the session writes no backup.
+    bool isReadOnly() const { return m_readOnly; }
+    // "The catalogue <path> cannot be written: <what> is not possible." for such commands.
+    QString readOnlyRefusal(const QString& what) const;
 
     // Closes and reopens the catalogue file (after a restore put another file in place).
     bool reopenCatalogue();
 
-    // Called by shutdown() with the catalogue closed; returns an error text or "".
+    // Called by shutdown() with the catalogue closed.
     // BackupAtShutdown (app/Backup.h) unless replaced; an empty step skips it.
-    static void setBackupStep(std::function<QString(const AppSession&)> step);
+    static void setBackupStep(std::function<ShutdownBackupResult(const AppSession&)> step);
 
 private:
     void fail(const QString& message);
@@ -60,6 +69,7 @@ private:
 
     bool m_started = false;
     bool m_createdCatalogue = false;
+    bool m_readOnly = false;
     QString m_homeDir;
     TPixlorePreferences m_preferences;
     DBConnection m_connection;

@@ -12,20 +12,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr const char* kBackupInfix = "_Backup";
 // A file being prepared to replace another; one per target, so a run that was killed
 // half-way leaves at most one of them, which the next run removes first.
 constexpr const char* kPartialSuffix = ".partial";
-constexpr int kHeaderBytes = 100;
 constexpr qint64 kCopyChunk = 1 << 20;
 
 constexpr const char* kConfirmText = "All changes will be lost, continue?";
@@ -42,6 +41,9 @@ constexpr const char* kReplaceFailedText =
     "copy: %3";
 constexpr const char* kStillOpenText =
     "%1 is still open in another connection (its journal %2 remains)";
+constexpr const char* kDamagedKeptText = "The catalogue is damaged; the last good backup was kept.";
+constexpr const char* kDamagedNoBackupText =
+    "The catalogue is damaged; it was not backed up, and there is no earlier backup.";
 
 [[noreturn]] void failWith(const QString& message)
 {
@@ -129,15 +131,15 @@ void writeCopy(QFile& source, QFile& target)
     while (!source.atEnd()) {
         buffer = source.read(kCopyChunk);
         if (buffer.isEmpty() && source.error() != QFile::NoError)
-            failWith(QStringLiteral("cannot read %1: %2").arg(source.fileName(),
-                                                               source.errorString()));
+            failWith(
+                QStringLiteral("cannot read %1: %2").arg(source.fileName(), source.errorString()));
         if (target.write(buffer) != buffer.size())
-            failWith(QStringLiteral("cannot write %1: %2").arg(target.fileName(),
-                                                                target.errorString()));
+            failWith(
+                QStringLiteral("cannot write %1: %2").arg(target.fileName(), target.errorString()));
     }
     if (!target.flush())
-        failWith(QStringLiteral("cannot write %1: %2").arg(target.fileName(),
-                                                            target.errorString()));
+        failWith(
+            QStringLiteral("cannot write %1: %2").arg(target.fileName(), target.errorString()));
 }
 
 // Copies `from` to a new file `to`; a failed copy leaves no `to` behind.
@@ -233,12 +235,21 @@ QString catalogueProblem(const QString& path)
         const QString missing = MissingCatalogueTables(connection);
         if (!missing.isEmpty())
             return QStringLiteral("the tables %1 are missing").arg(missing);
-        const QString check =
-            QueryValue(connection, QStringLiteral("PRAGMA quick_check(1)")).toString();
-        return check == QLatin1String("ok") ? QString() : check;
+        return connection.damageFinding();
     } catch (const SqlError& e) {
         return e.message();
     }
+}
+
+[[noreturn]] void failDamaged(const QString& destination, const QString& finding)
+{
+    const QString text =
+        QFileInfo(destination).isFile()
+            ? QString::fromLatin1(kDamagedKeptText) +
+                  QStringLiteral(" Use %1 to put it back.").arg(restoreCommandText())
+            : QString::fromLatin1(kDamagedNoBackupText);
+    throw BackupError(BackupError::Kind::DamagedCatalogue,
+                      text + QStringLiteral("\n(%1)").arg(finding));
 }
 
 void checkCatalogue(const QString& path, const QString& shownPath)
@@ -251,22 +262,21 @@ void checkCatalogue(const QString& path, const QString& shownPath)
                       QString::fromLatin1(kInvalidBackupText).arg(shownPath, problem));
 }
 
-// Gives both files one modification time that no later write can produce (it is taken
-// from the fine clock, writes get the filesystem's coarse one): as long as both still
-// carry it, neither has been written since they were made identical.
-void stampAsCopies(const QString& catalogue, const QString& backup)
+// Whether two files hold the same bytes, read side by side; stops at the first difference.
+bool sameContent(const QString& first, const QString& second)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const timespec times[2] = {{0, UTIME_OMIT}, now};
-    for (const QString& path : {backup, catalogue})
-        ::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0);
-}
-
-QByteArray headerOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(kHeaderBytes) : QByteArray();
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (true) {
+        const QByteArray chunkA = a.read(kCopyChunk);
+        const QByteArray chunkB = b.read(kCopyChunk);
+        if (chunkA != chunkB)
+            return false;
+        if (chunkA.isEmpty())
+            return a.error() == QFile::NoError && b.error() == QFile::NoError && a.atEnd();
+    }
 }
 
 bool hasJournalContent(const QString& path)
@@ -311,13 +321,23 @@ void CompactDatabaseFile(const QString& source, const QString& destination)
     try {
         vacuumInto(source, compacted);
         prepareCompactedCopy(compacted);
+        // The compaction copies damaged pages without a word: the copy is checked before
+        // it may replace the last good backup.
+        const QString problem = catalogueProblem(compacted);
+        if (!problem.isEmpty())
+            failDamaged(destination, QStringLiteral("%1: %2").arg(source, problem));
         keepPermissions(source, compacted);
         installFile(compacted, destination, true);
     } catch (const SqlError& e) {
         removeDatabaseFiles(compacted);
+        // Damaged pages can stop the compaction with any error, a full disk among them.
+        if (e.isDamage() || !catalogueProblem(source).isEmpty())
+            failDamaged(destination, QStringLiteral("%1: %2").arg(source, e.message()));
         failWith(QString::fromLatin1(kBackupFailedText).arg(destination, e.message()));
     } catch (const BackupError& e) {
         removeDatabaseFiles(compacted);
+        if (e.kind() == BackupError::Kind::DamagedCatalogue)
+            throw;
         failWith(QString::fromLatin1(kBackupFailedText).arg(destination, e.message()));
     }
     try {
@@ -325,29 +345,29 @@ void CompactDatabaseFile(const QString& source, const QString& destination)
     } catch (const BackupError& e) {
         failWith(QString::fromLatin1(kReplaceFailedText).arg(destination, source, e.message()));
     }
-    stampAsCopies(source, destination);
 }
 
 bool BackupIsCurrent(const QString& cataloguePath)
 {
     const QString backupPath = BackupPathFor(cataloguePath);
-    struct stat catalogue {};
-    struct stat backup {};
+    struct stat catalogue {
+    };
+    struct stat backup {
+    };
     if (::stat(nativePath(cataloguePath).constData(), &catalogue) != 0 ||
         ::stat(nativePath(backupPath).constData(), &backup) != 0)
         return false;
     if (!S_ISREG(catalogue.st_mode) || !S_ISREG(backup.st_mode) ||
-        (catalogue.st_dev == backup.st_dev && catalogue.st_ino == backup.st_ino))
+        (catalogue.st_dev == backup.st_dev && catalogue.st_ino == backup.st_ino) ||
+        catalogue.st_size != backup.st_size)
         return false;
     // Committed changes may still wait in a journal beside either file.
     if (hasJournalContent(cataloguePath) || hasJournalContent(backupPath))
         return false;
-    if (catalogue.st_size != backup.st_size ||
-        catalogue.st_mtim.tv_sec != backup.st_mtim.tv_sec ||
-        catalogue.st_mtim.tv_nsec != backup.st_mtim.tv_nsec)
-        return false;
-    const QByteArray header = headerOf(cataloguePath);
-    return header.size() == kHeaderBytes && header == headerOf(backupPath);
+    // Only the bytes themselves tell: modification times come in steps as coarse as two
+    // seconds on the FAT and exFAT media of portable use, and the engine does not count
+    // its changes in the file's header in this journal mode.
+    return sameContent(cataloguePath, backupPath);
 }
 
 BackupOutcome BackupDatabase(const QString& cataloguePath)
@@ -358,13 +378,13 @@ BackupOutcome BackupDatabase(const QString& cataloguePath)
     return BackupOutcome::Written;
 }
 
-QString BackupAtShutdown(const AppSession& session)
+ShutdownBackupResult BackupAtShutdown(const AppSession& session)
 {
     try {
         BackupDatabase(session.databasePath());
-        return QString();
+        return {};
     } catch (const BackupError& e) {
-        return e.message();
+        return {e.message(), e.kind() == BackupError::Kind::DamagedCatalogue};
     }
 }
 
@@ -388,7 +408,6 @@ void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& bac
         throw BackupError(BackupError::Kind::Failed,
                           QString::fromLatin1(kRestoreFailedText).arg(backupPath, e.message()));
     }
-    stampAsCopies(cataloguePath, backupPath);
 }
 
 RestoreStatus RestoreBackup(AppSession& session)

@@ -16,7 +16,7 @@ class AppSession;
 class BackupError : public std::runtime_error
 {
 public:
-    enum class Kind { Failed, NoBackup, InvalidBackup };
+    enum class Kind { Failed, NoBackup, InvalidBackup, DamagedCatalogue };
     BackupError(Kind kind, const QString& message);
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
@@ -31,14 +31,16 @@ QString BackupPathFor(const QString& cataloguePath);
 bool HasBackup(const QString& cataloguePath);
 
 // Writes a compacted copy of `source` (VACUUM INTO a temporary file beside `destination`,
-// synced, then renamed over it) and puts the same compacted copy in place of `source`, so
-// that both files hold the same catalogue. When compacting fails nothing has changed;
-// when only the second step fails, `destination` is complete and `source` is as it was.
-// Throws BackupError.
+// checked page by page, synced, then renamed over it) and puts the same compacted copy in
+// place of `source`, so that both files hold the same catalogue. When compacting fails
+// nothing has changed; when only the second step fails, `destination` is complete and
+// `source` is as it was. A damaged `source` never replaces the last good backup: that is
+// BackupError::Kind::DamagedCatalogue, with "The catalogue is damaged; the last good backup
+// was kept." and the way back to it. Throws BackupError.
 void CompactDatabaseFile(const QString& source, const QString& destination);
 
-// True when the backup still holds exactly the catalogue: both were left as identical
-// copies by the last backup or restore and the catalogue has not been written since.
+// True when the backup still holds exactly the catalogue: the two files hold the same bytes
+// and no journal beside either holds changes that are not in it yet.
 bool BackupIsCurrent(const QString& cataloguePath);
 
 enum class BackupOutcome { Written, Kept };
@@ -46,8 +48,12 @@ enum class BackupOutcome { Written, Kept };
 // Throws BackupError.
 BackupOutcome BackupDatabase(const QString& cataloguePath);
 
-// The backup step of the session's shutdown: the error text, or "" after a success.
-QString BackupAtShutdown(const AppSession& session);
+struct ShutdownBackupResult {
+    QString error;        // "" after a success
+    bool damaged = false; // the catalogue was found damaged: the user must hear of it
+};
+// The backup step of the session's shutdown.
+ShutdownBackupResult BackupAtShutdown(const AppSession& session);
 
 // Puts a copy of the backup in place of the catalogue: the copy is checked to be a sound
 // catalogue first, and the old catalogue (with any journal it left) stays until the copy

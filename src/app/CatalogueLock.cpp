@@ -1,6 +1,7 @@
 #include "app/CatalogueLock.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -10,7 +11,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kPollMs = 50;
 
@@ -21,6 +23,10 @@ constexpr const char* kCannotLockText = "Cannot lock the catalogue %1: %2: %3";
 
 QString systemError(int error)
 {
+    // The lock file is never followed through a link: a link there could make the lock
+    // truncate any file the user may write.
+    if (error == ELOOP)
+        return QStringLiteral("it is a symbolic link, which Pixlore does not follow");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -45,13 +51,13 @@ bool CatalogueLock::openLockFile(QString* error)
 {
     if (m_fd >= 0)
         return true;
-    const QByteArray path = m_lockPath.toLocal8Bit();
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     m_writable = m_fd >= 0;
     if (m_fd < 0 && (errno == EACCES || errno == EROFS)) {
         // A lock file left by someone else, in a folder we may not write: a shared
         // descriptor still takes the exclusive lock.
-        m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (m_fd >= 0)
         return true;
@@ -106,9 +112,8 @@ bool CatalogueLock::acquire(int waitMs, QString* error)
             return false;
         }
         if (waitMs > 0)
-            QTextStream(stderr) << QString::fromLatin1(kWaitingText)
-                                       .arg(m_cataloguePath, holderText())
-                                << Qt::endl;
+            QTextStream(stderr)
+                << QString::fromLatin1(kWaitingText).arg(m_cataloguePath, holderText()) << Qt::endl;
         QElapsedTimer waited;
         waited.start();
         bool locked = false;

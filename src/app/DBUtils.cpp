@@ -63,6 +63,24 @@ void createTables(DBConnection& connection, bool withExtraInfo)
     transaction.commit();
 }
 
+bool hasTable(DBConnection& connection, const QString& table)
+{
+    return QueryValue(connection,
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                     "AND name = ? COLLATE NOCASE"),
+                      {table})
+               .toLongLong() > 0;
+}
+
+bool hasColumn(DBConnection& connection, const QString& table, const QString& column)
+{
+    return QueryValue(connection,
+                      QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? "
+                                     "COLLATE NOCASE"),
+                      {table, column})
+               .toLongLong() > 0;
+}
+
 } // namespace
 
 void CreateCatalogue(DBConnection& connection)
@@ -102,12 +120,7 @@ QString MissingCatalogueTables(DBConnection& connection)
                                           "Thumbnails"};
     QStringList missing;
     for (const char* table : kTables) {
-        const QVariant found =
-            QueryValue(connection,
-                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                      "AND name = ? COLLATE NOCASE"),
-                       {QString::fromLatin1(table)});
-        if (found.toLongLong() == 0)
+        if (!hasTable(connection, QString::fromLatin1(table)))
             missing << QString::fromLatin1(table);
     }
     return missing.join(QStringLiteral(", "));
@@ -115,18 +128,29 @@ QString MissingCatalogueTables(DBConnection& connection)
 
 void UpgradeDatabase(DBConnection& connection)
 {
-    try {
-        QueryValue(connection,
-                   QStringLiteral("SELECT * FROM Version WHERE Major <= 1 AND Minor <= 1"));
+    // The layout is told by what the catalogue holds, not by the Version table alone: an
+    // upgrade stopped half-way by an older program left the table without the column.
+    const bool hasVersion = hasTable(connection, QStringLiteral("Version"));
+    const bool hasExtraInfo =
+        hasColumn(connection, QStringLiteral("Files"), QStringLiteral("ExtraInfo"));
+    if (hasVersion && hasExtraInfo)
         return;
-    } catch (const SqlError&) {
-        // No Version table: a catalogue of the older layout.
-    }
-    ExecuteSQL(connection, QStringLiteral("CREATE TABLE Version AS SELECT 1 AS Major, 2 AS Minor"));
-    ExecuteSQL(connection, QStringLiteral("ALTER TABLE Files ADD ExtraInfo TEXT NULL"));
-    ExecuteSQL(connection,
-               QStringLiteral("UPDATE Files SET ExtraInfo = Thumbnails.ExifInfo FROM Thumbnails "
-                              "WHERE Files.FileID =  Thumbnails.FileID"));
+    if (connection.isReadOnly())
+        throw SqlError(QStringLiteral("The catalogue %1 is of an older layout and must be "
+                                      "upgraded, but it cannot be written.")
+                           .arg(connection.path()),
+                       QString());
+    // One transaction: whatever stops the upgrade, the catalogue stays as it was.
+    Transaction transaction(connection);
+    if (!hasVersion)
+        connection.exec(QStringLiteral("CREATE TABLE Version AS SELECT 1 AS Major, 2 AS Minor"));
+    if (!hasExtraInfo)
+        connection.exec(QStringLiteral("ALTER TABLE Files ADD ExtraInfo TEXT NULL"));
+    // Texts a scan has already written since are kept.
+    connection.exec(QStringLiteral("UPDATE Files SET ExtraInfo = Thumbnails.ExifInfo FROM "
+                                   "Thumbnails WHERE Files.FileID =  Thumbnails.FileID AND "
+                                   "Files.ExtraInfo IS NULL"));
+    transaction.commit();
     ShowInfo(QStringLiteral("Your existing database has been upgraded."));
 }
 

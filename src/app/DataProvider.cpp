@@ -6,7 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <unistd.h>
 
 namespace
 {
@@ -18,11 +22,44 @@ QString engineMessage(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
+// Whether the catalogue can be written: the file itself, and its folder, where the engine
+// keeps its journal beside it and the backup renames its copy over it.
+bool isWritable(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
+}
+
+// The name a read-only catalogue is opened by. Nothing may be created beside it, so it is
+// read as it stands ("immutable"), unless a journal left beside it still holds committed
+// changes: those are read through the journal, which the engine then needs.
+QString readOnlyUri(const QString& path)
+{
+    const bool journalHoldsChanges = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    return QString::fromLatin1(
+               QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()) +
+           (journalHoldsChanges ? QStringLiteral("?mode=ro") : QStringLiteral("?immutable=1"));
+}
+
 } // namespace
 
-SqlError::SqlError(const QString& message, const QString& sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+SqlError::SqlError(const QString& message, const QString& sql, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
 {
+}
+
+bool SqlError::isDamage() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString catalogueErrorText(const SqlError& error)
+{
+    if (!error.isDamage())
+        return error.message();
+    return error.message() + QLatin1Char('\n') + DamagedCatalogueAdvice();
 }
 
 DBConnection::~DBConnection()
@@ -30,38 +67,54 @@ DBConnection::~DBConnection()
     close();
 }
 
-void DBConnection::open(const QString& path, OpenMode mode)
+void DBConnection::openHandle(const QString& path, int flags, bool uri)
 {
-    close();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == OpenMode::CreateIfMissing)
-        flags |= SQLITE_OPEN_CREATE;
-    else if (!QFileInfo(path).isFile())
-        throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
-
+    const QString name = uri ? readOnlyUri(path) : path;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage(db);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, message), QString());
+        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, message), QString(), code);
     }
     m_db = db;
     m_path = path;
+}
+
+void DBConnection::open(const QString& path, OpenMode mode)
+{
+    close();
+    const bool exists = QFileInfo(path).isFile();
+    if (mode == OpenMode::ExistingOnly && !exists)
+        throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
+
+    m_readOnly = exists && !isWritable(path);
+    if (m_readOnly) {
+        openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, true);
+    } else {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        if (mode == OpenMode::CreateIfMissing)
+            flags |= SQLITE_OPEN_CREATE;
+        openHandle(path, flags, false);
+    }
     sqlite3_extended_result_codes(m_db, 1);
     registerNameCollation(m_db);
     sqlite3_busy_timeout(m_db, 5000);
     try {
         // Reading the schema is what tells a database from any other file.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (!m_readOnly) {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         // 32 MiB of page cache: a scan's index pages and a large catalogue's load stay in it.
         exec(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (const SqlError& e) {
         close();
-        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, e.message()), e.sql());
+        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(path, e.message()), e.sql(),
+                       e.code());
     }
 }
 
@@ -88,7 +141,7 @@ sqlite3_stmt* DBConnection::compile(const QString& sql)
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &stmt, &tail) != SQLITE_OK)
-        throw SqlError(engineMessage(m_db), sql);
+        throw SqlError(engineMessage(m_db), sql, sqlite3_extended_errcode(m_db));
     if (!stmt)
         throw SqlError(QStringLiteral("Empty statement."), sql);
     return stmt;
@@ -129,7 +182,7 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
         if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString message = err ? QString::fromUtf8(err) : engineMessage(m_db);
             sqlite3_free(err);
-            throw SqlError(message, sql);
+            throw SqlError(message, sql, sqlite3_extended_errcode(m_db));
         }
         return;
     }
@@ -146,14 +199,34 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
         throw;
     }
     const QString message = rc == SQLITE_DONE ? QString() : engineMessage(m_db);
+    const int code = rc == SQLITE_DONE ? 0 : sqlite3_extended_errcode(m_db);
     if (owned) {
         sqlite3_finalize(stmt);
     } else {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt); // the bound texts go with `keep`
     }
-    if (rc != SQLITE_DONE)
-        throw SqlError(message, sql);
+    if (rc == SQLITE_DONE)
+        return;
+    // The cascades keep a sound catalogue's relations whole, so a broken one means pages
+    // the engine could not read as what they should be: say so, not the bare constraint.
+    if (code == SQLITE_CONSTRAINT_FOREIGNKEY) {
+        const QString finding = damageFinding();
+        if (!finding.isEmpty())
+            throw SqlError(QStringLiteral("%1 (%2)").arg(message, finding), sql, SQLITE_CORRUPT);
+    }
+    throw SqlError(message, sql, code);
+}
+
+QString DBConnection::damageFinding()
+{
+    try {
+        SqlQuery check(*this, QStringLiteral("PRAGMA quick_check(1)"));
+        const QString result = check.next() ? check.text(0) : QString();
+        return result == QLatin1String("ok") ? QString() : result;
+    } catch (const SqlError& e) {
+        return e.message();
+    }
 }
 
 qint64 DBConnection::lastInsertId() const
@@ -275,8 +348,9 @@ bool SqlQuery::next()
     if (rc == SQLITE_DONE)
         return false;
     const QString message = engineMessage(m_connection.handle());
+    const int code = sqlite3_extended_errcode(m_connection.handle());
     sqlite3_reset(m_stmt);
-    throw SqlError(message, m_sql);
+    throw SqlError(message, m_sql, code);
 }
 
 int SqlQuery::columnCount() const
@@ -398,8 +472,9 @@ bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlP
         connection.exec(commandText, params);
         return true;
     } catch (const SqlError& e) {
-        WriteLog(e.message());
-        messageSink().commandError(e.message(), commandText);
+        const QString message = catalogueErrorText(e);
+        WriteLog(message);
+        messageSink().commandError(message, commandText);
         return false;
     }
 }

@@ -13,18 +13,27 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A failed statement: the engine's message and the statement's text.
+// A failed statement: the engine's message, the statement's text and the engine's result
+// code (0 when the failure is not the engine's).
 class SqlError : public std::runtime_error
 {
 public:
-    SqlError(const QString& message, const QString& sql);
+    SqlError(const QString& message, const QString& sql, int code = 0);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    int code() const { return m_code; }
+    // The engine found the file damaged (malformed pages, not a database at all).
+    bool isDamage() const;
 
 private:
     QString m_message;
     QString m_sql;
+    int m_code = 0;
 };
+
+// The error's message as the user is shown it: a damaged catalogue's errors say how to go
+// back to its last good backup.
+QString catalogueErrorText(const SqlError& error);
 
 using SqlParams = QVariantList;
 
@@ -41,15 +50,21 @@ public:
 
     enum class OpenMode { ExistingOnly, CreateIfMissing };
     // Opens the file and sets the catalogue's pragmas (WAL journal, foreign keys, busy
-    // timeout). Throws SqlError when the file cannot be opened or is not a database.
+    // timeout). A file that cannot be written (its own rights, a read-only folder or
+    // filesystem, a disc) is opened read-only, without touching it. Throws SqlError when
+    // the file cannot be opened or is not a database.
     void open(const QString& path, OpenMode mode = OpenMode::ExistingOnly);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Opened read-only because the file cannot be written: every write fails.
+    bool isReadOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
     // Runs a statement (one or more for an empty parameter list); throws SqlError.
     void exec(const QString& sql, const SqlParams& params = {});
+    // What the engine's quick page check finds wrong with the file, "" when it is sound.
+    QString damageFinding();
     // Key of the row inserted last on this connection.
     qint64 lastInsertId() const;
     int changes() const;
@@ -65,8 +80,11 @@ private:
 
     void finalizeAll();
 
+    void openHandle(const QString& path, int flags, bool uri);
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_readOnly = false;
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 

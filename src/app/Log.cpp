@@ -6,7 +6,13 @@
 #include <QLocale>
 #include <QMutex>
 
-namespace {
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
 QMutex g_logMutex;
 }
 
@@ -22,13 +28,30 @@ QString logHeaderLine(const QDateTime& when)
 
 bool WriteLog(const QString& message)
 {
-    const QByteArray entry =
-        (logHeaderLine(QDateTime::currentDateTime()) + QLatin1Char('\n') + message +
-         QStringLiteral("\n\n"))
-            .toUtf8();
-    QMutexLocker lock(&g_logMutex);
-    QFile file(AppHome::logPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Before the home is known there is no log to write to; the error is still shown.
+    if (AppHome::dir().isEmpty())
         return false;
-    return file.write(entry) == entry.size() && file.flush();
+    const QByteArray entry = (logHeaderLine(QDateTime::currentDateTime()) + QLatin1Char('\n') +
+                              message + QStringLiteral("\n\n"))
+                                 .toUtf8();
+    QMutexLocker lock(&g_logMutex);
+    // Never through a link: a link in the home could make every entry land in another file.
+    const int fd =
+        ::open(QFile::encodeName(AppHome::logPath()).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    qsizetype done = 0;
+    while (written && done < entry.size()) {
+        const ssize_t n = ::write(fd, entry.constData() + done, size_t(entry.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    ::close(fd);
+    return written;
 }

@@ -1,12 +1,17 @@
 #include "app/Messages.h"
 
+#include <QMutex>
+
 #include <atomic>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 StderrMessageSink g_defaultSink;
 std::atomic<MessageSink*> g_sink{nullptr};
+QMutex g_restoreCommandMutex;
+QString g_restoreCommandText = QStringLiteral("Restore Backup in the File menu");
 
 void printLine(const QString& text)
 {
@@ -62,4 +67,22 @@ void ShowInfo(const QString& text)
 bool ConfirmYesNo(const QString& question, const QString& caption)
 {
     return messageSink().confirmYesNo(question, caption);
+}
+
+void setRestoreCommandText(const QString& text)
+{
+    QMutexLocker lock(&g_restoreCommandMutex);
+    g_restoreCommandText = text;
+}
+
+QString restoreCommandText()
+{
+    QMutexLocker lock(&g_restoreCommandMutex);
+    return g_restoreCommandText;
+}
+
+QString DamagedCatalogueAdvice()
+{
+    return QStringLiteral("The catalogue is damaged. Use %1 to go back to its last good backup.")
+        .arg(restoreCommandText());
 }

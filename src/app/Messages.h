@@ -42,3 +42,10 @@ MessageSink& messageSink();
 void ShowError(const QString& text);
 void ShowInfo(const QString& text);
 bool ConfirmYesNo(const QString& question, const QString& caption);
+
+// How the front end names its Restore Backup command in advice ("Restore Backup in the
+// File menu" unless set; the command line names its own command).
+void setRestoreCommandText(const QString& text);
+QString restoreCommandText();
+// Advice for errors that show the catalogue damaged: its last good backup can be put back.
+QString DamagedCatalogueAdvice();

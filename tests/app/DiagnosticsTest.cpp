@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "app/AppHome.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/MountTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -19,7 +21,7 @@ TEST(Log, EachEntryIsAHeaderTheMessageAndAnEmptyLine)
     ASSERT_TRUE(WriteLog("first problem"));
     ASSERT_TRUE(WriteLog("second\nwith two lines"));
     const QStringList lines = QString::fromUtf8(readFile(home.file("Log.txt"))).split('\n');
-    ASSERT_EQ(lines.size(), 8);   // 3 + 4 lines, and the text after the final newline
+    ASSERT_EQ(lines.size(), 8); // 3 + 4 lines, and the text after the final newline
     EXPECT_TRUE(lines[0].startsWith("---------------------- "));
     EXPECT_TRUE(lines[0].endsWith(" ----------------------"));
     EXPECT_EQ(lines[1], "first problem");
@@ -44,8 +46,28 @@ TEST(Log, TheHeaderLeavesOutTheTimeAtExactlyMidnight)
 TEST(Log, AFailedWriteIsReportedNotThrown)
 {
     TempHome home;
-    QDir().mkpath(home.file("Log.txt"));   // a folder where the file should be
+    QDir().mkpath(home.file("Log.txt")); // a folder where the file should be
     EXPECT_FALSE(WriteLog("lost"));
+}
+
+TEST(Log, NothingIsWrittenBeforeTheHomeIsKnownOrThroughALink)
+{
+    {
+        const QByteArray rootLog = readFile("/Log.txt");
+        const bool rootLogExisted = QFileInfo::exists("/Log.txt");
+        AppHome::setDir(QString());
+        EXPECT_FALSE(WriteLog("before the home"));
+        EXPECT_EQ(QFileInfo::exists("/Log.txt"), rootLogExisted);
+        EXPECT_EQ(readFile("/Log.txt"), rootLog);
+    }
+    {
+        TempHome home;
+        writeFile(home.file("elsewhere.txt"), "someone else's file\n");
+        ASSERT_TRUE(QFile::link(home.file("elsewhere.txt"), home.file("Log.txt")));
+        EXPECT_FALSE(WriteLog("through the link"));
+        EXPECT_EQ(readFile(home.file("elsewhere.txt")), "someone else's file\n");
+        EXPECT_TRUE(QFileInfo(home.file("Log.txt")).isSymLink());
+    }
 }
 
 TEST(Utilities, VersionText)
@@ -65,13 +87,12 @@ TEST(Utilities, IncludeTrailingBackslashAddsOneSeparatorOnly)
 
 TEST(MountTable, ParsesMountInfoAndDecodesEscapes)
 {
-    const QByteArray text =
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "30 22 0:25 / /dev/shm rw,nosuid shared:3 - tmpfs tmpfs rw\n"
-        "41 22 8:17 / /media/My\\040Card rw,relatime - vfat /dev/sdb1 rw\n"
-        "42 22 11:0 / /media/cd ro - iso9660 /dev/sr0 ro\n"
-        "43 22 0:50 / /mnt/share rw - cifs //server/photos rw\n"
-        "broken line\n";
+    const QByteArray text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "30 22 0:25 / /dev/shm rw,nosuid shared:3 - tmpfs tmpfs rw\n"
+                            "41 22 8:17 / /media/My\\040Card rw,relatime - vfat /dev/sdb1 rw\n"
+                            "42 22 11:0 / /media/cd ro - iso9660 /dev/sr0 ro\n"
+                            "43 22 0:50 / /mnt/share rw - cifs //server/photos rw\n"
+                            "broken line\n";
     const QVector<MountEntry> table = parseMountInfo(text);
     ASSERT_EQ(table.size(), 5);
     EXPECT_EQ(table[2].mountPoint, "/media/My Card");
@@ -87,16 +108,15 @@ TEST(MountTable, ParsesMountInfoAndDecodesEscapes)
 
 TEST(MountTable, SerialsFromFilesystemIdentifiers)
 {
-    struct Case
-    {
+    struct Case {
         const char* uuid;
         const char* serial;
     };
     const Case cases[] = {
-        {"0a0b-0c0d", "0A0B-0C0D"},                              // FAT: leading zeros kept
-        {"1A2B-3C4D", "1A2B-3C4D"},                              // exFAT
-        {"01D2F3A4B5C6D7E8", "B5C6-D7E8"},                       // NTFS: the low 32 bits
-        {"3e6be9de-8139-11d1-9106-a43f08d823a6", "3E6B-E9DE"},   // ext4 and the like
+        {"0a0b-0c0d", "0A0B-0C0D"},                            // FAT: leading zeros kept
+        {"1A2B-3C4D", "1A2B-3C4D"},                            // exFAT
+        {"01D2F3A4B5C6D7E8", "B5C6-D7E8"},                     // NTFS: the low 32 bits
+        {"3e6be9de-8139-11d1-9106-a43f08d823a6", "3E6B-E9DE"}, // ext4 and the like
         {"", ""},
         {"12-34", ""},
     };
@@ -132,9 +152,8 @@ TEST(Utilities, DriveTypesOfThisMachinesMounts)
                 rootType == "Network Drive" || rootType == "RAM Disk Drive")
         << rootType.toStdString();
     const QString serial = VolumeSerialText("/");
-    EXPECT_TRUE(serial.isEmpty() || QRegularExpression("^[0-9A-F]{4}-[0-9A-F]{4}$")
-                                        .match(serial)
-                                        .hasMatch())
+    EXPECT_TRUE(serial.isEmpty() ||
+                QRegularExpression("^[0-9A-F]{4}-[0-9A-F]{4}$").match(serial).hasMatch())
         << serial.toStdString();
 
     const MountEntry* shm = findMountPoint(table, "/dev/shm");

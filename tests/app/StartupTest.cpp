@@ -9,7 +9,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 QString logOf(const QString& home)
 {
@@ -67,14 +68,35 @@ TEST(Startup, AnOlderCatalogueIsUpgradedWithItsNoticeOnce)
     EXPECT_FALSE(second.err.contains("upgraded"));
 }
 
+TEST(Startup, AnUpgradeThatAnOlderProgramLeftHalfDoneIsCompletedAndScansWork)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("Data"));
+    {
+        // Stopped right after the Version table was made: the column is missing.
+        DBConnection db;
+        db.open(home.filePath("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateOlderLayoutCatalogue(db);
+        db.exec("CREATE TABLE Version AS SELECT 1 AS Major, 2 AS Minor");
+    }
+    writeFile(home.filePath("tree/a.txt"), "some text");
+    const CliRun run =
+        runCli({"--home", home.path(), "add", home.filePath("tree"), "--category", "Texts"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Your existing database has been upgraded."));
+    EXPECT_TRUE(run.out.contains("0 errors")) << run.out.toStdString();
+    DBConnection db;
+    db.open(home.filePath("Data/Data.mdb"));
+    EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM Files WHERE FileName = 'a.txt'").toInt(), 1);
+}
+
 TEST(Startup, BadCataloguesAndSettingsFailWithAMessageNamingTheFileAndLeaveItAlone)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         QString iniText;
-        QString catalogue;          // relative to the home
-        QByteArray content;         // empty: do not create
+        QString catalogue;  // relative to the home
+        QByteArray content; // empty: do not create
         QString expectedInMessage;
     };
     QByteArray plainSqlite;
@@ -89,10 +111,18 @@ TEST(Startup, BadCataloguesAndSettingsFailWithAMessageNamingTheFileAndLeaveItAlo
     const Case cases[] = {
         {"not sqlite", "", "Data/Data.mdb", "just some text, not a database\n", "Data/Data.mdb"},
         {"sqlite without our tables", "", "Data/Data.mdb", plainSqlite, "not a Pixlore catalogue"},
-        {"named catalogue missing", "[Main]\nDatabase1=Catalogs\\Photos.mdb\n",
-         "Catalogs/Photos.mdb", {}, "Catalogs/Photos.mdb"},
-        {"settings not text", QString::fromLatin1("\x01\x02", 2) + QChar(0) + "[Main]", "", {},
+        {"named catalogue missing",
+         "[Main]\nDatabase1=Catalogs\\Photos.mdb\n",
+         "Catalogs/Photos.mdb",
+         {},
+         "Catalogs/Photos.mdb"},
+        {"settings not text",
+         QString::fromLatin1("\x01\x02", 2) + QChar(0) + "[Main]",
+         "",
+         {},
          "Pixlore.ini"},
+        // An empty value names the home itself.
+        {"empty Database1", "[Main]\nDatabase1=\n", "", {}, "Database1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +143,7 @@ TEST(Startup, BadCataloguesAndSettingsFailWithAMessageNamingTheFileAndLeaveItAlo
             EXPECT_FALSE(QFileInfo::exists(home.filePath(c.catalogue)));
         }
         EXPECT_EQ(readFile(home.filePath("Pixlore.ini")), iniBefore);
+        EXPECT_FALSE(QFileInfo::exists(home.path() + ".lock"));
     }
 }
 
@@ -120,9 +151,14 @@ TEST(Startup, AHomeThatCannotBeCreatedFailsClearly)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("file"), "x");
+    // Before the home is known there is no log: nothing is written at the root.
+    const QByteArray rootLog = readFile("/Log.txt");
+    const bool rootLogExisted = QFileInfo::exists("/Log.txt");
     const CliRun run = runCli({"--home", dir.filePath("file/home"), "init"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(dir.filePath("file/home")));
+    EXPECT_EQ(QFileInfo::exists("/Log.txt"), rootLogExisted);
+    EXPECT_EQ(readFile("/Log.txt"), rootLog);
 }
 
 TEST(Startup, UsageErrorsExitWithStatusTwo)
@@ -130,6 +166,20 @@ TEST(Startup, UsageErrorsExitWithStatusTwo)
     EXPECT_EQ(runCli({"frobnicate"}).status, 2);
     EXPECT_EQ(runCli({"--bogus", "init"}).status, 2);
     EXPECT_EQ(runCli({}).status, 2);
+    {
+        // An empty home is refused, not taken for the default one.
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        for (const QStringList& args : {QStringList{"--home", "", "init"},
+                                        QStringList{"--home=", "init"}, QStringList{"--home"}}) {
+            const CliRun run = runCli(args);
+            EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains("--home needs a folder")) << run.err.toStdString();
+        }
+        qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(QDir(dataHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList());
+    }
     QTemporaryDir home;
     EXPECT_EQ(runCli({"--home", home.path(), "init", "extra"}).status, 2);
     const CliRun help = runCli({"--help"});
@@ -146,6 +196,7 @@ TEST(Startup, TheSessionSavesSettingsAtShutdown)
     EXPECT_TRUE(session.createdCatalogue());
     session.preferences().ThumbnailSize = 200;
     EXPECT_TRUE(session.shutdown());
-    EXPECT_TRUE(QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("ThumbnailSize=200"));
+    EXPECT_TRUE(
+        QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("ThumbnailSize=200"));
     EXPECT_FALSE(session.connection().isOpen());
 }

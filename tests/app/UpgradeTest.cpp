@@ -3,9 +3,12 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 
+#include <algorithm>
+
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 const char* const kNotice = "Your existing database has been upgraded.";
 
@@ -55,22 +58,82 @@ TEST_F(UpgradeTest, AnOlderCatalogueIsUpgradedOnceWithItsNotice)
     EXPECT_EQ(notices(), 1);
 }
 
-TEST_F(UpgradeTest, AnyVersionTableEvenEmptyMeansNoUpgrade)
+// The layout is recognised by what the catalogue holds: the Version table and the column
+// Files.ExtraInfo. Whatever part of an upgrade an older program left undone is done now.
+TEST(UpgradeLayout, IsToldByTheVersionTableAndTheExtraInfoColumn)
 {
-    db.exec("CREATE TABLE Version (Major INTEGER, Minor INTEGER)");
-    UpgradeDatabase(db);
-    EXPECT_TRUE(home.sink.messages.empty());
+    const struct {
+        const char* name;
+        bool versionTable;
+        bool versionRow;
+        bool extraInfo;
+        bool upgraded;
+    } cases[] = {
+        {"older layout", false, false, false, true},
+        {"upgrade stopped after creating Version", true, true, false, true},
+        {"upgrade stopped after adding the column", false, false, true, true},
+        {"current layout", true, true, true, false},
+        {"current layout with an empty Version table", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome caseHome;
+        DBConnection old;
+        old.open(caseHome.file("Old.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        CreateOlderLayoutCatalogue(old);
+        old.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
+        old.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'a.jpg')");
+        old.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'b.txt')");
+        old.exec("INSERT INTO Thumbnails (FileID, Thumbnail, ExifInfo) "
+                 "VALUES (1, x'FFD8', 'Camera: X')");
+        if (c.versionTable)
+            old.exec("CREATE TABLE Version (Major INTEGER, Minor INTEGER)");
+        if (c.versionRow)
+            old.exec("INSERT INTO Version VALUES (1, 2)");
+        if (c.extraInfo) {
+            old.exec("ALTER TABLE Files ADD ExtraInfo TEXT");
+            // A text a scan wrote is kept.
+            old.exec("UPDATE Files SET ExtraInfo = 'Written by a scan' WHERE FileID = 2");
+        }
+
+        UpgradeDatabase(old);
+        UpgradeDatabase(old); // a second start finds nothing to do
+
+        const int notices =
+            int(std::count_if(caseHome.sink.messages.begin(), caseHome.sink.messages.end(),
+                              [](const RecordingSink::Message& m) { return m.text == kNotice; }));
+        EXPECT_EQ(notices, c.upgraded ? 1 : 0);
+        EXPECT_EQ(caseHome.sink.count("command"), 0);
+        EXPECT_EQ(caseHome.sink.count("error"), 0);
+        EXPECT_EQ(QueryValue(old, "SELECT count(*) FROM Version").toInt(),
+                  c.upgraded || c.versionRow ? 1 : 0);
+        if (c.upgraded || c.versionRow)
+            EXPECT_EQ(QueryValue(old, "SELECT Major || '.' || Minor FROM Version").toString(),
+                      "1.2");
+        if (c.upgraded)
+            EXPECT_EQ(QueryValue(old, "SELECT ExtraInfo FROM Files WHERE FileID = 1").toString(),
+                      "Camera: X");
+        EXPECT_EQ(QueryValue(old, "SELECT ExtraInfo FROM Files WHERE FileID = 2"),
+                  c.extraInfo ? QVariant("Written by a scan") : QVariant());
+    }
 }
 
-TEST_F(UpgradeTest, AnInterruptedUpgradeStillCopiesTheTextsAndShowsTheNotice)
+TEST_F(UpgradeTest, AnUpgradeThatFailsLeavesTheCatalogueAsItWas)
 {
-    db.exec("ALTER TABLE Files ADD ExtraInfo TEXT");
-    UpgradeDatabase(db);
-    ASSERT_EQ(home.sink.count("command"), 1);   // the column exists already
-    EXPECT_TRUE(home.sink.messages[0].sql.startsWith("ALTER TABLE Files ADD ExtraInfo"));
-    EXPECT_EQ(notices(), 1);
-    EXPECT_EQ(QueryValue(db, "SELECT ExtraInfo FROM Files WHERE FileID = 1").toString(),
-              "Camera: X");
+    // The last step cannot run: every change of a Files row is refused.
+    db.exec("CREATE TRIGGER NoChanges BEFORE UPDATE ON Files "
+            "BEGIN SELECT RAISE(ABORT, 'the catalogue refuses changes'); END");
+    try {
+        UpgradeDatabase(db);
+        ADD_FAILURE() << "the upgrade went through";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.message().contains("refuses changes")) << e.message().toStdString();
+    }
+    EXPECT_EQ(notices(), 0);
+    EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Version'").toInt(),
+              0);
+    EXPECT_THROW(QueryValue(db, "SELECT ExtraInfo FROM Files"), SqlError);
+    EXPECT_FALSE(db.inTransaction());
 }
 
 TEST_F(UpgradeTest, MissingTablesAreNamed)

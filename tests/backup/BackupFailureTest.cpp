@@ -13,7 +13,8 @@
 using namespace testing_support;
 using namespace backup_testing;
 
-namespace {
+namespace
+{
 
 QString logOf(const QString& home)
 {
@@ -22,8 +23,7 @@ QString logOf(const QString& home)
 
 // A home with a catalogue (volume Alpha) and its backup, and then a second volume (Beta)
 // added in a session that is still running.
-struct RunningSession
-{
+struct RunningSession {
     TempHome home;
     AppSession session;
     QString catalogue;
@@ -119,8 +119,7 @@ TEST(BackupFailure, AFullDiskDuringBackupOrRestoreLeavesBothFilesAsTheyWere)
     const QByteArray backupBefore = readFile(backup);
     const qint64 limit = catalogueBefore.size() / 4;
 
-    const struct
-    {
+    const struct {
         const char* command;
         const char* message;
     } cases[] = {{"backup", "could not be written"}, {"restore", "could not be restored"}};
@@ -147,10 +146,9 @@ TEST(BackupFailure, AFullFilesystemStopsTheBackupWithoutHarmAtEitherStep)
     const qint64 size = catalogueBytes.size();
     ASSERT_GT(size, 3 * kSlack);
 
-    const struct
-    {
+    const struct {
         const char* name;
-        bool oldBackup;   // an old backup takes the room the compacted copy would need
+        bool oldBackup; // an old backup takes the room the compacted copy would need
         const char* message;
     } cases[] = {
         {"no room for the compacted copy", true, "could not be written"},
@@ -163,8 +161,11 @@ TEST(BackupFailure, AFullFilesystemStopsTheBackupWithoutHarmAtEitherStep)
         if (!tmpfs.active())
             GTEST_SKIP() << tmpfs.error().toStdString();
         writeFile(home + "/Data/Data.mdb", catalogueBytes);
+        // An old backup of the same size that no longer holds the catalogue.
+        QByteArray oldBackup = catalogueBytes;
+        oldBackup[oldBackup.size() - 1] = char(oldBackup.back() ^ 1);
         if (c.oldBackup)
-            writeFile(home + "/Data/Data_Backup.mdb", catalogueBytes);
+            writeFile(home + "/Data/Data_Backup.mdb", oldBackup);
         const QStringList rows = catalogueRows(home + "/Data/Data.mdb");
 
         const CliRun run = runCli({"--home", home, "backup"});
@@ -173,7 +174,7 @@ TEST(BackupFailure, AFullFilesystemStopsTheBackupWithoutHarmAtEitherStep)
         EXPECT_EQ(readFile(home + "/Data/Data.mdb"), catalogueBytes);
         EXPECT_EQ(leftoverFiles(home + "/Data"), QStringList());
         if (c.oldBackup)
-            EXPECT_EQ(readFile(home + "/Data/Data_Backup.mdb"), catalogueBytes);
+            EXPECT_EQ(readFile(home + "/Data/Data_Backup.mdb"), oldBackup);
         else
             EXPECT_EQ(catalogueRows(home + "/Data/Data_Backup.mdb"), rows);
     }

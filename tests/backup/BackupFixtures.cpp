@@ -10,15 +10,18 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace backup_testing {
+namespace backup_testing
+{
 
-namespace {
+namespace
+{
 
-constexpr const char* kTables[] = {"Categories", "Volumns", "Folders",
+constexpr const char* kTables[] = {"Categories", "Volumns",    "Folders",
                                    "Files",      "Thumbnails", "Version"};
 
 QByteArray thumbnailBytes(quint32 seed, int size)
@@ -37,8 +40,10 @@ QString rowText(SqlQuery& query)
         const QVariant v = query.value(i);
         if (v.typeId() == QMetaType::QByteArray) {
             const QByteArray bytes = v.toByteArray();
-            values << QStringLiteral("blob:%1:%2").arg(bytes.size()).arg(QString::fromLatin1(
-                          QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+            values << QStringLiteral("blob:%1:%2")
+                          .arg(bytes.size())
+                          .arg(QString::fromLatin1(
+                              QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
         } else {
             values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
         }
@@ -46,8 +51,8 @@ QString rowText(SqlQuery& query)
     return values.join(QLatin1Char('|'));
 }
 
-void appendRows(DBConnection& db, const QString& label, const QString& sql,
-                const SqlParams& params, QStringList& rows)
+void appendRows(DBConnection& db, const QString& label, const QString& sql, const SqlParams& params,
+                QStringList& rows)
 {
     SqlQuery query(db, sql, params);
     while (query.next())
@@ -122,8 +127,7 @@ QStringList catalogueRows(const QString& cataloguePath)
     QStringList rows;
     for (const char* table : kTables) {
         const QString name = QLatin1String(table);
-        appendRows(db, name, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(name), {},
-                   rows);
+        appendRows(db, name, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(name), {}, rows);
     }
     return rows;
 }
@@ -173,7 +177,8 @@ qint64 fileSize(const QString& path)
 
 QString fileIdentity(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QStringLiteral("missing");
     return QStringLiteral("%1:%2.%3")
@@ -233,15 +238,11 @@ SmallTmpfs::~SmallTmpfs()
         run("umount", {"-l", m_folder});
 }
 
-testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 limitBytes)
+testing_support::CliRun runCliPrepared(const QStringList& args,
+                                       const std::function<void()>& prepareChild)
 {
     QProcess process;
-    process.setChildProcessModifier([limitBytes] {
-        // Writes past the limit then fail with EFBIG instead of killing the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    process.setChildProcessModifier(prepareChild);
     process.start(QStringLiteral(PIXLORE_CLI_PATH), args);
     testing_support::CliRun result;
     process.closeWriteChannel();
@@ -254,6 +255,24 @@ testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 limitBytes)
+{
+    return runCliPrepared(args, [limitBytes] {
+        // Writes past the limit then fail with EFBIG instead of killing the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+}
+
+testing_support::CliRun runCliAsNobody(const QStringList& args)
+{
+    return runCliPrepared(args, [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(126);
+    });
 }
 
 bool cliHasCommand(const QString& name)

@@ -16,7 +16,8 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-namespace backup_testing {
+namespace backup_testing
+{
 
 // Adds one category, one volume with `folders` folders of `filesPerFolder` files, and a
 // thumbnail of `thumbnailBytes` bytes for every file, in one transaction. Returns the
@@ -40,7 +41,7 @@ QString integrityCheck(const QString& cataloguePath);
 QStringList leftoverFiles(const QString& folder);
 
 qint64 fileSize(const QString& path);
-QString fileIdentity(const QString& path);   // inode and modification time in ns
+QString fileIdentity(const QString& path); // inode and modification time in ns
 
 // Makes a folder read-only for the program: a read-only bind mount when we are root (who
 // ignores permission bits), else permission bits. Undone when destroyed.
@@ -76,9 +77,16 @@ private:
 
 bool runningAsRoot();
 
+// pixlore-cli run with `prepareChild` called in the child process before it starts.
+testing_support::CliRun runCliPrepared(const QStringList& args,
+                                       const std::function<void()>& prepareChild);
 // pixlore-cli run with a largest file size (RLIMIT_FSIZE) it may write: writes beyond it
 // fail as they would on a full disk.
 testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 limitBytes);
+// pixlore-cli run as the unprivileged user "nobody" (root only): files it may not write
+// are really read-only to it. Status 126 when the user could not be taken.
+constexpr unsigned kNobody = 65534;
+testing_support::CliRun runCliAsNobody(const QStringList& args);
 
 // Whether the built pixlore-cli offers a command (its --help lists it).
 bool cliHasCommand(const QString& name);

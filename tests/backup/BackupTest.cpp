@@ -13,10 +13,14 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace testing_support;
 using namespace backup_testing;
 
-namespace {
+namespace
+{
 
 QString cataloguePathIn(const TempHome& home)
 {
@@ -42,8 +46,7 @@ void leaveCommittedJournal(const QString& catalogue, const QString& volumeName)
 
 TEST(BackupPaths, TheBackupStandsBesideTheCatalogueWithBackupBeforeItsExtension)
 {
-    const struct
-    {
+    const struct {
         const char* catalogue;
         const char* backup;
     } cases[] = {
@@ -101,8 +104,7 @@ TEST(Backup, AnExitWritesACompactedBackupThatHoldsTheSameRowsAsTheCatalogue)
 
 TEST(Backup, AnUnchangedCatalogueKeepsItsBackupAndEveryChangeRewritesIt)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void(const QString& catalogue, const QString& backup)> change;
         bool rewritten;
@@ -130,6 +132,24 @@ TEST(Backup, AnUnchangedCatalogueKeepsItsBackupAndEveryChangeRewritesIt)
              DBConnection db;
              db.open(catalogue);
              db.exec("UPDATE Files SET FileName = 'IMG_X.JPG' WHERE FileName = 'IMG_1.JPG'");
+         },
+         true},
+        // Within the step of a coarse clock (FAT and exFAT keep two seconds) a change
+        // leaves the file's modification time as it was.
+        {"a change that keeps the file's size and modification time",
+         [](const QString& catalogue, const QString&) {
+             struct stat before {
+             };
+             ASSERT_EQ(::stat(QFile::encodeName(catalogue).constData(), &before), 0);
+             {
+                 DBConnection db;
+                 db.open(catalogue);
+                 db.exec("UPDATE Files SET FileName = 'IMG_Y.JPG' WHERE FileName = 'IMG_2.JPG'");
+             }
+             ASSERT_EQ(fileSize(catalogue), qint64(before.st_size));
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(catalogue).constData(), times, 0),
+                       0);
          },
          true},
         {"a change that is still in the journal",

@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "app/CatalogueLock.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +13,8 @@
 using namespace testing_support;
 using namespace backup_testing;
 
-namespace {
+namespace
+{
 
 QString initHome(const QTemporaryDir& dir)
 {
@@ -111,4 +113,22 @@ TEST(CatalogueLock, ProgramsWeStartDoNotInheritTheLock)
     EXPECT_TRUE(next.acquire(0));
     child.closeWriteChannel();
     child.waitForFinished();
+}
+
+TEST(CatalogueLock, ALockFileThatIsALinkIsRefusedAndItsTargetLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString catalogue = initHome(dir);
+    const QString lockPath = CatalogueLock::lockPathFor(catalogue);
+    const QString victim = dir.filePath("someone else's file.txt");
+    writeFile(victim, "precious\n");
+    ASSERT_TRUE(QFile::remove(lockPath));
+    ASSERT_TRUE(QFile::link(victim, lockPath));
+
+    const CliRun run = runCli({"--home", dir.path(), "list"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(lockPath)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("symbolic link")) << run.err.toStdString();
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_TRUE(QFileInfo(lockPath).isSymLink());
 }
