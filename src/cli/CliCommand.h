@@ -41,6 +41,10 @@ struct CliCommand {
     // The command's options, made with cliOption or cliFlag; every option takes the forms
     // `--name VALUE` and `--name=VALUE` alike, and `--` ends the options.
     QList<QCommandLineOption> options = {};
+    // Writes the catalogue file or its backup: refused on a catalogue opened read-only.
+    // True for every command that changes the catalogue.
+    bool writesCatalogueFiles = false;
+    bool changesCatalogueFile() const { return changesCatalogue || writesCatalogueFiles; }
 };
 
 // An option that takes a value, and one that does not.

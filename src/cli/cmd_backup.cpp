@@ -6,7 +6,8 @@
 
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 int runBackup(CliContext& ctx)
 {
@@ -18,8 +19,7 @@ int runBackup(CliContext& ctx)
     const QString catalogue = ctx.session.databasePath();
     try {
         const BackupOutcome outcome = BackupDatabase(catalogue);
-        ctx.out << (outcome == BackupOutcome::Written ? "Backup written: "
-                                                      : "Backup up to date: ")
+        ctx.out << (outcome == BackupOutcome::Written ? "Backup written: " : "Backup up to date: ")
                 << BackupPathFor(catalogue) << '\n';
         return CliOk;
     } catch (const BackupError& e) {
@@ -34,4 +34,4 @@ int runBackup(CliContext& ctx)
 PIXLORE_CLI_COMMAND(QStringLiteral("backup"),
                     QStringLiteral("backup                    write the compacted backup, as "
                                    "every exit of the desktop does"),
-                    90, false, runBackup);
+                    90, false, runBackup, {}, true);

@@ -1,5 +1,4 @@
 #include "app/AppSession.h"
-#include "app/Log.h"
 #include "cli/CliCommand.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
@@ -43,17 +42,11 @@ int runList(CliContext& ctx)
     if (!ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("list"),
                              QStringLiteral("list takes no arguments"));
-    try {
-        const TCatalog catalog(ctx.session.connection());
-        ctx.out << "Categories\n";
-        for (const auto& category : catalog.Categories)
-            printCategory(ctx.out, *category, 1);
-    } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        WriteLog(message);
-        ctx.err << "pixlore-cli: " << message << '\n';
-        return CliFailed;
-    }
+    // A catalogue that cannot be read ends the command through its caller's error report.
+    const TCatalog catalog(ctx.session.connection());
+    ctx.out << "Categories\n";
+    for (const auto& category : catalog.Categories)
+        printCategory(ctx.out, *category, 1);
     return CliOk;
 }
 

@@ -4,7 +4,8 @@
 
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 int runRestore(CliContext& ctx)
 {
@@ -31,4 +32,4 @@ int runRestore(CliContext& ctx)
 PIXLORE_CLI_COMMAND(QStringLiteral("restore"),
                     QStringLiteral("restore                   put the backup in place of the "
                                    "catalogue (asks first)"),
-                    91, false, runRestore);
+                    91, false, runRestore, {}, true);

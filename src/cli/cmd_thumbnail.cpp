@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -46,6 +48,14 @@ int runThumbnail(CliContext& ctx)
     const QString target = ctx.args.at(1);
     if (!QFileInfo(source).isFile())
         return failed(ctx, QStringLiteral("%1: no such file").arg(source));
+    // The new file is renamed into place: a pipe, a device or a folder standing at OUT
+    // would be replaced, not written to.
+    struct stat existing {
+    };
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return failed(
+            ctx,
+            QStringLiteral("Cannot write %1: it exists and is not a regular file").arg(target));
     // Only image files get a thumbnail row; their kind is told by the extension alone.
     if (!IsImageFile(source))
         return failed(

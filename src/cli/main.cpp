@@ -1,14 +1,20 @@
 // pixlore-cli: the catalogue's core without a display, for scripts, servers and tests.
 #include "app/AppHome.h"
 #include "app/AppSession.h"
+#include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessageSink.h"
 
 #include <QCommandLineParser>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -50,6 +56,11 @@ GlobalOptions parseGlobalOptions(const QStringList& args)
     if (!options.error.isEmpty())
         return options;
     options.home = parser.value(QStringLiteral("home"));
+    // An empty folder would silently fall back to the default home.
+    if (parser.isSet(QStringLiteral("home")) && options.home.isEmpty()) {
+        options.error = QStringLiteral("--home needs a folder");
+        return options;
+    }
     options.yes = parser.isSet(QStringLiteral("yes"));
     options.help = parser.isSet(QStringLiteral("help"));
     options.version = parser.isSet(QStringLiteral("version"));
@@ -69,6 +80,52 @@ void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
         text.startsWith(QLatin1String("QStandardPaths: ")))
         return;
     QTextStream(stderr) << qFormatLogMessage(type, context, text) << '\n';
+}
+
+void reportFailure(const QString& message)
+{
+    WriteLog(message);
+    ShowError(message);
+}
+
+// Runs the command; whatever it throws ends it with a message and status 1, never with an
+// abort.
+int runCommand(const CliCommand& command, CliContext& ctx)
+{
+    if (ctx.session.isReadOnly() && command.changesCatalogueFile()) {
+        reportFailure(ctx.session.readOnlyRefusal(command.name));
+        return CliFailed;
+    }
+    try {
+        return command.run(ctx);
+    } catch (const SqlError& e) {
+        reportFailure(catalogueErrorText(e));
+    } catch (const std::exception& e) {
+        reportFailure(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportFailure(QStringLiteral("%1 failed with an unexpected error.").arg(command.name));
+    }
+    return CliFailed;
+}
+
+// Results that could not be written (a full disk, a closed pipe, /dev/full) are a failure,
+// not a success with half the output.
+bool outputWritten(QTextStream& out)
+{
+    out.flush();
+    const auto* device = qobject_cast<const QFileDevice*>(out.device());
+    QString reason =
+        device && device->error() != QFileDevice::NoError ? device->errorString() : QString();
+    errno = 0;
+    const bool written = out.status() == QTextStream::Ok && reason.isEmpty() &&
+                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written) {
+        if (reason.isEmpty())
+            reason = errno ? QString::fromLocal8Bit(std::strerror(errno))
+                           : QStringLiteral("write error");
+        reportFailure(QStringLiteral("The output could not be written: %1").arg(reason));
+    }
+    return written;
 }
 
 } // namespace
@@ -112,6 +169,7 @@ int main(int argc, char** argv)
 
     CliMessageSink sink(options.yes);
     setMessageSink(&sink);
+    setRestoreCommandText(QStringLiteral("pixlore-cli restore"));
     AppSession session;
     if (!session.start(options.home)) {
         setMessageSink(nullptr);
@@ -124,14 +182,18 @@ int main(int argc, char** argv)
                           QStringList{QStringLiteral("pixlore-cli")} + options.commandArgs);
     CliContext ctx{session,        commandOptions.positionalArguments(), options.yes, out, err,
                    &commandOptions};
-    const int status =
-        usage.isEmpty() ? command->run(ctx) : cliUsageError(ctx, command->name, usage);
-    out.flush();
+    int status =
+        usage.isEmpty() ? runCommand(*command, ctx) : cliUsageError(ctx, command->name, usage);
+    if (!outputWritten(out) && status == CliOk)
+        status = CliFailed;
     err.flush();
 
     AppSession::ShutdownOptions shutdown;
     shutdown.backup = command->changesCatalogue && status != CliUsage;
-    shutdown.savePreferences = !hadSettings || command->changesCatalogue || command->name == "init";
+    // A read-only catalogue is only looked at: nothing of the home is written for it.
+    shutdown.savePreferences =
+        !session.isReadOnly() &&
+        (!hadSettings || command->changesCatalogue || command->name == "init");
     const bool saved = session.shutdown(shutdown);
     setMessageSink(nullptr);
     return status == CliOk && !saved ? CliFailed : status;

@@ -1,9 +1,13 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -60,3 +64,32 @@ TEST_F(ThumbnailCommand, FailsWithAMessageAndWritesNothing)
 }
 
 } // namespace
+
+TEST_F(ThumbnailCommand, RefusesAnOutThatIsNotARegularFile)
+{
+    const QString photo = writeTo(m_files.path(), "photo.jpg", jpegOf(gradientImage(300, 200)));
+    const QString fifo = m_files.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = m_files.filePath("link to pipe");
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString folder = m_files.filePath("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    for (const QString& out : {fifo, linkToFifo, folder}) {
+        SCOPED_TRACE(out.toStdString());
+        const auto run = thumbnail(photo, out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("is not a regular file")) << run.err.toStdString();
+    }
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(linkToFifo).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    // An existing regular file is replaced.
+    const QString old = writeTo(m_files.path(), "old.jpg", "an older thumbnail");
+    EXPECT_EQ(thumbnail(photo, old).status, 0);
+    EXPECT_FALSE(QImage::fromData(testing_support::readFile(old), "JPEG").isNull());
+}
