@@ -20,22 +20,30 @@ bool isRawFileName(const QString& path)
     return path.endsWith(QLatin1String(".nef"), Qt::CaseInsensitive);
 }
 
-MediaError readError(const QString& path, const QIODevice& device)
+MediaError readError(const QString& path, const SourceFile& file)
 {
     return MediaError(QStringLiteral("Cannot read file \"%1\". %2")
-                          .arg(fileNameText(path), device.errorString()));
+                          .arg(fileNameText(path), file.shortReadReason()));
 }
+
+} // namespace
 
 QByteArray readWholeFile(SourceFile& file, const QString& path)
 {
-    if (file.size() > kMaxJpegFileBytes)
+    // The size is taken once: a file that grows while it is read is read as it was when
+    // the reading began.
+    const qint64 size = file.size();
+    if (size > kMaxJpegFileBytes)
         throw MediaError(
             QStringLiteral("The file \"%1\" is too large to load").arg(fileNameText(path)));
-    QByteArray bytes = file.readChunked(file.size());
-    if (bytes.size() != file.size())
+    QByteArray bytes = file.readChunked(size);
+    if (bytes.size() != size)
         throw readError(path, file);
     return bytes;
 }
+
+namespace
+{
 
 // GIF: what Qt's reader needs for the first picture, and no more. Left alone, it scans a
 // whole file for its frames before it decodes one, and a file can be endless.

@@ -90,7 +90,7 @@ std::optional<Id3v1Tag> readId3v1(const QString& path)
         record = file.read(kId3v1RecordSize);
     if (record.size() != kId3v1RecordSize)
         throw MediaError(QStringLiteral("Cannot read file \"%1\". %2")
-                             .arg(fileNameText(path), file.errorString()));
+                             .arg(fileNameText(path), file.shortReadReason()));
     return parseId3v1(record);
 }
 

@@ -210,6 +210,13 @@ QByteArray SourceFile::readChunked(qint64 count)
     return bytes;
 }
 
+QString SourceFile::shortReadReason() const
+{
+    if (error() != QFileDevice::NoError || readCancelled())
+        return errorString();
+    return QStringLiteral("It became shorter while it was read.");
+}
+
 qint64 SourceFile::readData(char* data, qint64 maxSize)
 {
     if (readCancelled()) {

@@ -68,6 +68,9 @@ public:
     // between them. Fewer bytes where the file ends; a failed read throws nothing but
     // leaves the result short (errorString() says why).
     QByteArray readChunked(qint64 count);
+    // Why a read gave fewer bytes than the file's size promised: the read's error, the
+    // cancel, or else the file having become shorter since its size was taken.
+    QString shortReadReason() const;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -2,6 +2,7 @@
 #include "cataloguing/ImageDecode.h"
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
+#include "metadata/SourceFile.h"
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -271,3 +272,61 @@ TEST(CameraFiles, TiffPhotosGiveThumbnails)
 }
 
 } // namespace
+
+namespace
+{
+
+// A file that another program grows or cuts right after its size was first asked for.
+class ChangingFile : public SourceFile
+{
+public:
+    ChangingFile(const QString& path, qint64 change) : m_path(path), m_change(change) {}
+    qint64 size() const override
+    {
+        const qint64 size = SourceFile::size();
+        if (!m_changed) {
+            m_changed = true;
+            QFile other(m_path);
+            if (m_change > 0 && other.open(QIODevice::Append))
+                other.write(QByteArray(m_change, 'x'));
+            else if (m_change < 0)
+                other.resize(size + m_change);
+        }
+        return size;
+    }
+
+private:
+    QString m_path;
+    qint64 m_change;
+    mutable bool m_changed = false;
+};
+
+} // namespace
+
+TEST(ReadWholeFile, AFileThatChangesWhileReadIsReadAsItBeganOrSaysItChanged)
+{
+    QTemporaryDir dir;
+    const QByteArray original(100000, 'j');
+    const struct {
+        const char* name;
+        qint64 change;
+        const char* error; // "" when the original bytes are read
+    } cases[] = {
+        {"grows", 5000, ""},
+        {"becomes shorter", -5000, "It became shorter while it was read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeTo(dir.path(), QStringLiteral("%1.jpg").arg(c.name), original);
+        ChangingFile file(path, c.change);
+        ASSERT_TRUE(file.openForReading(path));
+        try {
+            EXPECT_EQ(readWholeFile(file, path), original);
+            EXPECT_STREQ(c.error, "");
+        } catch (const MediaError& e) {
+            EXPECT_TRUE(e.message().contains(c.error)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_STRNE(c.error, "");
+        }
+    }
+}
