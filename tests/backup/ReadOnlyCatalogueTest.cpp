@@ -100,6 +100,7 @@ TEST(ReadOnlyCatalogue, CanBeListedSearchedAndExportedButNotChanged)
             {{"search", "--name", "*"}, "a.txt", ""},
             {{"export", "Photos", exportDir.filePath("pages")}, "pages", ""},
             {{"add", home.tree.filePath("photos"), "--category", "New"}, "", "add"},
+            {{"update", "Photos"}, "", "update"},
             {{"--yes", "delete-volume", "Photos"}, "", "delete-volume"},
             {{"backup"}, "", "backup"},
             {{"--yes", "restore"}, "", "restore"},
