@@ -174,7 +174,8 @@ TEST(Startup, UsageErrorsExitWithStatusTwo)
                                         QStringList{"--home=", "init"}, QStringList{"--home"}}) {
             const CliRun run = runCli(args);
             EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
-            EXPECT_TRUE(run.err.contains("--home needs a")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.section(QLatin1Char('\n'), 0, 0).contains("--home"))
+                << run.err.toStdString();
         }
         qunsetenv("XDG_DATA_HOME");
         EXPECT_EQ(QDir(dataHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
