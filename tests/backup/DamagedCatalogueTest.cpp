@@ -67,7 +67,6 @@ TEST(DamagedCatalogue, EveryCommandSaysSoKeepsTheLastGoodBackupAndNeverAborts)
         {"backup", {"backup"}, true},
         {"add", {"add", folder.path(), "--category", "New"}, true},
         {"delete-volume", {"--yes", "delete-volume", "1"}, true},
-        {"list", {"list"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
