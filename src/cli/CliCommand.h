@@ -21,6 +21,9 @@ struct CliContext {
     QTextStream& out; // results
     QTextStream& err; // progress and errors
     const QCommandLineParser* options = nullptr;
+    // Why a command's own write to the standard output failed ("" when none did); the
+    // command line reports it as output that could not be written.
+    QString outputError;
 
     // Whether the command's option `name` was given, and its value (the last one given).
     bool isSet(const QString& name) const;

@@ -7,6 +7,7 @@
 #include "search/Manage_Search.h"
 
 #include <QCommandLineParser>
+#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -241,9 +242,15 @@ public:
         if (!m_buffer.isEmpty() && m_ok) {
             m_ctx.out.flush();
             QIODevice* device = m_ctx.out.device();
-            if (device)
+            if (device) {
                 m_ok = device->write(m_buffer) == m_buffer.size();
-            else
+                // The standard output's own buffer hides a failed write until it is flushed.
+                if (m_ok)
+                    if (auto* file = qobject_cast<QFileDevice*>(device))
+                        m_ok = file->flush();
+                if (!m_ok)
+                    m_ctx.outputError = device->errorString();
+            } else
                 m_ctx.out << QString::fromUtf8(m_buffer);
         }
         m_buffer.clear();
@@ -301,10 +308,9 @@ int runSearch(CliContext& ctx)
         ShowError(e.message());
         return CliFailed;
     }
-    if (!printer.flush()) {
-        ctx.err << "Error: the search results could not be written in full.\n";
-        return CliFailed;
-    }
+    if (!printer.flush())
+        return CliFailed; // reported as output that could not be written
+
     return CliOk;
 }
 

@@ -110,12 +110,13 @@ int runCommand(const CliCommand& command, CliContext& ctx)
 
 // Results that could not be written (a full disk, a closed pipe, /dev/full) are a failure,
 // not a success with half the output.
-bool outputWritten(QTextStream& out)
+bool outputWritten(QTextStream& out, const QString& commandError)
 {
     out.flush();
     const auto* device = qobject_cast<const QFileDevice*>(out.device());
-    QString reason =
-        device && device->error() != QFileDevice::NoError ? device->errorString() : QString();
+    QString reason = !commandError.isEmpty()                             ? commandError
+                     : device && device->error() != QFileDevice::NoError ? device->errorString()
+                                                                         : QString();
     errno = 0;
     const bool written = out.status() == QTextStream::Ok && reason.isEmpty() &&
                          std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
                    &commandOptions};
     int status =
         usage.isEmpty() ? runCommand(*command, ctx) : cliUsageError(ctx, command->name, usage);
-    if (!outputWritten(out) && status == CliOk)
+    if (!outputWritten(out, ctx.outputError) && status == CliOk)
         status = CliFailed;
     err.flush();
 
