@@ -11,6 +11,7 @@
 #include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
 #include "ui/CatalogueTree.h"
+#include "ui/CommandGuards.h"
 #include "ui/ContentsModel.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Frame_Thumbnail.h"
@@ -45,36 +46,6 @@ namespace
 
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kObjectRole = Qt::UserRole + 1;
-
-// The hourglass for as long as it lives, whichever way the work ends.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// What the user sees of an error that ends a command: its text in the error box.
-void reportError(const std::exception& error)
-{
-    if (const auto* sql = dynamic_cast<const SqlError*>(&error))
-        ShowError(sql->message());
-    else if (const auto* media = dynamic_cast<const MediaError*>(&error))
-        ShowError(media->message());
-    else
-        ShowError(QString::fromLocal8Bit(error.what()));
-}
-
-template <typename Work> void guarded(Work work)
-{
-    try {
-        work();
-    } catch (const std::exception& error) {
-        reportError(error);
-    }
-}
 
 // A status-bar panel whose text is cut with an ellipsis where it does not fit.
 class StatusPanel : public QLabel

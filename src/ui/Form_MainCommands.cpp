@@ -13,6 +13,7 @@
 #include "model/Manage_Objects.h"
 #include "search/Manage_Search.h"
 #include "ui/CatalogueTree.h"
+#include "ui/CommandGuards.h"
 #include "ui/ContentsModel.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_Exporting.h"
@@ -41,27 +42,6 @@ constexpr const char* kExportFolderTitle = "Select a folder to store HTML files"
 constexpr const char* kIntoOwnSubcategory =
     "A category cannot be moved into one of its own subcategories.";
 constexpr const char* kNoHelp = "The help pages were not found beside the program.";
-
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// Runs a command's work; an error that ends it is shown, never thrown into the event loop.
-template <typename Work> void showingErrors(Work work)
-{
-    try {
-        work();
-    } catch (const SqlError& error) {
-        ShowError(error.message());
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-}
 
 // Enter in a field of the Search page runs the search, as the page's default button would.
 class SearchOnEnter : public QObject
@@ -163,7 +143,7 @@ void TfrmMain::deleteCategoryNode(QTreeWidgetItem* node)
     if (!ConfirmYesNo(QLatin1String(kDeleteCategory).arg(category->Name),
                       QLatin1String(kConfirmDeletion)))
         return;
-    showingErrors([&] { category->Delete(); });
+    guarded([&] { category->Delete(); });
     QTreeWidgetItem* parentNode = node->parent();
     const int id = category->ID;
     // The node goes before the object it points at.
@@ -187,7 +167,7 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
     }
     {
         BusyCursor busy;
-        showingErrors([&] { volumn->Delete(); });
+        guarded([&] { volumn->Delete(); });
     }
     QTreeWidgetItem* categoryNode = node->parent();
     const int id = volumn->ID;
@@ -200,7 +180,7 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
 void TfrmMain::Action_SearchExecute()
 {
     BusyCursor busy;
-    showingErrors([&] {
+    guarded([&] {
         TSearch search(m_session.connection());
         search.SetFileName(edtFileName->text());
         search.SetDescription(edtDescription->text());
@@ -299,7 +279,7 @@ void TfrmMain::reloadCatalogue()
     actions.Action_ExportToHTML->setEnabled(false);
     setStatusText(0, QString());
     setStatusText(1, QString());
-    showingErrors([&] {
+    guarded([&] {
         Catalog = std::make_unique<TCatalog>(m_session.connection());
         Catalog->DatabasePath = m_session.databasePath();
         FillCategoryTree();
@@ -324,7 +304,7 @@ void TfrmMain::TreeViewDragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
     if (!TreeViewDragOver(true, dragged, target))
         return;
     const bool ontoRoot = nodeKind(target) == NodeKind::Root;
-    showingErrors([&] {
+    guarded([&] {
         if (nodeKind(dragged) == NodeKind::Volume) {
             // A volume dropped onto the root stays where it is.
             if (!ontoRoot && Catalog->MoveVolume(*static_cast<TVolumn*>(nodeObject(dragged)),
