@@ -7,6 +7,7 @@
 //   bench_scan --million [TREE]  (default: <cache>/million-tree, generated on first use)
 
 #include "BenchSupport.h"
+#include "ScratchCatalogue.h"
 
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
@@ -29,14 +30,10 @@ namespace
 bench::Timing timeScan(const QString& root, int readers, int& files)
 {
     QTemporaryDir home;
-    AppHome::setDir(home.path());
     DBConnection db;
-    db.open(home.filePath(QStringLiteral("Data.mdb")), DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
-    db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
+    bench::openScratchCatalogue(db, home.path());
     TVolumn volumn(db);
-    ReadVolumeMedium(volumn, root);
-    volumn.CategoryID = 1;
+    bench::prepareScratchVolume(volumn, root);
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer timer;
     timer.start();

@@ -7,6 +7,7 @@
 //   bench_scan_dialog [TREE]     (default: <cache>/scan-tree, generated on first use)
 
 #include "BenchSupport.h"
+#include "ScratchCatalogue.h"
 
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
@@ -42,14 +43,10 @@ struct Run {
 Run runScan(const QString& root, int cancelAtFiles)
 {
     QTemporaryDir home;
-    AppHome::setDir(home.path());
     DBConnection db;
-    db.open(home.filePath(QStringLiteral("Data.mdb")), DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
-    db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
+    bench::openScratchCatalogue(db, home.path());
     TVolumn volumn(db);
-    ReadVolumeMedium(volumn, root);
-    volumn.CategoryID = 1;
+    bench::prepareScratchVolume(volumn, root);
     TPixlorePreferences preferences;
     preferences.ThumbnailSize = PrefKeys::kDefaultThumbnailSize;
     preferences.CompressionQuality = PrefKeys::kDefaultCompressionQuality;

@@ -1,0 +1,33 @@
+#pragma once
+
+// The catalogue the scan benchmarks write into: a fresh one in a temporary home, with the
+// one category a new volume goes to.
+
+#include "app/AppHome.h"
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+#include "cataloguing/AddVolume.h"
+#include "model/Manage_Objects.h"
+
+#include <QString>
+
+namespace bench
+{
+
+// Makes `homePath` the process's home and opens a new catalogue there on `db`.
+inline void openScratchCatalogue(DBConnection& db, const QString& homePath)
+{
+    AppHome::setDir(homePath);
+    db.open(homePath + QStringLiteral("/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    CreateCatalogue(db);
+    db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
+}
+
+// A new volume of the scratch catalogue for the tree at `root`, as Add Volumn fills it in.
+inline void prepareScratchVolume(TVolumn& volumn, const QString& root)
+{
+    ReadVolumeMedium(volumn, root);
+    volumn.CategoryID = 1;
+}
+
+} // namespace bench
