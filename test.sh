@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
+# Every C++ file keeps the project's clang-format style (.clang-format).
+./scripts/check-format.sh
+
 # The fuzz targets need clang's libFuzzer; they get their own build, run briefly by ctest.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPIXLORE_FUZZ=ON >/dev/null

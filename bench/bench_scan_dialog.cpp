@@ -13,9 +13,9 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Manage_Utilities.h"
+#include "app/Preferences.h"
 #include "cataloguing/AddVolume.h"
 #include "model/Manage_Objects.h"
-#include "app/Preferences.h"
 #include "ui/Form_AddingVolumn.h"
 
 #include <QApplication>

@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // What `pixlore --help` prints; the manual page is made from it.
 const char kUsage[] =

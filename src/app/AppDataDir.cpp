@@ -8,7 +8,8 @@
 #define PIXLORE_DATA_RELATIVE "../share/pixlore"
 #endif
 
-namespace {
+namespace
+{
 
 const char* const kHelpIndex = "help/index.html";
 
@@ -19,7 +20,8 @@ bool holdsHelp(const QString& dir)
 
 } // namespace
 
-namespace AppDataDir {
+namespace AppDataDir
+{
 
 QString installedRelativePath()
 {

@@ -8,7 +8,8 @@
 // and in the build tree, which stages the same layout), then the executable's own folder
 // (a portable folder that holds everything side by side). A folder counts when it holds
 // help/index.html.
-namespace AppDataDir {
+namespace AppDataDir
+{
 
 // The relative path from the executables' folder to the installed data folder, as the
 // build was configured ("../share/pixlore" for the usual layout).

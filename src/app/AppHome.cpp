@@ -6,12 +6,14 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 QMutex g_mutex;
 QString g_dir;
 } // namespace
 
-namespace AppHome {
+namespace AppHome
+{
 
 QString resolve(const QString& explicitHome, const QString& envHome, const QString& exeDir,
                 const QString& xdgDataHome)
@@ -30,8 +32,8 @@ QString resolve(const QString& explicitHome, const QString& envHome, const QStri
 
 QString resolveForProcess(const QString& explicitHome)
 {
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QString();
+    const QString exeDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     return resolve(explicitHome, qEnvironmentVariable("PIXLORE_HOME"), exeDir,
                    qEnvironmentVariable("XDG_DATA_HOME"));
 }

@@ -6,7 +6,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 bool isSectionLine(const QString& line, QString* name = nullptr)
 {
@@ -156,7 +157,7 @@ int parseIniInteger(const QString& text, int fallback)
     if (!ok)
         return fallback;
     if (base == 16 && !negative && magnitude <= 0xFFFFFFFFull)
-        return int(quint32(magnitude));   // hexadecimal may name the full 32-bit pattern
+        return int(quint32(magnitude)); // hexadecimal may name the full 32-bit pattern
     const qlonglong v = negative ? -qlonglong(magnitude) : qlonglong(magnitude);
     if (magnitude > 0x80000000ull || v < std::numeric_limits<int>::min() ||
         v > std::numeric_limits<int>::max())

@@ -220,8 +220,8 @@ QVector<MountedMedium> pickableMedia(const QVector<MountEntry>& table)
         if (findMountPoint(table, entry.mountPoint) != &table[i])
             continue;
         const DriveKind kind = classifyMount(entry);
-        bool offered = kind == DriveKind::Removable || kind == DriveKind::CdRom ||
-                       kind == DriveKind::Remote;
+        bool offered =
+            kind == DriveKind::Removable || kind == DriveKind::CdRom || kind == DriveKind::Remote;
         if (kind == DriveKind::Fixed && entry.source.startsWith(QLatin1String("/dev/"))) {
             for (const QString& folder : mediaFolders)
                 offered = offered || entry.mountPoint.startsWith(folder);

@@ -25,10 +25,9 @@ DriveKind classifyMount(const MountEntry& entry);
 // A mounted medium a person would pick to catalogue: removable drives and USB sticks,
 // optical discs, network shares, and disks the desktop mounted under /media, /run/media or
 // /mnt. The system's own disks, pseudo filesystems and RAM disks are left out.
-struct MountedMedium
-{
+struct MountedMedium {
     QString mountPoint;
-    QString label;   // the filesystem label, the share for a network mount; may be empty
+    QString label; // the filesystem label, the share for a network mount; may be empty
     DriveKind kind;
 };
 QVector<MountedMedium> pickableMedia(const QVector<MountEntry>& table);

@@ -12,8 +12,7 @@ class TBaseFile;
 
 // A file record's row with its texts already encoded for the engine, so that the encoding
 // can be done on another thread than the one that writes.
-struct PreparedFileRow
-{
+struct PreparedFileRow {
     QByteArray name, date, description, fileType, fileInfo, extraInfo;
     bool hasDate = false;
 };
@@ -27,10 +26,9 @@ PreparedFileRow prepareFileRow(const TBaseFile& file);
 class FileRowWriter
 {
 public:
-    struct Row
-    {
+    struct Row {
         TBaseFile* file = nullptr;
-        std::optional<PreparedFileRow> prepared;   // made from the record when absent
+        std::optional<PreparedFileRow> prepared; // made from the record when absent
     };
 
     explicit FileRowWriter(DBConnection& connection) : m_connection(connection) {}

@@ -5,12 +5,14 @@
 
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 int runInit(CliContext& ctx)
 {
     if (!ctx.args.isEmpty())
-        return cliUsageError(ctx, QStringLiteral("init"), QStringLiteral("init takes no arguments"));
+        return cliUsageError(ctx, QStringLiteral("init"),
+                             QStringLiteral("init takes no arguments"));
     ctx.out << "Home: " << ctx.session.homeDir() << '\n'
             << "Settings: " << AppHome::iniPath() << '\n'
             << "Catalogue: " << ctx.session.databasePath() << '\n';

@@ -7,7 +7,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 class DatabaseTest : public ::testing::Test
 {
@@ -34,16 +35,17 @@ TEST_F(DatabaseTest, TextsWithApostrophesAndNonAsciiLettersAreStoredAsGiven)
     const QStringList names = {"O'Brien", "Ärger über Ölfässer", "日本の写真", "a'';--",
                                "semi; DROP TABLE Files"};
     for (const QString& name : names) {
-        ASSERT_TRUE(ExecuteSQL(db, "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
-                                   "VALUES (?, ?, ?)",
+        ASSERT_TRUE(ExecuteSQL(db,
+                               "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
+                               "VALUES (?, ?, ?)",
                                {0, name, 3}));
         const QVariant key = QueryValue(
             db, "SELECT MAX(CategoryID) FROM Categories WHERE ParentCategoryID = ? AND [Name] = ?",
             {0, name});
         EXPECT_GT(VariantToInt(key), 0) << name.toStdString();
-        EXPECT_EQ(QueryValue(db, "SELECT [Name] FROM Categories WHERE CategoryID = ?", {key})
-                      .toString(),
-                  name);
+        EXPECT_EQ(
+            QueryValue(db, "SELECT [Name] FROM Categories WHERE CategoryID = ?", {key}).toString(),
+            name);
     }
     EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Categories").toInt(), names.size());
     EXPECT_TRUE(home.sink.messages.empty());
@@ -51,8 +53,8 @@ TEST_F(DatabaseTest, TextsWithApostrophesAndNonAsciiLettersAreStoredAsGiven)
 
 TEST_F(DatabaseTest, QueryValueGivesNullOneValueOrAnArray)
 {
-    EXPECT_TRUE(QueryValue(db, "SELECT CategoryID FROM Categories WHERE [Name] = ?", {"none"})
-                    .isNull());
+    EXPECT_TRUE(
+        QueryValue(db, "SELECT CategoryID FROM Categories WHERE [Name] = ?", {"none"}).isNull());
     // An aggregate over no rows is one row holding Null.
     const QVariant max = QueryValue(db, "SELECT MAX(CategoryID) FROM Categories");
     EXPECT_TRUE(max.isNull());
@@ -76,7 +78,7 @@ TEST_F(DatabaseTest, QueryErrorsReachTheCallerUnloggedAndUnshown)
 TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCallerGoesOn)
 {
     const QString sql = "INSERT INTO Files (VolumnID, FileName) VALUES (?, ?)";
-    EXPECT_FALSE(ExecuteSQL(db, sql, {999, "orphan.txt"}));   // no such volume
+    EXPECT_FALSE(ExecuteSQL(db, sql, {999, "orphan.txt"})); // no such volume
     ASSERT_EQ(home.sink.messages.size(), 1u);
     EXPECT_EQ(home.sink.messages[0].kind, "command");
     EXPECT_EQ(home.sink.messages[0].sql, sql);
@@ -95,7 +97,7 @@ TEST_F(DatabaseTest, TheSameQueryCanRunAgainWhileItIsStillReadingRows)
     QStringList pairs;
     SqlQuery outer(db, sql, {1});
     while (outer.next()) {
-        SqlQuery inner(db, sql, {2});   // a loader recursing into the same statement
+        SqlQuery inner(db, sql, {2}); // a loader recursing into the same statement
         while (inner.next())
             pairs << outer.text(0) + inner.text(0);
         EXPECT_EQ(QueryValue(db, sql, {3}).toString(), "c");
@@ -113,8 +115,9 @@ TEST_F(DatabaseTest, LargeSizesAndDatesRoundTrip)
 {
     const QDateTime when(QDate(2004, 11, 23), QTime(18, 5, 9, 750));
     ExecuteSQL(db, "INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
-    ExecuteSQL(db, "INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified) "
-                   "VALUES (1, 0, ?, 'big', ?)",
+    ExecuteSQL(db,
+               "INSERT INTO Files (VolumnID, FolderID, [Size], FileName, DateModified) "
+               "VALUES (1, 0, ?, 'big', ?)",
                {qint64(3) << 40, when});
     SqlQuery query(db, "SELECT [Size], DateModified FROM Files");
     ASSERT_TRUE(query.next());

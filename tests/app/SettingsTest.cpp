@@ -9,7 +9,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 QString loadSave(const QString& home, const QByteArray& ini)
 {
@@ -44,16 +45,27 @@ TEST(Settings, MissingFileGivesDefaultsAndSaveWritesTheFiveKeysInOrder)
 
 TEST(Settings, IntegersAcceptDecimalAndHexAndFallBackOnAnythingElse)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int expected;
     };
     const Case cases[] = {
-        {"200", 200},   {" 96 ", 96},     {"0x20", 32},    {"$FF", 255},   {"0X1a", 26},
-        {"-5", -5},     {"abc", 160},     {"", 160},       {"12abc", 160}, {"0x", 160},
-        {"$", 160},     {"1.5", 160},     {"99999999999", 160},            {"--3", 160},
-        {"2147483647", 2147483647},       {"-2147483648", -2147483648LL},
+        {"200", 200},
+        {" 96 ", 96},
+        {"0x20", 32},
+        {"$FF", 255},
+        {"0X1a", 26},
+        {"-5", -5},
+        {"abc", 160},
+        {"", 160},
+        {"12abc", 160},
+        {"0x", 160},
+        {"$", 160},
+        {"1.5", 160},
+        {"99999999999", 160},
+        {"--3", 160},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648LL},
         {"2147483648", 160},
     };
     for (const Case& c : cases)
@@ -88,10 +100,10 @@ TEST(Settings, AnAbsoluteDatabasePathIsStillTakenBelowTheHome)
 TEST(Settings, SaveKeepsTheUsersOtherLinesAndChangesValuesInPlace)
 {
     TempHome home;
-    const QString result = loadSave(home.path(),
-                                    "; my settings\n[Main]\nDatabase1=Data\\Data.mdb\n"
-                                    "Custom=keep me\n\n[Thumbnail]\nCreateThumbnail=1\n"
-                                    "ThumbnailSize=200\n[Extra]\nx=1\n");
+    const QString result =
+        loadSave(home.path(), "; my settings\n[Main]\nDatabase1=Data\\Data.mdb\n"
+                              "Custom=keep me\n\n[Thumbnail]\nCreateThumbnail=1\n"
+                              "ThumbnailSize=200\n[Extra]\nx=1\n");
     EXPECT_EQ(result, "; my settings\n[Main]\nDatabase1=Data\\Data.mdb\nCustom=keep me\n"
                       "LastOpenedFolder=" +
                           home.path() +
@@ -124,8 +136,8 @@ TEST(Settings, SaveIntoAFolderThatCannotBeWrittenSaysUnableToWrite)
     QString error;
     EXPECT_FALSE(prefs.Save(home.path(), &error));
     EXPECT_EQ(error, "Unable to write to " + home.path() + "/Pixlore.ini");
-    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(Settings, SaveIntoAMissingFolderSaysUnableToWrite)
@@ -141,8 +153,7 @@ TEST(HomeResolution, FollowsTheOrderOfPrecedence)
 {
     QTemporaryDir exeWithIni, exeWithout;
     writeFile(exeWithIni.filePath("Pixlore.ini"), "");
-    struct Case
-    {
+    struct Case {
         QString explicitHome, env, exeDir, xdg, expected;
     };
     const Case cases[] = {

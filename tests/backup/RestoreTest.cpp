@@ -15,11 +15,11 @@
 using namespace testing_support;
 using namespace backup_testing;
 
-namespace {
+namespace
+{
 
 // A home made by the real program, holding a catalogue with one volume ("Alpha").
-struct CliHome
-{
+struct CliHome {
     QTemporaryDir dir;
     QString catalogue() const { return dir.filePath("Data/Data.mdb"); }
     QString backup() const { return dir.filePath("Data/Data_Backup.mdb"); }
@@ -81,15 +81,13 @@ TEST(Restore, ABackupThatIsNotASoundCatalogueIsRefusedAndChangesNothing)
     ASSERT_EQ(runCli(source.args({"backup"})).status, 0);
     const QByteArray soundBackup = readFile(source.backup());
 
-    const struct
-    {
+    const struct {
         const char* name;
         QByteArray backup;
         const char* finding;
     } cases[] = {
         {"a text file", "this is not a catalogue\n", "not a valid catalogue"},
-        {"a database without the catalogue's tables", sqliteWithoutCatalogueTables(),
-         "tables"},
+        {"a database without the catalogue's tables", sqliteWithoutCatalogueTables(), "tables"},
         {"a catalogue cut short", soundBackup.left(soundBackup.size() / 2),
          "not a valid catalogue"},
         {"a catalogue with damaged pages", catalogueWithDamagedPages(soundBackup),
@@ -152,9 +150,9 @@ TEST(Restore, TheBackupReplacesTheCatalogueAndTheSessionGoesOnWithIt)
     EXPECT_EQ(home.sink.messages[0].sql, "Confirm");
     EXPECT_EQ(home.sink.count("error"), 0);
     ASSERT_TRUE(session.connection().isOpen());
-    EXPECT_EQ(QueryValue(session.connection(), "SELECT group_concat(VolumnName) FROM Volumns")
-                  .toString(),
-              "Alpha");
+    EXPECT_EQ(
+        QueryValue(session.connection(), "SELECT group_concat(VolumnName) FROM Volumns").toString(),
+        "Alpha");
     // The session still holds the catalogue against other processes.
     CatalogueLock other(catalogue);
     EXPECT_FALSE(other.acquire(0));
@@ -167,8 +165,7 @@ TEST(Restore, TheBackupReplacesTheCatalogueAndTheSessionGoesOnWithIt)
 
 TEST(Restore, TheJournalOfTheReplacedCatalogueIsNeverReplayedIntoTheBackup)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool catalogueReadable;
     };

@@ -10,7 +10,8 @@
 
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 void makeHelp(const QString& dataDir)
 {
@@ -103,7 +104,8 @@ TEST(DataDir, TheBuildTreeHoldsTheDataAsAnInstallationDoes)
     EXPECT_TRUE(QFileInfo(data + "/Up.jpg").isFile());
 }
 
-namespace {
+namespace
+{
 
 // Runs pixlore-cli init from `program` (a copy or a link of the built one) and returns the
 // path it prints for the help.

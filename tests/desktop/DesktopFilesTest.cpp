@@ -17,7 +17,8 @@
 using namespace desktop_test;
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 QString readText(const QString& path)
 {

@@ -4,7 +4,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace desktop_test {
+namespace desktop_test
+{
 
 QString stagedShare()
 {
@@ -49,7 +50,8 @@ ToolRun runTool(const QString& program, const QStringList& args)
     return run;
 }
 
-namespace {
+namespace
+{
 
 int indentOf(const QString& line)
 {

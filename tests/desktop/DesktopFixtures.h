@@ -6,7 +6,8 @@
 
 // The desktop files staged in the build tree (build/share/...) as they are installed, and
 // what the programs' --help says about themselves.
-namespace desktop_test {
+namespace desktop_test
+{
 
 QString stagedShare(); // build/share
 QString appId();       // the launcher's, icon's and metainfo's name

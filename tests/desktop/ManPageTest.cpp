@@ -7,7 +7,8 @@
 using namespace desktop_test;
 using namespace testing_support;
 
-namespace {
+namespace
+{
 
 QString manPage(const QString& program)
 {

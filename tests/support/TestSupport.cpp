@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace testing_support {
+namespace testing_support
+{
 
 QString testdataDir()
 {

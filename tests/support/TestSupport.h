@@ -11,16 +11,17 @@
 #include <memory>
 #include <vector>
 
-namespace testing_support {
+namespace testing_support
+{
 
 // The shared camera images; tests call SKIP_WITHOUT_TESTDATA() first.
 QString testdataDir();
 bool haveTestdata();
-#define SKIP_WITHOUT_TESTDATA()                                                                   \
-    do {                                                                                          \
-        if (!::testing_support::haveTestdata())                                                   \
-            GTEST_SKIP() << "shared testdata folder not found at "                                \
-                         << ::testing_support::testdataDir().toStdString();                       \
+#define SKIP_WITHOUT_TESTDATA()                                                                    \
+    do {                                                                                           \
+        if (!::testing_support::haveTestdata())                                                    \
+            GTEST_SKIP() << "shared testdata folder not found at "                                 \
+                         << ::testing_support::testdataDir().toStdString();                        \
     } while (0)
 
 // Small files shipped with the tests (tests/data).
@@ -33,11 +34,10 @@ void writeFile(const QString& path, const QByteArray& bytes);
 class RecordingSink : public MessageSink
 {
 public:
-    struct Message
-    {
-        QString kind;   // "error", "information", "command", "confirm"
+    struct Message {
+        QString kind; // "error", "information", "command", "confirm"
         QString text;
-        QString sql;    // command errors: the statement; confirmations: the caption
+        QString sql; // command errors: the statement; confirmations: the caption
     };
 
     void error(const QString& text) override { messages.push_back({"error", text, {}}); }
@@ -76,8 +76,7 @@ private:
 };
 
 // Runs the built pixlore-cli; returns its exit status and fills stdout/stderr.
-struct CliRun
-{
+struct CliRun {
     int status = -1;
     QString out;
     QString err;
