@@ -24,9 +24,9 @@ const char* const kCommand = "search";
 struct SearchOptions {
     QString name;
     QString description;
-    QString sizeCondition = QLatin1String(SearchTexts::kDontKnow);
+    SizeCondition sizeCondition = SizeCondition::Any;
     qint32 sizeValue = 0;
-    QString sizeUnit = QLatin1String(SearchTexts::kKilobytes);
+    SizeUnit sizeUnit = SizeUnit::Kilobytes;
     std::optional<QDate> from;
     std::optional<QDate> to;
     bool json = false;
@@ -44,9 +44,9 @@ bool parseSize(const QString& text, SearchOptions& options)
     if (value > std::numeric_limits<qint32>::max())
         return false;
     options.sizeValue = qint32(value);
-    options.sizeUnit = match.captured(2).toUpper() == QLatin1String(SearchTexts::kKilobytes)
-                           ? QLatin1String(SearchTexts::kKilobytes)
-                           : QLatin1String(SearchTexts::kMegabytes);
+    options.sizeUnit = match.captured(2).compare(QLatin1String("KB"), Qt::CaseInsensitive) == 0
+                           ? SizeUnit::Kilobytes
+                           : SizeUnit::Megabytes;
     return true;
 }
 
@@ -68,8 +68,7 @@ QString parseOptions(const CliContext& ctx, SearchOptions& options)
         if (!parseSize(sizes.first(), options))
             return QStringLiteral("%1 wants a size such as 500KB or 2MB, not '%2'")
                 .arg(option, sizes.first());
-        options.sizeCondition =
-            QLatin1String(atLeast ? SearchTexts::kAtLeast : SearchTexts::kAtMost);
+        options.sizeCondition = atLeast ? SizeCondition::AtLeast : SizeCondition::AtMost;
     }
     for (const char* name : {"from", "to"}) {
         if (!ctx.isSet(QLatin1String(name)))
@@ -276,8 +275,7 @@ void configureSearch(TSearch& search, const SearchOptions& options)
     search.SetSizeValue(options.sizeValue);
     search.SetSizeUnit(options.sizeUnit);
     const bool dates = options.from || options.to;
-    search.SetDateCondition(
-        QLatin1String(dates ? SearchTexts::kSpecifyDate : SearchTexts::kDontKnow));
+    search.SetDateCondition(dates ? DateCondition::Range : DateCondition::Any);
     // An open end of the range reaches as far as stored dates can.
     search.SetDateFrom(QDateTime(options.from.value_or(QDate(1, 1, 1)), QTime(0, 0)));
     search.SetDateTo(QDateTime(options.to.value_or(QDate(9999, 12, 31)), QTime(23, 59, 59, 999)));

@@ -84,20 +84,21 @@ TSearch::Statement TSearch::buildQuery() const
         statement.sql += QLatin1String(kDescriptionClause);
         statement.params << searchPattern(m_description);
     }
-    if (m_sizeCondition != QLatin1String(SearchTexts::kDontKnow)) {
-        const qint64 unit =
-            m_sizeUnit == QLatin1String(SearchTexts::kKilobytes) ? kKilobyte : kMegabyte;
-        const qint64 bytes = qint64(m_sizeValue) * unit;
-        // Any other operator text, typed into the box by hand, adds no size clause.
-        if (m_sizeCondition == QLatin1String(SearchTexts::kAtLeast)) {
-            statement.sql += QLatin1String(kAtLeastClause);
-            statement.params << bytes;
-        } else if (m_sizeCondition == QLatin1String(SearchTexts::kAtMost)) {
-            statement.sql += QLatin1String(kAtMostClause);
-            statement.params << bytes;
-        }
+    const qint64 bytes =
+        qint64(m_sizeValue) * (m_sizeUnit == SizeUnit::Kilobytes ? kKilobyte : kMegabyte);
+    switch (m_sizeCondition) {
+    case SizeCondition::Any:
+        break;
+    case SizeCondition::AtLeast:
+        statement.sql += QLatin1String(kAtLeastClause);
+        statement.params << bytes;
+        break;
+    case SizeCondition::AtMost:
+        statement.sql += QLatin1String(kAtMostClause);
+        statement.params << bytes;
+        break;
     }
-    if (m_dateCondition != QLatin1String(SearchTexts::kDontKnow)) {
+    if (m_dateCondition == DateCondition::Range) {
         statement.sql += QLatin1String(kDateClause);
         statement.params << dateBound(m_dateFrom, "from") << dateBound(m_dateTo, "to");
     }

@@ -7,16 +7,13 @@
 
 #include <memory>
 
-// Texts of the Search page's boxes that the search tells apart; compared exactly.
-namespace SearchTexts
-{
-inline const char* const kDontKnow = "Don't know";
-inline const char* const kAtLeast = "At least";
-inline const char* const kAtMost = "At most";
-inline const char* const kKilobytes = "KB";
-inline const char* const kMegabytes = "MB";
-inline const char* const kSpecifyDate = "Specify date";
-} // namespace SearchTexts
+// The size criterion: none, or a bound on the file's size that the bound itself meets.
+enum class SizeCondition { Any, AtLeast, AtMost };
+// The unit of the size bound: 1024 or 1048576 bytes.
+enum class SizeUnit { Kilobytes, Megabytes };
+// The date criterion: none, or the modification date between DateFrom and DateTo, both
+// included.
+enum class DateCondition { Any, Range };
 
 // Finds catalogued files across all volumes by up to four criteria: a file-name pattern, a
 // description pattern, a size bound and a modification date range. It reads the Files
@@ -30,14 +27,18 @@ public:
 
     void SetFileName(const QString& pattern) { m_fileName = pattern; }
     void SetDescription(const QString& pattern) { m_description = pattern; }
-    void SetSizeCondition(const QString& condition) { m_sizeCondition = condition; }
+    void SetSizeCondition(SizeCondition condition) { m_sizeCondition = condition; }
     void SetSizeValue(qint32 value) { m_sizeValue = value; }
-    void SetSizeUnit(const QString& unit) { m_sizeUnit = unit; }
-    void SetDateCondition(const QString& condition) { m_dateCondition = condition; }
+    void SetSizeUnit(SizeUnit unit) { m_sizeUnit = unit; }
+    void SetDateCondition(DateCondition condition) { m_dateCondition = condition; }
     void SetDateFrom(const QDateTime& from) { m_dateFrom = from; }
     void SetDateTo(const QDateTime& to) { m_dateTo = to; }
     // Also select each file's VolumnID, as a ninth column, for callers that name the volume.
     void SetWithVolumn(bool with) { m_withVolumn = with; }
+
+    SizeCondition sizeCondition() const { return m_sizeCondition; }
+    SizeUnit sizeUnit() const { return m_sizeUnit; }
+    DateCondition dateCondition() const { return m_dateCondition; }
 
     // The statement the criteria give and its parameters, in order.
     struct Statement {
@@ -58,11 +59,11 @@ private:
     DBConnection& m_connection;
     QString m_fileName;
     QString m_description;
-    // A fresh search has no criteria: both operators start as "Don't know".
-    QString m_sizeCondition = QLatin1String(SearchTexts::kDontKnow);
+    // A fresh search has no criteria.
+    SizeCondition m_sizeCondition = SizeCondition::Any;
     qint32 m_sizeValue = 0;
-    QString m_sizeUnit;
-    QString m_dateCondition = QLatin1String(SearchTexts::kDontKnow);
+    SizeUnit m_sizeUnit = SizeUnit::Kilobytes;
+    DateCondition m_dateCondition = DateCondition::Any;
     QDateTime m_dateFrom;
     QDateTime m_dateTo;
     bool m_withVolumn = false;

@@ -10,6 +10,7 @@
 #include "cataloguing/Thumbnail.h"
 #include "cataloguing/UpdateVolume.h"
 #include "model/Manage_Objects.h"
+#include "search/Manage_Search.h"
 #include "ui/CatalogueTree.h"
 #include "ui/CommandGuards.h"
 #include "ui/ContentsModel.h"
@@ -40,6 +41,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace
 {
@@ -100,6 +103,18 @@ StoredThumbnail LoadThumbnail(DBConnection& connection, qint64 fileID)
     stored.picture = ReadThumbnailBlob(stored.jpeg);
     stored.found = true;
     return stored;
+}
+
+// A drop-down list of captions, each item holding the value it stands for.
+template <typename Value> struct Choice {
+    const char* caption;
+    Value value;
+};
+template <typename Value>
+void addChoices(QComboBox* box, std::initializer_list<Choice<Value>> choices)
+{
+    for (const Choice<Value>& choice : choices)
+        box->addItem(QLatin1String(choice.caption), int(choice.value));
 }
 
 } // namespace
@@ -255,15 +270,18 @@ QWidget* TfrmMain::buildSearchPage()
     };
     edtFileName = named(new QLineEdit(page), "File Name");
     edtDescription = named(new QLineEdit(page), "Description");
+    // Each item of the three boxes carries the criterion it stands for (see fillSearch).
     cboSizeOperand = named(new QComboBox(page), "Size");
-    cboSizeOperand->addItems(
-        {QStringLiteral("Don't know"), QStringLiteral("At least"), QStringLiteral("At most")});
+    addChoices<SizeCondition>(cboSizeOperand, {{"Don't know", SizeCondition::Any},
+                                               {"At least", SizeCondition::AtLeast},
+                                               {"At most", SizeCondition::AtMost}});
     edtSize = named(new QSpinBox(page), "Size value");
     edtSize->setRange(0, 9999999);
     cboSizeUnit = named(new QComboBox(page), "Size unit");
-    cboSizeUnit->addItems({QStringLiteral("KB"), QStringLiteral("MB")});
+    addChoices<SizeUnit>(cboSizeUnit, {{"KB", SizeUnit::Kilobytes}, {"MB", SizeUnit::Megabytes}});
     cboTimeOperand = named(new QComboBox(page), "Modified at");
-    cboTimeOperand->addItems({QStringLiteral("Don't know"), QStringLiteral("Specify date")});
+    addChoices<DateCondition>(cboTimeOperand, {{"Don't know", DateCondition::Any},
+                                               {"Specify date", DateCondition::Range}});
     FromDate = named(new QDateTimeEdit(page), "From");
     ToDate = named(new QDateTimeEdit(page), "To");
     for (QDateTimeEdit* edit : {FromDate, ToDate}) {

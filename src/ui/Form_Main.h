@@ -26,6 +26,7 @@ class TBaseObject;
 class TCatalog;
 class TCategory;
 class TFolder;
+class TSearch;
 class TThumbnailFrame;
 class TVolumn;
 
@@ -93,6 +94,9 @@ public:
     // The commands without a dialog of their own (Form_MainCommands.cpp).
     void Action_DeleteExecute();
     void Action_SearchExecute();
+    // Hands the Search page's criteria to `search`: the fields' texts and values and the
+    // criterion each box's selected item stands for.
+    void fillSearch(TSearch& search) const;
     void Action_ExportToHTMLExecute();
     // Exports the volume into the folder under a progress dialog and opens its page in the
     // default browser; false when it failed (shown) or was cancelled or declined.

@@ -177,19 +177,24 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
 
 // ---- Search
 
+void TfrmMain::fillSearch(TSearch& search) const
+{
+    search.SetFileName(edtFileName->text());
+    search.SetDescription(edtDescription->text());
+    search.SetSizeCondition(SizeCondition(cboSizeOperand->currentData().toInt()));
+    search.SetSizeValue(edtSize->value());
+    search.SetSizeUnit(SizeUnit(cboSizeUnit->currentData().toInt()));
+    search.SetDateCondition(DateCondition(cboTimeOperand->currentData().toInt()));
+    search.SetDateFrom(FromDate->dateTime());
+    search.SetDateTo(ToDate->dateTime());
+}
+
 void TfrmMain::Action_SearchExecute()
 {
     BusyCursor busy;
     guarded([&] {
         TSearch search(m_session.connection());
-        search.SetFileName(edtFileName->text());
-        search.SetDescription(edtDescription->text());
-        search.SetSizeCondition(cboSizeOperand->currentText());
-        search.SetSizeValue(edtSize->value());
-        search.SetSizeUnit(cboSizeUnit->currentText());
-        search.SetDateCondition(cboTimeOperand->currentText());
-        search.SetDateFrom(FromDate->dateTime());
-        search.SetDateTo(ToDate->dateTime());
+        fillSearch(search);
         // The first rows show at once; the rest are read as the list is scrolled.
         m_contents->showFileRows(search.Execute());
     });

@@ -124,6 +124,36 @@ TEST_F(SearchCliTest, NamesWithTabsLineBreaksAndTerminalCodesStayOnOneRowAndRead
         EXPECT_TRUE(names.contains(c.name)) << c.shown;
 }
 
+TEST_F(SearchCliTest, SizeAndDateOptionsSelectTheirCriteria)
+{
+    // Ärger.jpg: 1 MB, 2005-07-01; root.txt: empty, 2005-07-02; other.jpg: 2 KB, 2006-01-01.
+    const struct {
+        QStringList options;
+        QStringList found;
+    } cases[] = {
+        {{}, {"other.jpg", "root.txt", "Ärger.jpg"}},
+        {{"--at-least", "2KB"}, {"other.jpg", "Ärger.jpg"}},
+        {{"--at-least", "3 kb"}, {"Ärger.jpg"}},
+        {{"--at-most", "2kB"}, {"other.jpg", "root.txt"}},
+        {{"--at-most", "1MB"}, {"other.jpg", "root.txt", "Ärger.jpg"}},
+        {{"--at-least=1mb"}, {"Ärger.jpg"}},
+        {{"--at-most", "0MB"}, {"root.txt"}},
+        {{"--from", "2005-07-02"}, {"other.jpg", "root.txt"}},
+        {{"--to", "2005-07-01"}, {"Ärger.jpg"}},
+        {{"--from", "2005-07-01", "--to", "2005-07-01"}, {"Ärger.jpg"}},
+        {{"--from", "2006-01-02", "--to", "2005-01-01"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = search(c.options);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        QStringList found;
+        for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+            found << line.section('\t', 0, 0);
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.options.join(' ').toStdString();
+    }
+}
+
 TEST_F(SearchCliTest, WrongOptionsAreUsageErrors)
 {
     const QList<QStringList> wrong = {

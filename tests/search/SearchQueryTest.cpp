@@ -31,8 +31,8 @@ TEST_F(SearchQueryTest, WithoutCriteriaTheQueryIsTheHeadAloneAndFindsEveryFile)
     db.exec("PRAGMA foreign_keys=OFF");
     db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (99, 0, 'orphan.jpg')");
     TSearch search(db);
-    search.SetSizeCondition(SearchTexts::kDontKnow);
-    search.SetDateCondition(SearchTexts::kDontKnow);
+    search.SetSizeCondition(SizeCondition::Any);
+    search.SetDateCondition(DateCondition::Any);
     EXPECT_EQ(search.buildQuery().sql, kHead);
     EXPECT_TRUE(search.buildQuery().params.isEmpty());
     EXPECT_EQ(find(search), QStringList({"a.jpg", "b.txt", "orphan.jpg"}));
@@ -43,12 +43,12 @@ TEST_F(SearchQueryTest, WithoutCriteriaTheQueryIsTheHeadAloneAndFindsEveryFile)
 TEST_F(SearchQueryTest, ClausesFollowTheHeadInTheirFixedOrderWithBoundValues)
 {
     TSearch search(db);
-    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    search.SetDateCondition(DateCondition::Range);
     search.SetDateFrom(at("2005-01-01 00:00:00"));
     search.SetDateTo(QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59, 999)));
-    search.SetSizeCondition(SearchTexts::kAtMost);
+    search.SetSizeCondition(SizeCondition::AtMost);
     search.SetSizeValue(3);
-    search.SetSizeUnit(SearchTexts::kMegabytes);
+    search.SetSizeUnit(SizeUnit::Megabytes);
     search.SetDescription("*sea*");
     search.SetFileName("*.jpg");
     const TSearch::Statement statement = search.buildQuery();
@@ -77,28 +77,31 @@ TEST_F(SearchQueryTest, EachCriterionAloneAddsOnlyItsClause)
          " AND pixlore_like(?, Description)"},
         {"at least",
          [](TSearch& s) {
-             s.SetSizeCondition(SearchTexts::kAtLeast);
-             s.SetSizeUnit(SearchTexts::kKilobytes);
+             s.SetSizeCondition(SizeCondition::AtLeast);
+             s.SetSizeUnit(SizeUnit::Kilobytes);
          },
          " AND [Size] >= ?"},
-        {"at most", [](TSearch& s) { s.SetSizeCondition(SearchTexts::kAtMost); },
+        {"at most", [](TSearch& s) { s.SetSizeCondition(SizeCondition::AtMost); },
          " AND [Size] <= ?"},
-        {"typed operator", [](TSearch& s) { s.SetSizeCondition("More than"); }, ""},
-        {"operator in other case", [](TSearch& s) { s.SetSizeCondition("at least"); }, ""},
+        {"a size without its operator",
+         [](TSearch& s) {
+             s.SetSizeValue(5);
+             s.SetSizeUnit(SizeUnit::Megabytes);
+         },
+         ""},
         {"dates",
          [this](TSearch& s) {
-             s.SetDateCondition(SearchTexts::kSpecifyDate);
+             s.SetDateCondition(DateCondition::Range);
              s.SetDateFrom(at("2005-01-01 00:00:00"));
              s.SetDateTo(at("2005-01-02 00:00:00"));
          },
          " AND DateModified BETWEEN ? AND ?"},
-        {"any other date operator text",
+        {"dates without their operator",
          [this](TSearch& s) {
-             s.SetDateCondition("whatever");
              s.SetDateFrom(at("2005-01-01 00:00:00"));
              s.SetDateTo(at("2005-01-02 00:00:00"));
          },
-         " AND DateModified BETWEEN ? AND ?"},
+         ""},
     };
     for (const Case& c : cases) {
         TSearch search(db);
@@ -118,9 +121,9 @@ TEST_F(SearchQueryTest, TheExampleSearchFindsJpegFilesOfAtLeast500KB)
     addFile({"big.jpeg", 900000});
     TSearch search(db);
     search.SetFileName("*.jpg");
-    search.SetSizeCondition(SearchTexts::kAtLeast);
+    search.SetSizeCondition(SizeCondition::AtLeast);
     search.SetSizeValue(500);
-    search.SetSizeUnit(SearchTexts::kKilobytes);
+    search.SetSizeUnit(SizeUnit::Kilobytes);
     EXPECT_EQ(search.buildQuery().params, SqlParams({"%.jpg", qint64(512000)}));
     EXPECT_EQ(find(search), QStringList({"UPPER.JPG", "big.jpg"}));
 }
@@ -131,34 +134,49 @@ TEST_F(SearchQueryTest, SizeBoundsAreSixtyFourBitByteCounts)
     addFile({"one byte", 1});
     addFile({"five gigabytes", 5LL * 1024 * 1024 * 1024});
     addFile({"huge", 10485758951424LL});
+    addFile({"one kilobyte", 1024});
+    addFile({"one megabyte", 1048576});
     struct Case {
-        const char* condition;
+        SizeCondition condition;
         qint32 value;
-        const char* unit;
+        SizeUnit unit;
         qint64 bytes;
         QStringList found;
     };
     const Case cases[] = {
-        {SearchTexts::kAtMost, 0, SearchTexts::kMegabytes, 0, {"empty"}},
-        {SearchTexts::kAtLeast, 9999999, SearchTexts::kMegabytes, 10485758951424LL, {"huge"}},
-        {SearchTexts::kAtLeast,
+        {SizeCondition::AtMost, 0, SizeUnit::Megabytes, 0, {"empty"}},
+        {SizeCondition::AtMost, 0, SizeUnit::Kilobytes, 0, {"empty"}},
+        {SizeCondition::AtLeast, 9999999, SizeUnit::Megabytes, 10485758951424LL, {"huge"}},
+        {SizeCondition::AtLeast,
          4096,
-         SearchTexts::kMegabytes,
+         SizeUnit::Megabytes,
          4294967296LL,
          {"five gigabytes", "huge"}},
-        {SearchTexts::kAtLeast, 2147483647, SearchTexts::kKilobytes, 2199023254528LL, {"huge"}},
-        {SearchTexts::kAtMost, 1, SearchTexts::kKilobytes, 1024, {"empty", "one byte"}},
-        // Only "KB" means kilobytes; any other unit text means megabytes.
-        {SearchTexts::kAtMost, 1, "kb", 1048576, {"empty", "one byte"}},
-        {SearchTexts::kAtMost, 1, "", 1048576, {"empty", "one byte"}},
+        {SizeCondition::AtLeast, 2147483647, SizeUnit::Kilobytes, 2199023254528LL, {"huge"}},
+        // Both bounds take in a file of exactly their size.
+        {SizeCondition::AtMost,
+         1,
+         SizeUnit::Kilobytes,
+         1024,
+         {"empty", "one byte", "one kilobyte"}},
+        {SizeCondition::AtLeast,
+         1,
+         SizeUnit::Megabytes,
+         1048576,
+         {"five gigabytes", "huge", "one megabyte"}},
+        {SizeCondition::AtMost,
+         1,
+         SizeUnit::Megabytes,
+         1048576,
+         {"empty", "one byte", "one kilobyte", "one megabyte"}},
     };
     for (const Case& c : cases) {
         TSearch search(db);
         search.SetSizeCondition(c.condition);
         search.SetSizeValue(c.value);
         search.SetSizeUnit(c.unit);
-        EXPECT_EQ(search.buildQuery().params, SqlParams({c.bytes})) << c.value << c.unit;
-        EXPECT_EQ(find(search), c.found) << c.condition << ' ' << c.value << c.unit;
+        EXPECT_EQ(search.buildQuery().params, SqlParams({c.bytes})) << c.bytes;
+        EXPECT_EQ(find(search), c.found) << c.bytes;
     }
 }
 
@@ -284,7 +302,7 @@ TEST_F(SearchQueryTest, DateRangeIncludesBothBoundsToTheSecond)
     addFile({"last second", 0, "2026-12-14 23:59:59"});
     addFile({"after", 0, "2026-12-15 00:00:00"});
     TSearch search(db);
-    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    search.SetDateCondition(DateCondition::Range);
     // The Search page's start values: the start of today and 23:59:59.999 of today.
     search.SetDateFrom(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     search.SetDateTo(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59, 999)));
@@ -298,7 +316,7 @@ TEST_F(SearchQueryTest, DateRangeIncludesBothBoundsToTheSecond)
 TEST_F(SearchQueryTest, AnInvalidDateBoundIsRefusedBeforeTheQueryRuns)
 {
     TSearch search(db);
-    search.SetDateCondition(SearchTexts::kSpecifyDate);
+    search.SetDateCondition(DateCondition::Range);
     search.SetDateFrom(QDateTime());
     search.SetDateTo(QDateTime::currentDateTime());
     EXPECT_THROW(search.Execute(), std::invalid_argument);

@@ -2,15 +2,20 @@
 
 #include "app/Backup.h"
 #include "app/Manage_Utilities.h"
+#include "search/Manage_Search.h"
 #include "ui/CatalogueTree.h"
 #include "ui/DialogKit.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+
+#include <functional>
+#include <map>
 
 namespace
 {
@@ -200,16 +205,92 @@ TEST_F(CommandsTest, CtrlFShowsTheSearchPageAndEnterInAFieldSearches)
     EXPECT_EQ(list().rowCount(), count("SELECT COUNT(*) FROM Files"));
 }
 
-TEST_F(CommandsTest, SearchBySizeListsOnlyFileRows)
+TEST_F(CommandsTest, SearchBySizeAndDateListsOnlyFileRows)
 {
     start();
-    window->cboSizeOperand->setCurrentText("At least");
-    window->edtSize->setValue(9);
-    window->cboSizeUnit->setCurrentText("KB");
-    window->actions.Action_Search->trigger();
-    QStringList found = names();
-    found.sort();
-    EXPECT_EQ(found, QStringList({"Banana.txt", "cherry.csv"}));
+    const QDateTime from(QDate(2004, 5, 6), QTime(0, 0));
+    const QDateTime to(QDate(2004, 5, 7), QTime(23, 59, 59, 999));
+    const struct {
+        const char* size;
+        int value;
+        const char* unit;
+        const char* dates;
+        QStringList found;
+    } cases[] = {
+        {"At least", 9, "KB", "Don't know", {"Banana.txt", "cherry.csv"}},
+        {"At most",
+         1,
+         "KB",
+         "Don't know",
+         {"IMG_0001.JPG", "apple.txt", "beach.txt", "track.mp3", "winter.txt", "Ärger.txt"}},
+        {"At most", 0, "MB", "Don't know", {"apple.txt"}},
+        {"At least", 0, "MB", "Specify date", {"apple.txt", "Ärger.txt"}},
+        {"Don't know",
+         5,
+         "MB",
+         "Don't know",
+         {"Banana.txt", "IMG_0001.JPG", "apple.txt", "beach.txt", "cherry.csv", "track.mp3",
+          "winter.txt", "Ärger.txt"}},
+    };
+    for (const auto& c : cases) {
+        window->cboSizeOperand->setCurrentText(c.size);
+        window->edtSize->setValue(c.value);
+        window->cboSizeUnit->setCurrentText(c.unit);
+        window->cboTimeOperand->setCurrentText(c.dates);
+        window->FromDate->setDateTime(from);
+        window->ToDate->setDateTime(to);
+        window->actions.Action_Search->trigger();
+        QStringList found = names();
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.size << ' ' << c.value << c.unit << ' ' << c.dates;
+    }
+}
+
+TEST_F(CommandsTest, EachSearchBoxItemIsACaptionForOneCriterion)
+{
+    start();
+    const auto size = [](const TSearch& s) { return int(s.sizeCondition()); };
+    const auto unit = [](const TSearch& s) { return int(s.sizeUnit()); };
+    const auto dates = [](const TSearch& s) { return int(s.dateCondition()); };
+    // Every item of the three boxes, in their order; the first is selected at the start.
+    const struct {
+        QComboBox* box;
+        const char* caption;
+        std::function<int(const TSearch&)> criterion;
+        int value;
+    } items[] = {
+        {window->cboSizeOperand, "Don't know", size, int(SizeCondition::Any)},
+        {window->cboSizeOperand, "At least", size, int(SizeCondition::AtLeast)},
+        {window->cboSizeOperand, "At most", size, int(SizeCondition::AtMost)},
+        {window->cboSizeUnit, "KB", unit, int(SizeUnit::Kilobytes)},
+        {window->cboSizeUnit, "MB", unit, int(SizeUnit::Megabytes)},
+        {window->cboTimeOperand, "Don't know", dates, int(DateCondition::Any)},
+        {window->cboTimeOperand, "Specify date", dates, int(DateCondition::Range)},
+    };
+    std::map<QComboBox*, QStringList> captions;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.caption);
+        if (captions[item.box].isEmpty()) {
+            TSearch fresh(session.connection());
+            window->fillSearch(fresh);
+            EXPECT_EQ(item.criterion(fresh), item.value);
+        }
+        const int index = int(captions[item.box].size());
+        captions[item.box] << item.caption;
+        ASSERT_LT(index, item.box->count());
+        EXPECT_EQ(item.box->itemText(index), item.caption);
+        item.box->setCurrentIndex(index);
+        TSearch search(session.connection());
+        window->fillSearch(search);
+        EXPECT_EQ(item.criterion(search), item.value);
+    }
+    for (const auto& [box, texts] : captions) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        EXPECT_EQ(shown, texts) << box->accessibleName().toStdString();
+        EXPECT_FALSE(box->isEditable());
+    }
 }
 
 TEST_F(CommandsTest, DragAndDropFollowsTheAcceptanceRules)
