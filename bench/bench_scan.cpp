@@ -37,8 +37,9 @@ bench::Timing timeScan(const QString& root, int readers, int& files)
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    AddVolumeJob job(db, volumn);
-    job.readerThreads = readers;
+    ScanSettings settings;
+    settings.readerThreads = readers;
+    AddVolumeJob job(db, volumn, settings);
     job.start();
     const AddVolumeResult result = job.finish();
     files = result.counts.files;

@@ -24,8 +24,9 @@ void ReadVolumeMedium(TVolumn& volumn, const QString& path)
     volumn.VolumnType = DriveTypeText(path);
 }
 
-AddVolumeJob::AddVolumeJob(DBConnection& connection, TVolumn& volumn, QObject* parent)
-    : VolumeJob(parent), m_connection(connection), m_volumn(volumn),
+AddVolumeJob::AddVolumeJob(DBConnection& connection, TVolumn& volumn, const ScanSettings& settings,
+                           QObject* parent)
+    : VolumeJob(settings, parent), m_connection(connection), m_volumn(volumn),
       m_databasePath(connection.path())
 {
 }
@@ -74,10 +75,10 @@ void AddVolumeJob::walk()
     }
     TVolumnPopulator populator(m_volumn.Path, connection);
     populator.Volumn = &m_volumn;
-    populator.ReaderThreads = readerThreads;
-    populator.BatchSize = batchSize;
-    populator.ThumbnailSize = thumbnailSize;
-    populator.CompressionQuality = compressionQuality;
+    populator.ReaderThreads = settings().readerThreads;
+    populator.BatchSize = settings().batchSize;
+    populator.ThumbnailSize = settings().thumbnailSize;
+    populator.CompressionQuality = settings().compressionQuality;
     populator.CancelRequest = &cancelRequest();
     populator.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     populator.Execute();

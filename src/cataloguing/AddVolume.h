@@ -27,18 +27,16 @@ struct AddVolumeResult {
 // on a worker thread (see VolumeJob). The desktop's progress dialog and pixlore-cli both run
 // it.
 //
-//   AddVolumeJob job(session.connection(), volumn);
+//   AddVolumeJob job(session.connection(), volumn, ScanSettings::fromPreferences(prefs));
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   AddVolumeResult r = job.finish();
 class AddVolumeJob : public VolumeJob
 {
     Q_OBJECT
 public:
-    AddVolumeJob(DBConnection& connection, TVolumn& volumn, QObject* parent = nullptr);
+    AddVolumeJob(DBConnection& connection, TVolumn& volumn,
+                 const ScanSettings& settings = ScanSettings(), QObject* parent = nullptr);
     ~AddVolumeJob() override;
-
-    // Rows per transaction of the walk.
-    int batchSize = 2000;
 
     // Stores the volume's row, marked as a scan that has not finished, and starts the walk.
     // False when the row could not be stored (the database layer has reported it); nothing

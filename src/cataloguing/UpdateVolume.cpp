@@ -415,9 +415,9 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
 }
 
 UpdateVolumeJob::UpdateVolumeJob(DBConnection& connection, qint64 volumnID, const QString& rootPath,
-                                 QObject* parent)
-    : VolumeJob(parent), m_connection(connection), m_volumnID(volumnID), m_rootPath(rootPath),
-      m_databasePath(connection.path())
+                                 const ScanSettings& settings, QObject* parent)
+    : VolumeJob(settings, parent), m_connection(connection), m_volumnID(volumnID),
+      m_rootPath(rootPath), m_databasePath(connection.path())
 {
 }
 
@@ -450,9 +450,9 @@ void UpdateVolumeJob::walk()
     TVolumeUpdater updater(connection, m_volumnID);
     updater.RootPath = m_rootPath;
     updater.CancelRequest = &cancelRequest();
-    updater.ReaderThreads = readerThreads;
-    updater.ThumbnailSize = thumbnailSize;
-    updater.CompressionQuality = compressionQuality;
+    updater.ReaderThreads = settings().readerThreads;
+    updater.ThumbnailSize = settings().thumbnailSize;
+    updater.CompressionQuality = settings().compressionQuality;
     updater.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     const TVolumeUpdater::Outcome outcome = updater.Execute();
     result.cancelled = outcome == TVolumeUpdater::Outcome::Cancelled;

@@ -93,7 +93,7 @@ struct UpdateVolumeResult {
 // Updating one volume on a worker thread (see VolumeJob), as AddVolumeJob adds one; the
 // scan progress dialog and pixlore-cli run either.
 //
-//   UpdateVolumeJob job(session.connection(), volumnID, pathOrEmpty);
+//   UpdateVolumeJob job(session.connection(), volumnID, pathOrEmpty, settings);
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   UpdateVolumeResult r = job.finish(&volumnObject);
 class UpdateVolumeJob : public VolumeJob
@@ -101,7 +101,7 @@ class UpdateVolumeJob : public VolumeJob
     Q_OBJECT
 public:
     UpdateVolumeJob(DBConnection& connection, qint64 volumnID, const QString& rootPath = QString(),
-                    QObject* parent = nullptr);
+                    const ScanSettings& settings = ScanSettings(), QObject* parent = nullptr);
     ~UpdateVolumeJob() override;
 
     // Starts the walk; false when there is no such volume.

@@ -1,12 +1,25 @@
 #include "cataloguing/VolumeJob.h"
 
+#include "app/Preferences.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
-VolumeJob::VolumeJob(QObject* parent) : QObject(parent) {}
+ScanSettings ScanSettings::fromPreferences(const TPixlorePreferences& preferences)
+{
+    ScanSettings settings;
+    settings.thumbnailSize = preferences.ThumbnailSize;
+    settings.compressionQuality = preferences.CompressionQuality;
+    return settings;
+}
+
+VolumeJob::VolumeJob(const ScanSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+}
 
 VolumeJob::~VolumeJob()
 {

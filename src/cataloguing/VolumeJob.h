@@ -10,6 +10,23 @@
 #include <atomic>
 #include <memory>
 
+class TPixlorePreferences;
+
+// How a scan runs, fixed when its job is made: the walk reads it on its own thread, so
+// nothing in it changes once the job exists.
+struct ScanSettings {
+    // Threads reading files (one per core).
+    int readerThreads = QThread::idealThreadCount();
+    // Thumbnails made from an image's pixels: longest side and JPEG quality.
+    int thumbnailSize = 160;
+    int compressionQuality = 70;
+    // Rows per transaction while a volume is added (an update writes in one).
+    int batchSize = 2000;
+
+    // The preferences' ThumbnailSize and CompressionQuality; the rest as above.
+    static ScanSettings fromPreferences(const TPixlorePreferences& preferences);
+};
+
 // A walk of a volume (adding or updating it) on a worker thread with a connection of its
 // own, while the caller's thread shows progress and takes a cancel. The scan progress dialog
 // and pixlore-cli run every kind alike:
@@ -41,19 +58,14 @@ public:
     bool wait(int ms = -1);
     // The latest counters and entry; safe from any thread.
     ScanProgress progress() const;
-
-    // Reader threads of the walk (one per core) and thumbnails made from an image's pixels
-    // (the settings' ThumbnailSize and CompressionQuality).
-    int readerThreads = QThread::idealThreadCount();
-    int thumbnailSize = 160;
-    int compressionQuality = 70;
+    const ScanSettings& settings() const { return m_settings; }
 
 Q_SIGNALS:
     // Emitted on the caller's thread when the walk has ended; call finish() then.
     void walkEnded();
 
 protected:
-    explicit VolumeJob(QObject* parent);
+    VolumeJob(const ScanSettings& settings, QObject* parent);
     // Runs walk() on a thread named `name`.
     void startWalk(const QString& name);
     // Cancels and waits for the walk; a kind's destructor calls it while walk() still exists.
@@ -66,6 +78,7 @@ protected:
     mutable QMutex m_mutex;
 
 private:
+    const ScanSettings m_settings;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_cancel{false};
     ScanProgress m_progress;

@@ -49,9 +49,8 @@ void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
 
 int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path)
 {
-    UpdateVolumeJob job(ctx.session.connection(), volumnID, path);
-    job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
-    job.compressionQuality = ctx.session.preferences().CompressionQuality;
+    UpdateVolumeJob job(ctx.session.connection(), volumnID, path,
+                        ScanSettings::fromPreferences(ctx.session.preferences()));
     CliInterrupt interrupt;
     if (!job.start()) {
         ctx.err << "Error: there is no volume " << volumnID << ".\n";

@@ -118,9 +118,7 @@ int runAdd(CliContext& ctx)
     if (o.hasDescription)
         volumn->Description = o.description;
 
-    AddVolumeJob job(db, *volumn);
-    job.thumbnailSize = ctx.session.preferences().ThumbnailSize;
-    job.compressionQuality = ctx.session.preferences().CompressionQuality;
+    AddVolumeJob job(db, *volumn, ScanSettings::fromPreferences(ctx.session.preferences()));
     CliInterrupt interrupt;
     if (!job.start())
         return CliFailed;

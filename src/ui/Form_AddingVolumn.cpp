@@ -84,7 +84,9 @@ TfrmAddingVolumn::TfrmAddingVolumn(TVolumn& volumn, const TPixlorePreferences& p
                                    QWidget* parent)
     : TfrmAddingVolumn(
           Walk{QStringLiteral("Adding Volumn"), volumn.Path,
-               [&volumn] { return std::make_unique<AddVolumeJob>(volumn.connection(), volumn); },
+               [&volumn](const ScanSettings& settings) {
+                   return std::make_unique<AddVolumeJob>(volumn.connection(), volumn, settings);
+               },
                [](VolumeJob& job, QString& error) {
                    // A scan that ended early has left no volume: like a cancel, with the
                    // error shown.
@@ -160,9 +162,7 @@ void TfrmAddingVolumn::showEvent(QShowEvent* event)
 
 void TfrmAddingVolumn::RunScan()
 {
-    m_job = m_walk.makeJob();
-    m_job->thumbnailSize = m_preferences.ThumbnailSize;
-    m_job->compressionQuality = m_preferences.CompressionQuality;
+    m_job = m_walk.makeJob(ScanSettings::fromPreferences(m_preferences));
     connect(m_job.get(), &VolumeJob::walkEnded, this, [this] { walkEnded(); });
     if (!m_job->start()) {
         m_finished = true;
@@ -245,14 +245,17 @@ UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
 {
     UpdateVolumeResult result;
     TfrmAddingVolumn dialog(
-        TfrmAddingVolumn::Walk{
-            QStringLiteral("Updating Volumn"), path.isEmpty() ? volumn.Path : path,
-            [&] { return std::make_unique<UpdateVolumeJob>(volumn.connection(), volumn.ID, path); },
-            [&](VolumeJob& job, QString& error) {
-                result = static_cast<UpdateVolumeJob&>(job).finish(&volumn);
-                error = result.error;
-                return result.cancelled;
-            }},
+        TfrmAddingVolumn::Walk{QStringLiteral("Updating Volumn"),
+                               path.isEmpty() ? volumn.Path : path,
+                               [&](const ScanSettings& settings) {
+                                   return std::make_unique<UpdateVolumeJob>(
+                                       volumn.connection(), volumn.ID, path, settings);
+                               },
+                               [&](VolumeJob& job, QString& error) {
+                                   result = static_cast<UpdateVolumeJob&>(job).finish(&volumn);
+                                   error = result.error;
+                                   return result.cancelled;
+                               }},
         preferences, parent);
     dialog.exec();
     if (dialog.outcome() == AddVolumnOutcome::NotStarted) {

@@ -13,6 +13,7 @@ class QPushButton;
 class TPixlorePreferences;
 class TVolumn;
 class VolumeJob;
+struct ScanSettings;
 struct UpdateVolumeResult;
 
 // How adding a volume through the progress dialog ended.
@@ -40,13 +41,13 @@ public:
         QPushButton* btnCancel;
     };
 
-    // A walk the dialog runs: its caption, the path it shows, how its job is made, and what
-    // is done on the GUI thread once it has ended (returns whether it was cancelled; sets
-    // the error to show).
+    // A walk the dialog runs: its caption, the path it shows, how its job is made (with the
+    // preferences' scan settings), and what is done on the GUI thread once it has ended
+    // (returns whether it was cancelled; sets the error to show).
     struct Walk {
         QString caption;
         QString path;
-        std::function<std::unique_ptr<VolumeJob>()> makeJob;
+        std::function<std::unique_ptr<VolumeJob>(const ScanSettings&)> makeJob;
         std::function<bool(VolumeJob& job, QString& error)> finishJob;
     };
 

@@ -60,9 +60,10 @@ protected:
         volumn = std::make_unique<TVolumn>(db);
         ReadVolumeMedium(*volumn, root);
         volumn->CategoryID = 1;
-        AddVolumeJob job(db, *volumn);
-        job.thumbnailSize = thumbnailSize;
-        job.compressionQuality = compressionQuality;
+        ScanSettings settings;
+        settings.thumbnailSize = thumbnailSize;
+        settings.compressionQuality = compressionQuality;
+        AddVolumeJob job(db, *volumn, settings);
         EXPECT_TRUE(job.start());
         return job.finish();
     }

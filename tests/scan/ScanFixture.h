@@ -89,8 +89,9 @@ protected:
     // Runs a whole add on the job, as the CLI and the desktop do.
     AddVolumeResult add(TVolumn& v, int readerThreads = 2)
     {
-        AddVolumeJob job(db, v);
-        job.readerThreads = readerThreads;
+        ScanSettings settings;
+        settings.readerThreads = readerThreads;
+        AddVolumeJob job(db, v, settings);
         EXPECT_TRUE(job.start());
         return job.finish();
     }

@@ -71,8 +71,9 @@ protected:
 
     UpdateVolumeResult update(int volumnID, const QString& path = QString(), int readers = 2)
     {
-        UpdateVolumeJob job(db, volumnID, path);
-        job.readerThreads = readers;
+        ScanSettings settings;
+        settings.readerThreads = readers;
+        UpdateVolumeJob job(db, volumnID, path, settings);
         EXPECT_TRUE(job.start());
         return job.finish();
     }

@@ -22,7 +22,7 @@ namespace
 class AskingJob : public VolumeJob
 {
 public:
-    AskingJob() : VolumeJob(nullptr) {}
+    AskingJob() : VolumeJob(ScanSettings(), nullptr) {}
     ~AskingJob() override { stopWalk(); }
     bool start() override
     {
