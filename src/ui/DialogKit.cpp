@@ -220,6 +220,17 @@ ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& on
     return {ok, cancel};
 }
 
+void refuseSaving(const ButtonRow& buttons, const QString& refusal)
+{
+    if (refusal.isEmpty())
+        return;
+    buttons.ok->setEnabled(false);
+    buttons.ok->setToolTip(refusal);
+    // Enter and Escape both close the dialog then.
+    buttons.ok->setDefault(false);
+    buttons.cancel->setDefault(true);
+}
+
 QIcon categoryTypeIcon(int imageIndex)
 {
     return imageIndex >= 0 && imageIndex <= 3 ? treeIcon(imageIndex) : QIcon();

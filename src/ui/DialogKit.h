@@ -87,6 +87,10 @@ struct ButtonRow {
 ButtonRow layOut(QDialog* dialog, QWidget* body, const std::function<void()>& onOk,
                  QWidget* left = nullptr);
 
+// Leaves the dialog for looking only when `refusal` is not empty (the catalogue cannot be
+// written): OK is disabled and says why in its tool tip; Cancel closes the dialog.
+void refuseSaving(const ButtonRow& buttons, const QString& refusal);
+
 // The four category type icons (Image, Music, Video, Other) and the volume icon, the
 // tree's own pictures.
 QIcon categoryTypeIcon(int imageIndex);

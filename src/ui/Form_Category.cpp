@@ -111,9 +111,10 @@ void TfrmCategory::btnOKClick()
     accept();
 }
 
-bool EditCategory(TCategory& category, TCatalog* catalog, QWidget* parent)
+bool EditCategory(TCategory& category, TCatalog* catalog, QWidget* parent, const QString& refusal)
 {
     TfrmCategory dialog(parent);
     dialog.ShowCategory(category, catalog);
+    dialogkit::refuseSaving({dialog.ui().btnOK, dialog.ui().btnCancel}, refusal);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -42,5 +42,6 @@ private:
 };
 
 // Runs the category dialog on the category; true when it closed with OK (the category has
-// then been saved).
-bool EditCategory(TCategory& category, TCatalog* catalog, QWidget* parent);
+// then been saved). With a refusal (see dialogkit::refuseSaving) it only shows the category.
+bool EditCategory(TCategory& category, TCatalog* catalog, QWidget* parent,
+                  const QString& refusal = QString());

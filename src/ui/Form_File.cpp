@@ -75,7 +75,8 @@ void TfrmFile::btnOKClick()
     accept();
 }
 
-bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent)
+bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent,
+                        const QString& refusal)
 {
     TFile file(connection);
     file.SetID(fileID);
@@ -83,5 +84,6 @@ bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent
     const QString before = file.Description;
     TfrmFile dialog(parent);
     dialog.ShowFile(file);
+    dialogkit::refuseSaving({dialog.ui().btnOK, dialog.ui().btnCancel}, refusal);
     return dialog.exec() == QDialog::Accepted && file.Description != before;
 }

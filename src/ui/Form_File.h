@@ -40,5 +40,7 @@ private:
 };
 
 // Loads the full record of the file with key `fileID` and runs the file dialog on it; true
-// when OK changed the description (the thumbnail frame then shows it anew).
-bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent);
+// when OK changed the description (the thumbnail frame then shows it anew). With a refusal
+// (see dialogkit::refuseSaving) it only shows the file.
+bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent,
+                        const QString& refusal = QString());

@@ -54,10 +54,11 @@ void TfrmFolder::btnOKClick()
     accept();
 }
 
-bool EditFolder(TFolder& folder, QWidget* parent)
+bool EditFolder(TFolder& folder, QWidget* parent, const QString& refusal)
 {
     TfrmFolder dialog(parent);
     dialog.ShowFolder(folder);
+    dialogkit::refuseSaving({dialog.ui().btnOK, dialog.ui().btnCancel}, refusal);
     const QString before = folder.Description;
     return dialog.exec() == QDialog::Accepted && folder.Description != before;
 }

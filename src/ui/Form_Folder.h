@@ -36,5 +36,6 @@ private:
     TFolder* m_folder = nullptr;
 };
 
-// Runs the folder dialog; true when OK changed the description.
-bool EditFolder(TFolder& folder, QWidget* parent);
+// Runs the folder dialog; true when OK changed the description. With a refusal (see
+// dialogkit::refuseSaving) it only shows the folder.
+bool EditFolder(TFolder& folder, QWidget* parent, const QString& refusal = QString());

@@ -215,9 +215,8 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     setHandler(actions.Action_UpdateVolumn, this,
                [this] { UpdateVolumn(TreeView->currentItem()); });
     bindCommands();
-    // Export and Update Volumn are enabled while a volume is selected (see TreeViewChange).
-    actions.Action_ExportToHTML->setEnabled(false);
-    actions.Action_UpdateVolumn->setEnabled(false);
+    // The commands on a node follow the selection (see updateCommandEnabling).
+    updateCommandEnabling();
     resize(1000, 700);
 }
 
@@ -363,6 +362,9 @@ bool TfrmMain::FormCreate()
     }
     Catalog->DatabasePath = m_session.databasePath();
     FillCategoryTree();
+    if (m_session.isReadOnly())
+        refuseChanges();
+    updateCommandEnabling();
     updateRestoreEnabling();
     TreeView->setFocus();
     const QDate today = QDate::currentDate();
@@ -521,8 +523,7 @@ void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
 {
     BusyCursor busy;
     const NodeKind kind = nodeKind(node);
-    actions.Action_ExportToHTML->setEnabled(kind == NodeKind::Volume);
-    actions.Action_UpdateVolumn->setEnabled(kind == NodeKind::Volume);
+    updateCommandEnabling();
     guarded([&] {
         switch (kind) {
         case NodeKind::Volume:

@@ -156,6 +156,14 @@ private:
     void deleteCategoryNode(QTreeWidgetItem* node);
     void deleteVolumeNode(QTreeWidgetItem* node);
     void updateRestoreEnabling();
+    // Enables the commands on the selected node, and those that change the catalogue only
+    // while it can be written.
+    void updateCommandEnabling();
+    // On a catalogue opened read-only: the commands that would change it say why they are
+    // disabled, and nothing can be dragged in the tree.
+    void refuseChanges();
+    // Why `what` cannot be done on a catalogue opened read-only; "" when it can be written.
+    QString refusal(const QString& what) const;
     void reloadCatalogue();
     void dropFolderNodes(QTreeWidgetItem* volumeNode);
     TFolder* listedFolder(qint64 folderID) const;

@@ -90,13 +90,44 @@ void TfrmMain::bindCommands()
         field->installEventFilter(enter);
 
     auto* tree = static_cast<CatalogueTree*>(TreeView);
-    tree->acceptsDrop = [](bool fromTree, const QTreeWidgetItem* dragged,
-                           const QTreeWidgetItem* target) {
-        return TreeViewDragOver(fromTree, dragged, target);
+    tree->acceptsDrop = [this](bool fromTree, const QTreeWidgetItem* dragged,
+                               const QTreeWidgetItem* target) {
+        return !m_session.isReadOnly() && TreeViewDragOver(fromTree, dragged, target);
     };
     tree->dropped = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
         TreeViewDragDrop(dragged, target);
     };
+}
+
+// ---- what the commands may do
+
+void TfrmMain::updateCommandEnabling()
+{
+    const NodeKind kind = nodeKind(TreeView->currentItem());
+    const bool writable = !m_session.isReadOnly();
+    actions.Action_NewCategory->setEnabled(writable);
+    actions.Action_AddVolumn->setEnabled(writable);
+    // The root and folders are not deleted.
+    actions.Action_Delete->setEnabled(writable &&
+                                      (kind == NodeKind::Category || kind == NodeKind::Volume));
+    actions.Action_UpdateVolumn->setEnabled(writable && kind == NodeKind::Volume);
+    actions.Action_ExportToHTML->setEnabled(kind == NodeKind::Volume);
+}
+
+QString TfrmMain::refusal(const QString& what) const
+{
+    return m_session.isReadOnly() ? m_session.readOnlyRefusal(what) : QString();
+}
+
+void TfrmMain::refuseChanges()
+{
+    // Each command that would change the catalogue stays disabled and says why.
+    for (QAction* action :
+         {actions.Action_NewCategory, actions.Action_AddVolumn, actions.Action_Delete,
+          actions.Action_UpdateVolumn, actions.Action_RestoreBackup})
+        markRefused(action, refusal(action->toolTip()));
+    // Nothing is dragged in the tree: a drop would move a category or a volume.
+    TreeView->setDragEnabled(false);
 }
 
 // ---- the tree's popup
@@ -256,7 +287,8 @@ void TfrmMain::miHomePageClick()
 
 void TfrmMain::updateRestoreEnabling()
 {
-    actions.Action_RestoreBackup->setEnabled(HasBackup(m_session.databasePath()));
+    actions.Action_RestoreBackup->setEnabled(!m_session.isReadOnly() &&
+                                             HasBackup(m_session.databasePath()));
 }
 
 void TfrmMain::Action_RestoreBackupExecute()
@@ -281,7 +313,6 @@ void TfrmMain::reloadCatalogue()
     if (ThumbnailFrame)
         ThumbnailFrame->ReleasePicture();
     Catalog.reset();
-    actions.Action_ExportToHTML->setEnabled(false);
     setStatusText(0, QString());
     setStatusText(1, QString());
     guarded([&] {
@@ -289,6 +320,8 @@ void TfrmMain::reloadCatalogue()
         Catalog->DatabasePath = m_session.databasePath();
         FillCategoryTree();
     });
+    // No node is selected now: nothing is left for the commands on a node.
+    updateCommandEnabling();
 }
 
 // ---- dragging in the tree
@@ -306,7 +339,7 @@ bool TfrmMain::TreeViewDragOver(bool fromTree, const QTreeWidgetItem* dragged,
 
 void TfrmMain::TreeViewDragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
 {
-    if (!TreeViewDragOver(true, dragged, target))
+    if (m_session.isReadOnly() || !TreeViewDragOver(true, dragged, target))
         return;
     const bool ontoRoot = nodeKind(target) == NodeKind::Root;
     guarded([&] {

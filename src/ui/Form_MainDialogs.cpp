@@ -33,7 +33,8 @@ void TfrmMain::bindDialogCommands()
 
 bool TfrmMain::EditCategory(TCategory& category)
 {
-    return ::EditCategory(category, Catalog.get(), this);
+    return ::EditCategory(category, Catalog.get(), this,
+                          refusal(QStringLiteral("saving the category")));
 }
 
 bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew, qint64* updatedInstead)
@@ -41,17 +42,19 @@ bool TfrmMain::EditVolumn(TVolumn& volumn, bool isNew, qint64* updatedInstead)
     // A catalogue without categories can make its first one from the volume dialog.
     return ::EditVolumn(
         volumn, isNew, m_session.preferences(), Catalog.get(), this,
-        [this] { return Action_NewCategoryExecute(); }, updatedInstead);
+        [this] { return Action_NewCategoryExecute(); }, updatedInstead,
+        refusal(QStringLiteral("saving the volume")));
 }
 
 void TfrmMain::EditFolder(TFolder& folder)
 {
-    ::EditFolder(folder, this);
+    ::EditFolder(folder, this, refusal(QStringLiteral("saving the folder's description")));
 }
 
 void TfrmMain::ShowFileProperties(qint64 fileID)
 {
-    if (!::ShowFileProperties(m_session.connection(), fileID, this))
+    if (!::ShowFileProperties(m_session.connection(), fileID, this,
+                              refusal(QStringLiteral("saving the file's description"))))
         return;
     // The frame shows the new description at once when it shows that file.
     const int row = selectedRow();

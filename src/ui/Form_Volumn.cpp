@@ -319,11 +319,12 @@ void TfrmVolumn::btnOKClick()
 
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
                 QWidget* parent, const std::function<qint64()>& createCategory,
-                qint64* updatedInstead)
+                qint64* updatedInstead, const QString& refusal)
 {
     TfrmVolumn dialog(preferences, parent);
     dialog.createCategory = createCategory;
     dialog.ShowVolumn(volumn, isNew, catalog);
+    dialogkit::refuseSaving({dialog.ui().btnOK, dialog.ui().btnCancel}, refusal);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (updatedInstead)
         *updatedInstead = dialog.updatedVolumnID();

@@ -91,7 +91,8 @@ private:
 // catalogued and stored; an existing one saved). A new volume whose scan was cancelled
 // gives false, and its rows are gone. When the user chose to update the volume already
 // catalogued at the new volume's place, false too, with that volume's key in
-// *updatedInstead (0 otherwise): its object in the catalogue has been read again.
+// *updatedInstead (0 otherwise): its object in the catalogue has been read again. With a
+// refusal (see dialogkit::refuseSaving) it only shows the volume.
 bool EditVolumn(TVolumn& volumn, bool isNew, TPixlorePreferences& preferences, TCatalog* catalog,
                 QWidget* parent, const std::function<qint64()>& createCategory = {},
-                qint64* updatedInstead = nullptr);
+                qint64* updatedInstead = nullptr, const QString& refusal = QString());

@@ -22,15 +22,22 @@ QAction* makeAction(QWidget* owner, const QString& caption, const QKeySequence& 
     return action;
 }
 
-// An item with its own caption that runs another action and follows its enabling.
-QAction* itemFor(QAction* action, const QString& caption, QObject* parent)
+// An item with its own caption (and tool tip, if given) that runs another action and follows
+// its enabling and the reason it is refused (see markRefused).
+QAction* itemFor(QAction* action, const QString& caption, QObject* parent,
+                 const QString& toolTip = QString())
 {
     auto* item = new QAction(caption, parent);
     item->setIcon(action->icon());
+    item->setToolTip(toolTip);
     item->setEnabled(action->isEnabled());
     QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, item,
-                     [item, action] { item->setEnabled(action->isEnabled()); });
+    QObject::connect(action, &QAction::changed, item, [item, action, toolTip] {
+        item->setEnabled(action->isEnabled());
+        const QString reason = action->statusTip();
+        item->setStatusTip(reason);
+        item->setToolTip(reason.isEmpty() ? toolTip : reason);
+    });
     return item;
 }
 
@@ -70,6 +77,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     Action_Preferences->setIcon(glyph("preferences-system", QStyle::SP_ComputerIcon));
 
     QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    file->setToolTipsVisible(true); // a disabled item says why
     file->addAction(Action_NewCategory);
     file->addSeparator();
     file->addAction(Action_RestoreBackup);
@@ -90,10 +98,10 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     help->addAction(itemFor(Action_About, QStringLiteral("About Pixlore"), help));
 
     // Tool bar: glyph above caption; "New" runs New Category.
-    QAction* newButton = itemFor(Action_NewCategory, QStringLiteral("New"), toolBar);
-    newButton->setToolTip(QStringLiteral("New Category"));
-    QAction* addButton = itemFor(Action_AddVolumn, QStringLiteral("Add"), toolBar);
-    addButton->setToolTip(QStringLiteral("Add Volumn"));
+    QAction* newButton =
+        itemFor(Action_NewCategory, QStringLiteral("New"), toolBar, QStringLiteral("New Category"));
+    QAction* addButton =
+        itemFor(Action_AddVolumn, QStringLiteral("Add"), toolBar, QStringLiteral("Add Volumn"));
     toolBar->addAction(newButton);
     toolBar->addAction(addButton);
     toolBar->addAction(Action_Delete);
@@ -112,6 +120,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
 
     RightPopMenu = new QMenu(owner);
     RightPopMenu->setObjectName(QStringLiteral("RightPopMenu"));
+    RightPopMenu->setToolTipsVisible(true);
     miNewCategory = itemFor(Action_NewCategory, Action_NewCategory->text(), RightPopMenu);
     miDeleteCategory = itemFor(Action_Delete, QStringLiteral("Delete Category"), RightPopMenu);
     miExporttoHTMLFile = itemFor(Action_ExportToHTML, Action_ExportToHTML->text(), RightPopMenu);
@@ -128,4 +137,10 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     RightPopMenu->addAction(miDeleteVolumn);
     RightPopMenu->addSeparator();
     RightPopMenu->addAction(miProperties);
+}
+
+void markRefused(QAction* action, const QString& reason)
+{
+    action->setToolTip(reason);
+    action->setStatusTip(reason);
 }

@@ -45,6 +45,10 @@ struct MainActions {
     void create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar);
 };
 
+// Marks `action` as refused for `reason` (a catalogue opened read-only): the reason becomes
+// its tool tip and status tip, and those of the menu items and buttons made for it.
+void markRefused(QAction* action, const QString& reason);
+
 // Binds `action` to `handler` and enables it.
 template <typename Handler> void setHandler(QAction* action, QObject* context, Handler handler)
 {

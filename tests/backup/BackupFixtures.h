@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MountedFolders.h"
 #include "TestSupport.h"
 
 #include <QString>
@@ -43,39 +44,9 @@ QStringList leftoverFiles(const QString& folder);
 qint64 fileSize(const QString& path);
 QString fileIdentity(const QString& path); // inode and modification time in ns
 
-// Makes a folder read-only for the program: a read-only bind mount when we are root (who
-// ignores permission bits), else permission bits. Undone when destroyed.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder(const QString& folder);
-    ~ReadOnlyFolder();
-    bool active() const { return m_active; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    bool m_active = false;
-    QString m_error;
-};
-
-// A small tmpfs mounted on `folder` (root only). Undone when destroyed.
-class SmallTmpfs
-{
-public:
-    SmallTmpfs(const QString& folder, qint64 bytes);
-    ~SmallTmpfs();
-    bool active() const { return m_active; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_folder;
-    bool m_active = false;
-    QString m_error;
-};
-
-bool runningAsRoot();
+using testing_support::ReadOnlyFolder;
+using testing_support::runningAsRoot;
+using testing_support::SmallTmpfs;
 
 // pixlore-cli run with `prepareChild` called in the child process before it starts.
 testing_support::CliRun runCliPrepared(const QStringList& args,

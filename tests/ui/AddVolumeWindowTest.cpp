@@ -59,14 +59,6 @@ protected:
             "TfrmVolumn");
         window->actions.Action_AddVolumn->trigger();
     }
-    // Gives `pane` the keyboard focus, as a click into it does.
-    void focus(QWidget* pane)
-    {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        pane->setFocus();
-        QTRY_VERIFY(pane->hasFocus());
-    }
     static QString camera() { return testing_support::testdataDir() + "/camera"; }
 };
 

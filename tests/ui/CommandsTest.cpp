@@ -179,6 +179,38 @@ TEST_F(CommandsTest, DeleteDoesNothingOnTheRootOrAFolder)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders"), 5);
 }
 
+TEST_F(CommandsTest, TheCommandsOnANodeAreEnabledWhereTheyActOnTheSelectedNode)
+{
+    start();
+    const MainActions& actions = window->actions;
+    const struct {
+        QStringList path;
+        bool del;
+        bool volume; // Update Volumn and Export to HTML File
+    } cases[] = {
+        {{}, false, false},
+        {{"Pictures"}, true, false},
+        {{"Pictures", "Holiday Disc"}, true, true},
+        {{"Pictures", "Holiday Disc", "Photos"}, false, false},
+        {{"Pictures", "Holiday Disc", "Photos", "2004"}, false, false},
+        {{"Sounds"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.join('/').toStdString());
+        open(c.path);
+        EXPECT_EQ(actions.Action_Delete->isEnabled(), c.del);
+        EXPECT_EQ(actions.miDeleteCategory->isEnabled(), c.del);
+        EXPECT_EQ(actions.Action_UpdateVolumn->isEnabled(), c.volume);
+        EXPECT_EQ(actions.Action_ExportToHTML->isEnabled(), c.volume);
+        EXPECT_TRUE(actions.Action_NewCategory->isEnabled());
+        EXPECT_TRUE(actions.Action_AddVolumn->isEnabled());
+        EXPECT_TRUE(actions.Action_NewCategory->statusTip().isEmpty());
+    }
+    select(nullptr);
+    EXPECT_FALSE(actions.Action_Delete->isEnabled());
+    EXPECT_FALSE(actions.Action_UpdateVolumn->isEnabled());
+}
+
 TEST_F(CommandsTest, CtrlFShowsTheSearchPageAndEnterInAFieldSearches)
 {
     start();
@@ -425,6 +457,10 @@ TEST_F(CommandsTest, RestoreBackupShowsTheRestoredCatalogue)
     EXPECT_TRUE(category("Sounds"));
     EXPECT_EQ(list().rowCount(), 0);
     EXPECT_EQ(window->TreeView->currentItem(), nullptr);
+    // Nothing is selected, so nothing is there to delete, update or export.
+    EXPECT_FALSE(window->actions.Action_Delete->isEnabled());
+    EXPECT_FALSE(window->actions.Action_UpdateVolumn->isEnabled());
+    EXPECT_FALSE(window->actions.Action_ExportToHTML->isEnabled());
     EXPECT_EQ(window->catalog()->Categories.size(), 2u);
     // The restored catalogue can be browsed at once.
     open({"Pictures", "Holiday Disc"});

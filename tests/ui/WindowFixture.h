@@ -124,6 +124,14 @@ protected:
         return node({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc")});
     }
     void select(QTreeWidgetItem* item) { window->TreeView->setCurrentItem(item); }
+    // Gives `pane` the keyboard focus, as a click into it does.
+    void focus(QWidget* pane)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+    }
     // Selects each node along the path, as a user opens the tree.
     void open(const QStringList& path)
     {
