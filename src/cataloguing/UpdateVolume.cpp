@@ -120,7 +120,7 @@ QString UpdateSummaryText(const UpdateCounts& counts)
 }
 
 // One run of the update: the walk, its reader pool and the rows waiting to be written.
-struct TVolumeUpdater::Walk {
+struct TVolumeUpdater::Walk : WalkVisitor {
     struct Pending {
         std::unique_ptr<TBaseFile> file;
         bool isNew = false;
@@ -167,66 +167,69 @@ struct TVolumeUpdater::Walk {
             folders.add(StoredRow{d.int64(0), d.text(1), 0, d.text(2)});
     }
 
-    // Brings the rows below one folder (0: the volume's root) in line with `dirPath`.
-    void updateFolder(const QByteArray& dirPath, qint64 folderID, bool isNew)
-    {
-        std::vector<WalkEntry> listed;
-        if (!listWalkEntries(dirPath, listed)) {
-            if (folderID == 0)
-                throw std::runtime_error(
-                    QStringLiteral("%1 cannot be read.").arg(fileNameText(dirPath)).toStdString());
-            // Nothing can be learned about what lies inside: what is stored stays.
-            ++progress.errors;
-            return;
-        }
+    // What the walk knows of a folder it is in: its key (0: the volume's root), its stored
+    // files and subfolders, and whether every entry of it could be read.
+    struct Level {
+        qint64 folderID = 0;
+        QByteArray path;
         StoredRows files, folders;
+        bool complete = true;
+    };
+
+    void enterLevel(const QByteArray& path, qint64 folderID, bool isNew)
+    {
+        levels.emplace_back();
+        Level& level = levels.back();
+        level.folderID = folderID;
+        level.path = path;
         if (!isNew)
-            loadStored(folderID, files, folders);
-
-        for (const WalkEntry& entry : listed) {
-            checkCancel();
-            report(dirPath, entry.name, false);
-            switch (entry.kind) {
-            case WalkEntry::Kind::Gone:
-                ++progress.errors;
-                break;
-            case WalkEntry::Kind::Folder:
-                ++progress.folders;
-                updateSubFolder(dirPath, entry, folderID, folders);
-                break;
-            case WalkEntry::Kind::File:
-                ++progress.files;
-                updateFile(dirPath, entry, folderID, files);
-                break;
-            }
-        }
-
-        for (const StoredRow& row : files.rows) {
-            if (row.taken)
-                continue;
-            db.exec(QLatin1String(kDropThumbnail), {row.id});
-            db.exec(QLatin1String(kDropFile), {row.id});
-            ++counts.removed;
-        }
-        for (const StoredRow& row : folders.rows) {
-            if (!row.taken)
-                dropFolder(row.id);
-        }
+            loadStored(folderID, level.files, level.folders);
     }
 
-    void updateSubFolder(const QByteArray& dirPath, const WalkEntry& entry, qint64 parentID,
-                         StoredRows& folders)
+    // Removes the rows of what the folder no longer holds; when not every entry of it could
+    // be read nothing is known of what is missing, and what is stored stays.
+    void leaveLevel()
     {
+        const Level& level = levels.back();
+        if (level.complete) {
+            for (const StoredRow& row : level.files.rows) {
+                if (row.taken)
+                    continue;
+                db.exec(QLatin1String(kDropThumbnail), {row.id});
+                db.exec(QLatin1String(kDropFile), {row.id});
+                ++counts.removed;
+            }
+            for (const StoredRow& row : level.folders.rows) {
+                if (!row.taken)
+                    dropFolder(row.id);
+            }
+        }
+        levels.pop_back();
+    }
+
+    // What the walk meets.
+    bool stopRequested() override
+    {
+        checkCancel();
+        return false;
+    }
+    void examining(const QByteArray& dirPath, const QByteArray& name) override
+    {
+        report(dirPath, name, false);
+    }
+    bool enterFolder(const QByteArray& dirPath, const WalkEntry& entry) override
+    {
+        ++progress.folders;
         const QString name = fileNameText(entry.name);
         const QByteArray path = dirPath + entry.name + '/';
         char buffer[32];
         const QLatin1String date = storedTimeText(entry.st.st_mtime, buffer);
-        if (StoredRow* row = folders.take(name)) {
+        if (StoredRow* row = levels.back().folders.take(name)) {
             ++counts.unchanged;
             if (row->date != date)
                 db.exec(QLatin1String(kFolderDate), {QString(date), row->id});
-            updateFolder(path, row->id, false);
-            return;
+            enterLevel(path, row->id, false);
+            return true;
         }
         TFolder folder(db);
         folder.VolumnID = volumnID;
@@ -234,10 +237,26 @@ struct TVolumeUpdater::Walk {
         // As when the volume was added: every folder records the volume's path.
         folder.Path = folderPath;
         folder.DateModified = storedFileTime(qint64(entry.st.st_mtime));
-        folder.ParentFolderID = int(parentID);
+        folder.ParentFolderID = int(levels.back().folderID);
         folder.Store(WriteErrors::Throw);
         ++counts.added;
-        updateFolder(path, folder.ID, true);
+        enterLevel(path, folder.ID, true);
+        return true;
+    }
+    void leaveFolder() override { leaveLevel(); }
+    void file(const QByteArray& dirPath, const WalkEntry& entry) override
+    {
+        ++progress.files;
+        updateFile(dirPath, entry, levels.back().folderID, levels.back().files);
+    }
+    void entryGone(const QByteArray&, const WalkEntry&) override { ++progress.errors; }
+    void folderError(const QByteArray& path, int) override
+    {
+        ++progress.errors;
+        for (Level& level : levels) {
+            if (level.path == path)
+                level.complete = false;
+        }
     }
 
     void updateFile(const QByteArray& dirPath, const WalkEntry& entry, qint64 folderID,
@@ -343,6 +362,7 @@ struct TVolumeUpdater::Walk {
     const QString folderPath;
     std::unique_ptr<QThreadPool> readers;
     std::deque<Pending> pending;
+    std::vector<Level> levels; // the folders the walk is in, the volume's root first
     std::chrono::steady_clock::time_point lastProgress;
     ScanProgress progress;
     UpdateCounts counts;
@@ -390,7 +410,10 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     Outcome outcome = Outcome::Done;
     try {
         Transaction transaction(m_connection);
-        m_walk->updateFolder(rootBytes, 0, false);
+        m_walk->enterLevel(rootBytes, 0, false);
+        if (!walkDirectoryTree(rootBytes, *m_walk))
+            throw std::runtime_error(QStringLiteral("%1 cannot be read.").arg(root).toStdString());
+        m_walk->leaveLevel();
         m_walk->writePending();
         m_walk->checkCancel(); // a cancel that came after the last entry still counts
         RecordVolumeMedium(m_connection, m_volumnID, here);
