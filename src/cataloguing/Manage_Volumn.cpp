@@ -16,8 +16,6 @@
 #include <optional>
 #include <vector>
 
-#include <cstring>
-
 namespace
 {
 
@@ -121,8 +119,7 @@ void TVolumnPopulator::entryGone(const QByteArray&, const WalkEntry&)
 void TVolumnPopulator::folderError(const QByteArray& path, int error)
 {
     ++ErrorCount;
-    WriteLog(QStringLiteral("Cannot read the folder %1: %2")
-                 .arg(fileNameText(path), QString::fromLocal8Bit(strerror(error))));
+    LogFolderError(path, error);
 }
 
 bool TVolumnPopulator::enterFolder(const QByteArray&, const WalkEntry& entry)

@@ -250,9 +250,10 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         updateFile(dirPath, entry, levels.back().folderID, levels.back().files);
     }
     void entryGone(const QByteArray&, const WalkEntry&) override { ++progress.errors; }
-    void folderError(const QByteArray& path, int) override
+    void folderError(const QByteArray& path, int error) override
     {
         ++progress.errors;
+        LogFolderError(path, error);
         for (Level& level : levels) {
             if (level.path == path)
                 level.complete = false;

@@ -1,5 +1,6 @@
 #include "cataloguing/VolumeWalk.h"
 
+#include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
 #include "metadata/SourceFile.h"
 
@@ -7,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -201,20 +203,15 @@ private:
 
 } // namespace
 
-bool listWalkEntries(const QByteArray& dirPath, std::vector<WalkEntry>& entries)
-{
-    const int fd = open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int error = 0;
-    listEntriesAt(fd, entries, error);
-    close(fd);
-    return true;
-}
-
 bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor)
 {
     return TreeWalk(root, visitor).run();
+}
+
+void LogFolderError(const QByteArray& path, int error)
+{
+    WriteLog(QStringLiteral("Cannot read the folder %1: %2")
+                 .arg(fileNameText(path), QString::fromLocal8Bit(strerror(error))));
 }
 
 std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,

@@ -26,12 +26,6 @@ struct WalkEntry {
     Kind kind = Kind::Gone;
 };
 
-// The entries of `dirPath` (ending in '/') that a walk visits, in the file system's order:
-// names beginning with "." are left out, and so are links to directories (never followed);
-// a link to a file stands for that file; an entry that vanished since the listing, or a
-// link that leads nowhere, is Gone. False when the directory cannot be opened.
-bool listWalkEntries(const QByteArray& dirPath, std::vector<WalkEntry>& entries);
-
 // What a walk meets, told to whoever walks. Paths are the file system's bytes; `dirPath` is
 // the path of the directory holding the entry, ending in "/", valid only during the call.
 class WalkVisitor
@@ -53,13 +47,19 @@ public:
     virtual void folderError(const QByteArray& path, int error) = 0;
 };
 
-// Walks the tree below `root` depth first, entries as listWalkEntries gives them. Every
+// Walks the tree below `root` depth first, each directory's entries in the file system's
+// order: names beginning with "." are left out, and so are links to directories (never
+// followed); a link to a file stands for that file; an entry that vanished since the
+// listing, or a link that leads nowhere, is Gone. Every
 // directory is opened relative to its parent's open descriptor, so neither the depth of the
 // tree nor the length of its paths is bound by the system's path limit. At most a fixed
 // number of directories stay open at a time: deeper ones are reopened through ".." on the
 // way back up, and checked to be the same directory. False when `root` itself could not be
 // read (folderError() has been told).
 bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor);
+
+// Writes to the log that the folder `path` could not be read, and why.
+void LogFolderError(const QByteArray& path, int error);
 
 // The file record of a File entry found in `dirPath`, filled as a walk fills one before
 // reading it: its class by extension (FIFOs, sockets and devices get a plain record and are

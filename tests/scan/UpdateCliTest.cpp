@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -17,6 +21,27 @@ QVariant queryValue(const QString& catalogue, const QString& sql)
     DBConnection db;
     db.open(catalogue);
     return QueryValue(db, sql);
+}
+
+// Runs the command line as an unprivileged user when the test runs as root, who reads every
+// folder whatever its mode; false in `ran` when that cannot be done.
+CliRun runCliUnprivileged(const QStringList& args, bool& ran)
+{
+    ran = true;
+    if (geteuid() != 0)
+        return runCli(args);
+    if (QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        ran = false;
+        return {};
+    }
+    QProcess cli;
+    cli.start("setpriv",
+              QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", PIXLORE_CLI_PATH} +
+                  args);
+    cli.waitForFinished(120000);
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
 }
 
 } // namespace
@@ -114,4 +139,37 @@ TEST(CliUpdate, AddingACataloguedPlaceAgainOffersAnUpdate)
     ASSERT_EQ(fresh.status, 0) << fresh.err.toStdString();
     EXPECT_FALSE(fresh.err.contains(question));
     EXPECT_TRUE(fresh.out.startsWith("Volume 3: 0 folders, 3 files")) << fresh.out.toStdString();
+}
+
+TEST(CliUpdate, AFolderThatCannotBeReadKeepsWhatIsStoredBelowIt)
+{
+    QTemporaryDir home, tree;
+    writeFile(tree.filePath("open/gone.txt"), "x");
+    writeFile(tree.filePath("open/kept.txt"), "x");
+    writeFile(tree.filePath("locked/inside.txt"), "x");
+    writeFile(tree.filePath("locked/deeper/below.txt"), "x");
+    for (const QString& dir : {home.path(), tree.path(), tree.filePath("open"),
+                               tree.filePath("locked"), tree.filePath("locked/deeper")})
+        chmod(dir.toUtf8().constData(), 0777);
+    bool ran = false;
+    const CliRun add =
+        runCliUnprivileged({"--home", home.path(), "add", tree.path(), "--category", "C"}, ran);
+    if (!ran)
+        GTEST_SKIP() << "needs setpriv to drop root";
+    ASSERT_EQ(add.status, 0) << add.err.toStdString();
+
+    QFile::remove(tree.filePath("open/gone.txt"));
+    chmod(tree.filePath("locked").toUtf8().constData(), 0);
+    const CliRun update = runCliUnprivileged({"--home", home.path(), "update", "1"}, ran);
+    chmod(tree.filePath("locked").toUtf8().constData(), 0777);
+    ASSERT_EQ(update.status, 0) << update.err.toStdString();
+    // Nothing is known of what the locked folder holds now: its rows stay as they were.
+    EXPECT_EQ(update.out, "0 added, 0 changed, 1 removed, 3 unchanged\n");
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    EXPECT_EQ(queryValue(catalogue, "SELECT group_concat(FileName, ' ') FROM (SELECT FileName "
+                                    "FROM Files ORDER BY FileName)")
+                  .toString(),
+              "below.txt inside.txt kept.txt");
+    EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Folders").toInt(), 3);
+    EXPECT_TRUE(readFile(home.filePath("Log.txt")).contains(tree.filePath("locked/").toUtf8()));
 }
