@@ -64,6 +64,11 @@ void ScanWriter::finish(bool abandon)
 
 void ScanWriter::run()
 {
+    // A statement inserting several rows keeps, until it ends, the pages it changes in a
+    // statement journal so that it can be undone alone. Left to the default that journal
+    // spills into a temporary file, written page by page for every statement; held in memory
+    // (a few dozen pages per statement) it costs no system calls at all.
+    setTemporaryStoreInMemory(true);
     std::deque<ScanItem> taken;
     for (;;) {
         bool writeThem = false;
@@ -102,6 +107,19 @@ void ScanWriter::run()
     }
     m_rows.clear();
     m_transaction.reset(); // rolls back whatever was not committed
+    setTemporaryStoreInMemory(false);
+}
+
+void ScanWriter::setTemporaryStoreInMemory(bool inMemory)
+{
+    // Outside a transaction only. Other statements of the connection (a large delete's own
+    // journal, a sort that does not fit the cache) keep their temporary files.
+    try {
+        m_connection.exec(inMemory ? QStringLiteral("PRAGMA temp_store=MEMORY")
+                                   : QStringLiteral("PRAGMA temp_store=DEFAULT"));
+    } catch (const SqlError& e) {
+        WriteLog(e.message()); // slower, but the rows are written all the same
+    }
 }
 
 void ScanWriter::write(ScanItem& item)

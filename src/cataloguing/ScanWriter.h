@@ -74,6 +74,7 @@ private:
     void begin();
     void commit();
     void fail(const QString& message);
+    void setTemporaryStoreInMemory(bool inMemory);
 
     DBConnection& m_connection;
     const qint64 m_volumnID;
