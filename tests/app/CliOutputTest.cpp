@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace testing_support;
@@ -11,19 +10,9 @@ namespace
 // pixlore-cli with its standard output sent to `path`.
 CliRun runCliInto(const QStringList& args, const QString& path)
 {
-    QProcess process;
-    process.setStandardOutputFile(path);
-    process.start(QStringLiteral(PIXLORE_CLI_PATH), args);
-    process.closeWriteChannel();
-    CliRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    RunOptions options;
+    options.stdoutFile = path;
+    return runCli(args, options);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -10,23 +10,7 @@ using namespace testing_support;
 namespace
 {
 
-class DatabaseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
-    }
-
-    TempHome home;
-    DBConnection db;
-};
-
-QString logText(const TempHome& home)
-{
-    return QString::fromUtf8(readFile(home.file("Log.txt")));
-}
+using DatabaseTest = CatalogueFixture;
 
 } // namespace
 
@@ -72,7 +56,7 @@ TEST_F(DatabaseTest, QueryErrorsReachTheCallerUnloggedAndUnshown)
 {
     EXPECT_THROW(QueryValue(db, "SELECT * FROM NoSuchTable"), SqlError);
     EXPECT_TRUE(home.sink.messages.empty());
-    EXPECT_TRUE(logText(home).isEmpty());
+    EXPECT_TRUE(logText().isEmpty());
 }
 
 TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCallerGoesOn)
@@ -83,7 +67,7 @@ TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCaller
     EXPECT_EQ(home.sink.messages[0].kind, "command");
     EXPECT_EQ(home.sink.messages[0].sql, sql);
     EXPECT_TRUE(home.sink.messages[0].text.contains("FOREIGN KEY"));
-    const QStringList lines = logText(home).split('\n');
+    const QStringList lines = logText().split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("---------------------- "));
     EXPECT_EQ(lines[1], home.sink.messages[0].text);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -168,41 +167,26 @@ QString fileIdentity(const QString& path)
         .arg(qint64(st.st_mtim.tv_nsec));
 }
 
-testing_support::CliRun runCliPrepared(const QStringList& args,
-                                       const std::function<void()>& prepareChild)
-{
-    QProcess process;
-    process.setChildProcessModifier(prepareChild);
-    process.start(QStringLiteral(PIXLORE_CLI_PATH), args);
-    testing_support::CliRun result;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
 testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 limitBytes)
 {
-    return runCliPrepared(args, [limitBytes] {
+    testing_support::RunOptions options;
+    options.prepareChild = [limitBytes] {
         // Writes past the limit then fail with EFBIG instead of killing the process.
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    };
+    return testing_support::runCli(args, options);
 }
 
 testing_support::CliRun runCliAsNobody(const QStringList& args)
 {
-    return runCliPrepared(args, [] {
+    testing_support::RunOptions options;
+    options.prepareChild = [] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(126);
-    });
+    };
+    return testing_support::runCli(args, options);
 }
 
 bool cliHasCommand(const QString& name)

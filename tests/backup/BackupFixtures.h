@@ -6,16 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <ostream>
-
 class DBConnection;
-
-// Failure messages show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace backup_testing
 {
@@ -48,9 +39,6 @@ using testing_support::ReadOnlyFolder;
 using testing_support::runningAsRoot;
 using testing_support::SmallTmpfs;
 
-// pixlore-cli run with `prepareChild` called in the child process before it starts.
-testing_support::CliRun runCliPrepared(const QStringList& args,
-                                       const std::function<void()>& prepareChild);
 // pixlore-cli run with a largest file size (RLIMIT_FSIZE) it may write: writes beyond it
 // fail as they would on a full disk.
 testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 limitBytes);

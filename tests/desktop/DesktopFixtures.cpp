@@ -1,7 +1,6 @@
 #include "DesktopFixtures.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace desktop_test
@@ -30,24 +29,9 @@ QString guiProgram()
 
 ToolRun runTool(const QString& program, const QStringList& args)
 {
-    QProcess process;
-    process.start(program, args);
-    ToolRun run;
-    if (!process.waitForStarted(30000)) {
-        run.err = program + QStringLiteral(" could not be started");
-        return run;
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = program + QStringLiteral(" did not finish");
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    testing_support::RunOptions options;
+    options.timeoutMs = 60000;
+    return testing_support::runProgram(program, args, options);
 }
 
 namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,11 +16,7 @@ QString appId();       // the launcher's, icon's and metainfo's name
 QString sourceDir();   // the project's source folder
 QString guiProgram();  // the built pixlore
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = testing_support::CliRun;
 // Runs a program with a time limit; status -1 when it could not be run.
 ToolRun runTool(const QString& program, const QStringList& args);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -12,23 +12,16 @@
 #include <QImage>
 #include <QStringList>
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // A catalogue in a temporary home, volumes, folders and files added with SQL, and an
 // export into <home>/out whose opener only records what it was given.
-class ExportFixture : public ::testing::Test
+class ExportFixture : public testing_support::CatalogueFixture
 {
 protected:
+    ExportFixture() : CatalogueFixture(QStringLiteral("Data/Data.mdb")) {}
+
     void SetUp() override
     {
-        QDir().mkpath(home.file("Data"));
-        db.open(home.file("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         outDir = home.file("out");
     }
 
@@ -97,8 +90,6 @@ protected:
         return files;
     }
 
-    testing_support::TempHome home;
-    DBConnection db;
     QString outDir;
     QStringList opened;
     int pages = 0;

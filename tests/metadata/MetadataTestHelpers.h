@@ -1,17 +1,12 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include "metadata/ImgData.h"
 
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A reader with fixed number and date formats, so texts do not depend on the machine.
 inline std::unique_ptr<TimgData> newReader()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -10,15 +10,9 @@
 
 // A fresh catalogue in a temporary home, with helpers that write rows straight with SQL, so
 // that what the model loads is checked against rows it did not write itself.
-class CatalogueTest : public ::testing::Test
+class CatalogueTest : public testing_support::CatalogueFixture
 {
 protected:
-    void SetUp() override
-    {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
-    }
-
     int insertCategory(int parent, const QString& name, int imageIndex = TCategory::Other)
     {
         db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (?, ?, ?)",
@@ -53,23 +47,11 @@ protected:
         return int(db.lastInsertId());
     }
 
-    qint64 rowCount(const QString& table)
-    {
-        return QueryValue(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
-    }
-
-    QString logText() const
-    {
-        return QString::fromUtf8(testing_support::readFile(home.file("Log.txt")));
-    }
     // Each entry opens with its header line.
     int logEntries() const
     {
         return int(logText().count(QStringLiteral("---------------------- ")));
     }
-
-    testing_support::TempHome home;
-    DBConnection db;
 };
 
 // The names of a list's objects, in list order.

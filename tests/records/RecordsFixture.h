@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../media/MediaFixtures.h"
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
+#include "MediaFixtures.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -27,13 +27,12 @@ struct StoredFile {
 
 // A catalogue with one category, a folder to fill with files, and a scan of that folder
 // as pixlore-cli add runs it.
-class RecordsTest : public ::testing::Test
+class RecordsTest : public testing_support::CatalogueFixture
 {
 protected:
     void SetUp() override
     {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (0, 'C', 0)");
         root = tree.path() + "/vol";
         QDir().mkpath(root);
@@ -91,10 +90,6 @@ protected:
         return file;
     }
 
-    QString logText() { return QString::fromUtf8(testing_support::readFile(home.file("Log.txt"))); }
-
-    testing_support::TempHome home;
-    DBConnection db;
     QTemporaryDir tree;
     QString root;
     std::unique_ptr<TVolumn> volumn;

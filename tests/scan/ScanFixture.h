@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -60,13 +60,12 @@ inline QStringList findPaths(const QString& root)
 }
 
 // A catalogue with one category, and a folder to build trees in.
-class ScanTest : public ::testing::Test
+class ScanTest : public testing_support::CatalogueFixture
 {
 protected:
     void SetUp() override
     {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         db.exec("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (0, 'C', 3)");
         root = tree.path() + "/vol";
         QDir().mkpath(root);
@@ -101,8 +100,6 @@ protected:
         return QueryValue(db, sql, params).toInt();
     }
 
-    testing_support::TempHome home;
-    DBConnection db;
     QTemporaryDir tree;
     QString root;
 };

@@ -9,12 +9,6 @@
 #include <QFile>
 #include <QImage>
 
-// Failure messages show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // The scan's catalogue and tree, to catalogue, change and update. Every file written here
 // gets the same old modification time, so that only what a test changes on purpose looks
 // changed.

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -119,17 +119,14 @@ TEST(NamePatternTest, OnlyTheListedAsciiCharactersAreReachedByFoldingFromBeyondA
             << "missing: " << c.toLatin1();
 }
 
-class LikeFunctionTest : public ::testing::Test
+class LikeFunctionTest : public CatalogueFixture
 {
 protected:
     void SetUp() override
     {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         registerSearchFunctions(db);
     }
-    TempHome home;
-    DBConnection db;
 };
 
 TEST_F(LikeFunctionTest, TheEngineFunctionMatchesAsThePatternDoes)

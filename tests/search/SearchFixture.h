@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -9,23 +9,15 @@
 #include <QDir>
 #include <QStringList>
 
-#include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // A fresh catalogue with one volume, and rows added straight into Files.
-class SearchFixture : public ::testing::Test
+class SearchFixture : public testing_support::CatalogueFixture
 {
 protected:
+    SearchFixture() : CatalogueFixture(QStringLiteral("Data/Data.mdb")) {}
+
     void SetUp() override
     {
-        QDir().mkpath(home.file("Data"));
-        db.open(home.file("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         db.exec("INSERT INTO Volumns (VolumnID, CategoryID, VolumnName) VALUES (1, 0, 'Photos')");
     }
 
@@ -55,7 +47,4 @@ protected:
         found.sort();
         return found;
     }
-
-    testing_support::TempHome home;
-    DBConnection db;
 };

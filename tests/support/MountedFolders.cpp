@@ -1,8 +1,8 @@
 #include "MountedFolders.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <unistd.h>
@@ -15,11 +15,9 @@ namespace
 
 int run(const QString& program, const QStringList& args)
 {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    RunOptions options;
+    options.timeoutMs = 30000;
+    return runProgram(program, args, options).status;
 }
 
 bool canCreateFileIn(const QString& folder)

@@ -20,6 +20,17 @@ bool haveTestdata()
     return QDir(testdataDir() + QStringLiteral("/camera")).exists();
 }
 
+bool testdataRequired()
+{
+    return PIXLORE_REQUIRE_TESTDATA != 0;
+}
+
+std::string missingTestdataText()
+{
+    return "the camera samples are missing: no folder " + testdataDir().toStdString() +
+           "/camera (PIXLORE_TESTDATA_DIR names the folder that holds camera/)";
+}
+
 QString testFile(const QString& relativePath)
 {
     return QStringLiteral(PIXLORE_TEST_FILES_DIR) + QLatin1Char('/') + relativePath;
@@ -60,25 +71,47 @@ TempHome::~TempHome()
     setMessageSink(nullptr);
 }
 
-CliRun runCli(const QStringList& args, const QByteArray& input, int timeoutMs)
+CliRun runProgram(const QString& program, const QStringList& args, const RunOptions& options)
 {
     QProcess process;
-    process.start(QStringLiteral(PIXLORE_CLI_PATH), args);
+    if (options.prepareChild)
+        process.setChildProcessModifier(options.prepareChild);
+    if (!options.stdoutFile.isEmpty())
+        process.setStandardOutputFile(options.stdoutFile);
+    if (!options.environment.isEmpty())
+        process.setEnvironment(QProcess::systemEnvironment() + options.environment);
+    process.start(program, args);
     CliRun run;
-    if (!process.waitForStarted(timeoutMs))
+    if (!process.waitForStarted(options.timeoutMs)) {
+        run.err = program + QStringLiteral(" could not be started");
         return run;
-    if (!input.isEmpty())
-        process.write(input);
+    }
+    if (!options.input.isEmpty())
+        process.write(options.input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(options.timeoutMs)) {
         process.kill();
         process.waitForFinished();
+        run.err = program + QStringLiteral(" did not finish");
         return run;
     }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+CliRun runCli(const QStringList& args, const RunOptions& options)
+{
+    return runProgram(QStringLiteral(PIXLORE_CLI_PATH), args, options);
+}
+
+CliRun runCli(const QStringList& args, const QByteArray& input, int timeoutMs)
+{
+    RunOptions options;
+    options.input = input;
+    options.timeoutMs = timeoutMs;
+    return runCli(args, options);
 }
 
 } // namespace testing_support

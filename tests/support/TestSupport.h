@@ -8,20 +8,35 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace testing_support
 {
 
-// The shared camera images; tests call SKIP_WITHOUT_TESTDATA() first.
+// The shared camera images (the build's PIXLORE_TESTDATA_DIR); tests that read them call
+// SKIP_WITHOUT_TESTDATA() first. Where the build requires them (CI), a missing folder fails
+// the test instead of skipping it.
 QString testdataDir();
 bool haveTestdata();
+bool testdataRequired();
+std::string missingTestdataText();
 #define SKIP_WITHOUT_TESTDATA()                                                                    \
     do {                                                                                           \
-        if (!::testing_support::haveTestdata())                                                    \
-            GTEST_SKIP() << "shared testdata folder not found at "                                 \
-                         << ::testing_support::testdataDir().toStdString();                        \
+        if (!::testing_support::haveTestdata()) {                                                  \
+            if (::testing_support::testdataRequired())                                             \
+                FAIL() << ::testing_support::missingTestdataText();                                \
+            GTEST_SKIP() << ::testing_support::missingTestdataText();                              \
+        }                                                                                          \
     } while (0)
 
 // Small files shipped with the tests (tests/data).
@@ -75,12 +90,26 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Runs the built pixlore-cli; returns its exit status and fills stdout/stderr.
+// A program's run: its exit status (-1 when it could not be started, did not finish in time
+// or crashed) and its standard output and error.
 struct CliRun {
     int status = -1;
     QString out;
     QString err;
 };
+
+struct RunOptions {
+    QByteArray input;                   // written to its standard input, which is then closed
+    QString stdoutFile;                 // standard output goes to this file instead
+    QStringList environment;            // NAME=value entries added to the inherited ones
+    std::function<void()> prepareChild; // called in the child process before the program starts
+    int timeoutMs = 120000;
+};
+// Runs a program; when it cannot be started or does not finish in time, `err` says so.
+CliRun runProgram(const QString& program, const QStringList& args, const RunOptions& options = {});
+
+// Runs the built pixlore-cli.
 CliRun runCli(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 120000);
+CliRun runCli(const QStringList& args, const RunOptions& options);
 
 } // namespace testing_support

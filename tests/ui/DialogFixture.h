@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "CatalogueFixture.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
@@ -34,13 +34,12 @@ inline void dropPendingModalSteps()
 
 // A fresh catalogue in a temporary home for driving one dialog, with rows written straight
 // with SQL and the catalogue root loaded from them on demand.
-class DialogTest : public ::testing::Test
+class DialogTest : public testing_support::CatalogueFixture
 {
 protected:
     void SetUp() override
     {
-        db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        CatalogueFixture::SetUp();
         preferences.ThumbnailSize = PrefKeys::kDefaultThumbnailSize;
         preferences.CompressionQuality = PrefKeys::kDefaultCompressionQuality;
         preferences.DefaultFileName = QLatin1String(PrefKeys::kDefaultHtmlFileName);
@@ -83,10 +82,6 @@ protected:
     {
         return QueryValue(db, sql, params);
     }
-    qint64 rowCount(const QString& table)
-    {
-        return value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
-    }
     TCatalog& catalog()
     {
         if (!m_catalog) {
@@ -98,8 +93,6 @@ protected:
     const testing_support::RecordingSink& sink() const { return home.sink; }
     testing_support::RecordingSink& sink() { return home.sink; }
 
-    testing_support::TempHome home;
-    DBConnection db;
     TPixlorePreferences preferences;
 
 private:
