@@ -265,9 +265,27 @@ TEST(CameraFiles, TiffPhotosGiveThumbnails)
 {
     SKIP_WITHOUT_TESTDATA();
     const QDir dir(testing_support::testdataDir() + QStringLiteral("/camera/tiff"));
-    for (const QString& name : dir.entryList({"*.tiff"})) {
-        const MadeThumbnail t = MakeThumbnail(dir.filePath(name), 160, 70);
-        EXPECT_EQ(t.size, thumbnailSizeFor(t.imageSize, 160)) << name.toStdString();
+    // Each file's size as its header gives it, and the thumbnail that fits it into 160.
+    struct Case {
+        const char* name;
+        QSize image;
+        QSize thumbnail;
+    };
+    const Case cases[] = {
+        {"Arbitro.tiff", {174, 38}, {160, 35}},
+        {"BSG1.tiff", {635, 348}, {160, 88}},
+        {"DudleyLeavittUtah.tiff", {196, 257}, {122, 160}},
+        {"Jobagent.tiff", {264, 84}, {160, 51}},
+        {"Picoawards.tiff", {436, 547}, {128, 160}},
+        {"Rudless.tiff", {734, 328}, {160, 71}},
+        {"Tless0.tiff", {643, 448}, {160, 111}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MadeThumbnail t = MakeThumbnail(dir.filePath(c.name), 160, 70);
+        EXPECT_EQ(t.imageSize, c.image);
+        EXPECT_EQ(t.size, c.thumbnail);
+        EXPECT_EQ(ReadThumbnailBlob(t.jpeg).size(), c.thumbnail);
     }
 }
 

@@ -29,22 +29,24 @@ protected:
         db.close();
     }
 
-    CliRun search(const QStringList& options)
+    CliRun search(const QStringList& options, const QStringList& environment = {})
     {
-        return runCli(QStringList{"--home", home.path(), "search"} + options);
+        RunOptions run;
+        run.environment = environment;
+        return runCli(QStringList{"--home", home.path(), "search"} + options, run);
     }
 };
 
 TEST_F(SearchCliTest, PrintsOneTabSeparatedRowPerFileWithTheListTexts)
 {
-    const CliRun run = search({"--name", "ärger*"});
+    // The size and the date are written as the user's locale writes them.
+    const CliRun run = search({"--name", "ärger*"}, {"LC_ALL=de_DE.UTF-8"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList fields = run.out.trimmed().split('\t');
     ASSERT_EQ(fields.size(), 6) << run.out.toStdString();
     EXPECT_EQ(fields[0], "Ärger.jpg");
-    // The command runs in the same locale as the test.
-    EXPECT_EQ(fields[1], fileSizeText(1048576));
-    EXPECT_EQ(fields[2], fileDateText(QDateTime(QDate(2005, 7, 1), QTime(10, 11, 12))));
+    EXPECT_EQ(fields[1], "1.025 KB  ");
+    EXPECT_EQ(fields[2], "01.07.05 10:11:12");
     EXPECT_EQ(fields[3], "type");
     EXPECT_EQ(fields[4], "Photos");
     EXPECT_EQ(fields[5], "2005/Sommer & Meer");

@@ -297,7 +297,16 @@ TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolum
         auto* progress = qobject_cast<TfrmAddingVolumn*>(modal);
         ASSERT_NE(progress, nullptr);
         EXPECT_EQ(progress->windowTitle(), "Adding Volumn");
-        EXPECT_EQ(progress->ui().lblVolumn->fullText(), shortVolumePathText(root + "/"));
+        // The volume's path, cut in the middle to 52 characters when it is longer.
+        const QString path = root + "/";
+        const QString shown = progress->ui().lblVolumn->fullText();
+        if (path.size() <= 52) {
+            EXPECT_EQ(shown, path);
+        } else {
+            EXPECT_EQ(shown.size(), 52);
+            EXPECT_TRUE(path.startsWith(shown.left(17))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith("..." + path.right(32))) << shown.toStdString();
+        }
         // Cancel once the counters show that the walk is under way.
         auto* poll = new QTimer(progress);
         QObject::connect(poll, &QTimer::timeout, progress, [&, progress, poll] {
@@ -408,10 +417,12 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
 
     const UpdateVolumeResult done = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
     EXPECT_FALSE(done.cancelled);
-    EXPECT_EQ(UpdateSummaryText(done.counts).toStdString(),
-              "3 added, 0 changed, 101 removed, 5965 unchanged");
+    EXPECT_EQ(done.counts.added, 3);
+    EXPECT_EQ(done.counts.changed, 0);
+    EXPECT_EQ(done.counts.removed, 101);
+    EXPECT_EQ(done.counts.unchanged, 5965);
     ASSERT_EQ(sink().messages.size(), 1u);
-    EXPECT_EQ(sink().messages[0].text, UpdateSummaryText(done.counts));
+    EXPECT_EQ(sink().messages[0].text, "3 added, 0 changed, 101 removed, 5965 unchanged");
     // The volume object was read again: its counts are the catalogue's.
     EXPECT_EQ(volumn->FileCount(), int(rowCount("Files")));
 }
