@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <charconv>
 #include <optional>
 
 namespace
@@ -168,6 +169,14 @@ enum Column {
     VolumnID
 };
 
+// Appends the decimal digits of `value`, without the temporary array QByteArray::number makes.
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
 // Makes the output rows into a buffer that goes to the standard output in large writes.
 class RowPrinter
 {
@@ -206,15 +215,15 @@ public:
             m_texts.appendDateText(m_buffer, row.utf8(DateModified));
             m_buffer.append("\",\"description\":");
             appendJsonString(m_buffer, row.utf8(Description));
-            m_buffer.append(",\"fileId\":").append(QByteArray::number(row.int64(FileID)));
+            appendNumber(m_buffer.append(",\"fileId\":"), row.int64(FileID));
             m_buffer.append(",\"folder\":");
             appendJsonString(m_buffer, folder);
-            m_buffer.append(",\"folderId\":").append(QByteArray::number(row.int64(FolderID)));
+            appendNumber(m_buffer.append(",\"folderId\":"), row.int64(FolderID));
             m_buffer.append(",\"info\":");
             appendJsonString(m_buffer, row.utf8(FileInfo));
             m_buffer.append(",\"name\":");
             appendJsonString(m_buffer, row.utf8(FileName));
-            m_buffer.append(",\"size\":").append(QByteArray::number(size));
+            appendNumber(m_buffer.append(",\"size\":"), size);
             m_buffer.append(",\"sizeText\":\"");
             m_texts.appendSizeText(m_buffer, size);
             m_buffer.append("\",\"type\":");
@@ -252,7 +261,11 @@ public:
             } else
                 m_ctx.out << QString::fromUtf8(m_buffer);
         }
-        m_buffer.clear();
+        // Emptied, not released: a buffer made anew would grow again from nothing, copying
+        // itself at every step, for every 64 KiB written.
+        m_buffer.resize(0);
+        if (m_buffer.capacity() < kFlushAt + 4096)
+            m_buffer.reserve(kFlushAt + 4096); // the device kept the old one
         return m_ok;
     }
 
