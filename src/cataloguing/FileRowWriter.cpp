@@ -20,11 +20,11 @@ void bindText(sqlite3_stmt* stmt, int pos, const QByteArray& utf8)
                         sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-void bindRow(sqlite3_stmt* stmt, int base, const TBaseFile& file, const PreparedFileRow& row)
+void bindRow(sqlite3_stmt* stmt, int base, const PreparedFileRow& row)
 {
-    sqlite3_bind_int64(stmt, base + 1, file.VolumnID);
-    sqlite3_bind_int64(stmt, base + 2, file.FolderID);
-    sqlite3_bind_int64(stmt, base + 3, file.Size);
+    sqlite3_bind_int64(stmt, base + 1, row.volumnID);
+    sqlite3_bind_int64(stmt, base + 2, row.folderID);
+    sqlite3_bind_int64(stmt, base + 3, row.size);
     bindText(stmt, base + 4, row.name);
     if (row.hasDate)
         bindText(stmt, base + 5, row.date);
@@ -41,6 +41,9 @@ void bindRow(sqlite3_stmt* stmt, int base, const TBaseFile& file, const Prepared
 PreparedFileRow prepareFileRow(const TBaseFile& file)
 {
     PreparedFileRow row;
+    row.volumnID = file.VolumnID;
+    row.folderID = file.FolderID;
+    row.size = file.Size;
     row.name = file.Name.toUtf8();
     row.hasDate = file.DateModified.isValid();
     if (row.hasDate)
@@ -76,20 +79,27 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     if (rows.empty())
         return;
     for (Row& row : rows) {
+        if (!row.file)
+            continue;
         TBaseFile& file = *row.file;
         if (!file.infoRead())
             file.readInfoGuarded();
         // Logged in scan order, whichever thread did the reading, as a single save does.
         for (const QString& message : file.readLog())
             WriteLog(message);
-        if (!row.prepared)
+        if (!row.prepared) {
             row.prepared = prepareFileRow(file);
+        } else {
+            row.prepared->volumnID = file.VolumnID;
+            row.prepared->folderID = file.FolderID;
+            row.prepared->size = file.Size;
+        }
     }
     const QString sql = statementFor(int(rows.size()));
     bool owned = false;
     sqlite3_stmt* stmt = m_connection.prepare(sql, &owned);
     for (size_t i = 0; i < rows.size(); ++i)
-        bindRow(stmt, int(i) * kColumns, *rows[i].file, *rows[i].prepared);
+        bindRow(stmt, int(i) * kColumns, *rows[i].prepared);
     const int rc = sqlite3_step(stmt);
     const QString message =
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
@@ -102,6 +112,8 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     // being the connection's last insert.
     const qint64 last = m_connection.lastInsertId();
     const qint64 first = last - qint64(rows.size()) + 1;
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].file->ID = first + qint64(i);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].file)
+            rows[i].file->ID = first + qint64(i);
+    }
 }

@@ -11,8 +11,9 @@ class DBConnection;
 class TBaseFile;
 
 // A file record's row with its texts already encoded for the engine, so that the encoding
-// can be done on another thread than the one that writes.
+// can be done on another thread than the one that writes, and the record let go before.
 struct PreparedFileRow {
+    qint64 volumnID = 0, folderID = 0, size = 0;
     QByteArray name, date, description, fileType, fileInfo, extraInfo;
     bool hasDate = false;
 };
@@ -27,14 +28,15 @@ class FileRowWriter
 {
 public:
     struct Row {
-        TBaseFile* file = nullptr;
+        TBaseFile* file = nullptr;               // none for a row prepared without its record
         std::optional<PreparedFileRow> prepared; // made from the record when absent
     };
 
     explicit FileRowWriter(DBConnection& connection) : m_connection(connection) {}
 
-    // Reads records not read yet, logs what their reading reported, inserts their rows and
-    // sets their keys. Throws SqlError with no row inserted when the statement fails.
+    // Reads records not read yet, logs what their reading reported, inserts their rows (the
+    // keys, folder and size a record has now) and sets the records' keys. Throws SqlError
+    // with no row inserted when the statement fails.
     void insert(std::vector<Row>& rows);
 
     // Whether `file` can go through insert(): a new record with nothing stored after its row.

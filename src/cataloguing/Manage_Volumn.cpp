@@ -173,6 +173,12 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         } else if (stored.kind() == FileKind::Plain) {
             stored.readInfoGuarded();
             item.prepared = prepareFileRow(stored);
+            // The encoded row is all the writer needs, unless the reading has something to
+            // log: that is written with the row, in scan order.
+            if (stored.readLog().isEmpty() && FileRowWriter::canBatch(stored)) {
+                item.file = nullptr;
+                item.ownedFile.reset();
+            }
         }
         m_writer->push(std::move(item));
     } catch (const std::exception&) {

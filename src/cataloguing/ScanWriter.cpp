@@ -155,15 +155,20 @@ void ScanWriter::writeFolder(ScanItem& item)
 
 void ScanWriter::writeFile(ScanItem& item)
 {
-    TBaseFile& file = *item.file;
-    file.FolderID = item.parent ? item.parent->ID : 0;
-    if (FileRowWriter::canBatch(file)) {
-        m_rows.push_back({&file, std::move(item.prepared)});
+    const qint64 folderID = item.parent ? item.parent->ID : 0;
+    if (!item.file || FileRowWriter::canBatch(*item.file)) {
+        if (item.file)
+            item.file->FolderID = folderID;
+        else
+            item.prepared->folderID = folderID;
+        m_rows.push_back({item.file, std::move(item.prepared)});
         m_rowOwners.push_back({std::move(item.ownedFile), item.holder});
         if (m_rows.size() >= kRowsPerStatement)
             flushRows();
         return;
     }
+    TBaseFile& file = *item.file;
+    file.FolderID = folderID;
     flushRows();
     try {
         file.Save(WriteErrors::Throw);
@@ -192,8 +197,11 @@ void ScanWriter::flushRows()
     std::vector<RowOwner> owners;
     owners.swap(m_rowOwners);
     m_rowWriter.insert(rows);
-    for (RowOwner& owner : owners)
-        stored(std::move(owner.file), owner.holder);
+    // Every row went in: each counts in its folder, and its record (if it came with one) goes.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (owners[i].holder)
+            owners[i].holder->addStored(1, rows[i].prepared->size);
+    }
 }
 
 void ScanWriter::begin()

@@ -23,7 +23,9 @@ class Transaction;
 // One row the walk has found: a folder to store, or a file to save, with where it lies.
 // A file record is the item's own: once its row is stored only its count and size stay, in
 // the files of its folder (`holder`), which reads the records from the catalogue when they
-// are wanted, as a loaded volume does.
+// are wanted, as a loaded volume does. A plain file's row encoded by the walk may come
+// without its record (`file` null): rows queued behind pictures still being read then cost
+// only their encoded texts.
 struct ScanItem {
     TFolder* folder = nullptr;
     TBaseFile* file = nullptr;
