@@ -3,7 +3,6 @@
 #include "app/Manage_Utilities.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
-#include "model/DisplayText.h"
 
 using namespace testing_support;
 
@@ -159,7 +158,7 @@ TEST_F(FileRecordTest, ANewRecordIsReadAndInsertedWithEveryColumn)
                                 "",
                                 type,
                                 "Type: " + type + " Date Modified: 2005-03-01 10:20:30 Size: " +
-                                    NumberText(5000 / 1024.0 + 1, 2) + " KB",
+                                    localNumber("5.88") + " KB",
                                 ""};
     const QVariantList stored = row(file->ID);
     ASSERT_EQ(stored.size(), expected.size());

@@ -4,7 +4,6 @@
 
 #include "app/Manage_Utilities.h"
 #include "cataloguing/Thumbnail.h"
-#include "model/DisplayText.h"
 
 #include <QtEndian>
 
@@ -82,8 +81,13 @@ TEST_F(RecordsTest, DamagedAndMisnamedFilesAreStoredWithTheTextsTheyAllowAndTheS
         {"zero-count.wma", asfHeader({}, 0), DamagedCase::Basic, kZeroWmaText, false, nullptr},
         {"good.wma", wma, DamagedCase::Basic, nullptr, false, nullptr},
     };
-    for (const DamagedCase& c : cases)
-        put(c.name, c.bytes);
+    // One modification time for every file, so that the basic texts can be written out.
+    for (const DamagedCase& c : cases) {
+        QFile file(put(c.name, c.bytes));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2005, 3, 1), QTime(10, 20, 30)),
+                                     QFileDevice::FileModificationTime));
+    }
     put("zz-after.txt", "the scan goes on");
 
     const AddVolumeResult r = scan();
@@ -97,9 +101,11 @@ TEST_F(RecordsTest, DamagedAndMisnamedFilesAreStoredWithTheTextsTheyAllowAndTheS
         const QString path = root + "/" + c.name;
         const StoredFile f = stored(c.name);
         EXPECT_EQ(f.fileType, ShellTypeName(c.name));
-        const QString basic = BasicFileInfoText(
-            f.fileType, storedFileTime(QFileInfo(path).lastModified().toSecsSinceEpoch()),
-            c.bytes.size());
+        // The size in kilobytes plus one, with two decimals.
+        const QString basic =
+            "Type: " + f.fileType + " Date Modified: 2005-03-01 10:20:30 Size: " +
+            testing_support::localNumber(QString::number(c.bytes.size() / 1024.0 + 1, 'f', 2)) +
+            " KB";
         switch (c.texts) {
         case DamagedCase::Basic:
             EXPECT_EQ(f.fileInfo, basic);

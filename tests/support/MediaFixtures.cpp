@@ -115,6 +115,21 @@ QByteArray withDeclaredSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+int firstQuantizer(const QByteArray& jpeg)
+{
+    int pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const uchar marker = uchar(jpeg[pos + 1]);
+        if (marker == 0xDA)
+            return -1;
+        // DQT: its first table's precision and number, then the DC step.
+        if (marker == 0xDB && pos + 6 <= jpeg.size() && (uchar(jpeg[pos + 4]) >> 4) == 0)
+            return uchar(jpeg[pos + 5]);
+        pos += 2 + (uchar(jpeg[pos + 2]) << 8 | uchar(jpeg[pos + 3]));
+    }
+    return -1;
+}
+
 bool isBaselineThreeComponent(const QByteArray& jpeg)
 {
     const int sof = frameHeaderOffset(jpeg);

@@ -24,6 +24,10 @@ QImage solidImage(int width, int height, QColor colour);
 QByteArray withDeclaredSize(QByteArray jpeg, int width, int height);
 // Offset of the first SOFn marker's FF, or -1.
 int frameHeaderOffset(const QByteArray& jpeg);
+// The DC step of the JPEG's first quantization table (8-bit precision), or -1. With the
+// standard tables scaled by quality Q it is 16 * (Q < 50 ? 5000 / Q : 200 - 2 * Q) / 100,
+// rounded: 32 for quality 25, 10 for quality 70.
+int firstQuantizer(const QByteArray& jpeg);
 // True when the JPEG's frame is baseline (SOF0) with three components.
 bool isBaselineThreeComponent(const QByteArray& jpeg);
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/AppHome.h"
+#include "model/DisplayText.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,20 @@ std::string missingTestdataText()
 {
     return "the camera samples are missing: no folder " + testdataDir().toStdString() +
            "/camera (PIXLORE_TESTDATA_DIR names the folder that holds camera/)";
+}
+
+QString localNumber(const QString& english)
+{
+    QString text;
+    for (const QChar c : english) {
+        if (c == QLatin1Char(','))
+            text += displayLocale().groupSeparator();
+        else if (c == QLatin1Char('.'))
+            text += displayLocale().decimalPoint();
+        else
+            text += c;
+    }
+    return text;
 }
 
 QString testFile(const QString& relativePath)

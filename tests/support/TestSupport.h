@@ -39,6 +39,10 @@ std::string missingTestdataText();
         }                                                                                          \
     } while (0)
 
+// A number text written with "," and "." as in the English locale, in the separators the
+// program shows numbers with.
+QString localNumber(const QString& english);
+
 // Small files shipped with the tests (tests/data).
 QString testFile(const QString& relativePath);
 

@@ -99,21 +99,7 @@ private:
     std::unique_ptr<TCatalog> m_catalog;
 };
 
-// A number text written with "," and "." as in the English locale, in the separators the
-// program shows numbers with.
-inline QString localNumber(const QString& english)
-{
-    QString text;
-    for (const QChar c : english) {
-        if (c == QLatin1Char(','))
-            text += displayLocale().groupSeparator();
-        else if (c == QLatin1Char('.'))
-            text += displayLocale().decimalPoint();
-        else
-            text += c;
-    }
-    return text;
-}
+using testing_support::localNumber;
 
 // Runs `step` on the dialog that becomes modal next, of the class named when one is named
 // (a dialog's exec() blocks the test).
