@@ -8,10 +8,6 @@
 namespace
 {
 
-const QString kHead = QStringLiteral(
-    "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description FROM "
-    "Files WHERE FileID > 0");
-
 class SearchQueryTest : public SearchFixture
 {
 protected:
@@ -23,25 +19,34 @@ protected:
     QDateTime at(const char* text) { return DbDateFromText(QString::fromLatin1(text)); }
 };
 
-TEST_F(SearchQueryTest, WithoutCriteriaTheQueryIsTheHeadAloneAndFindsEveryFile)
+TEST_F(SearchQueryTest, WithoutCriteriaEveryFileIsFound)
 {
     addFile("a.jpg");
     addFile("b.txt");
     // A file whose volume row is gone is still a row of Files.
     db.exec("PRAGMA foreign_keys=OFF");
     db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (99, 0, 'orphan.jpg')");
+    const QStringList all = {"a.jpg", "b.txt", "orphan.jpg"};
     TSearch search(db);
     search.SetSizeCondition(SizeCondition::Any);
     search.SetDateCondition(DateCondition::Any);
-    EXPECT_EQ(search.buildQuery().sql, kHead);
-    EXPECT_TRUE(search.buildQuery().params.isEmpty());
-    EXPECT_EQ(find(search), QStringList({"a.jpg", "b.txt", "orphan.jpg"}));
+    EXPECT_EQ(find(search), all);
     // A fresh search has no criteria either.
-    EXPECT_EQ(TSearch(db).buildQuery().sql, kHead);
+    TSearch fresh(db);
+    EXPECT_EQ(find(fresh), all);
 }
 
-TEST_F(SearchQueryTest, ClausesFollowTheHeadInTheirFixedOrderWithBoundValues)
+TEST_F(SearchQueryTest, AFileIsFoundOnlyWhenItMeetsEveryCriterion)
 {
+    // Each file but the first and the last misses exactly one criterion.
+    addFile({"match.jpg", 3145728, "2005-06-15 12:00:00", QString("by the sea")});
+    addFile({"larger.jpg", 3145729, "2005-06-15 12:00:00", QString("by the sea")});
+    addFile({"other.png", 1000, "2005-06-15 12:00:00", QString("by the sea")});
+    addFile({"hills.jpg", 1000, "2005-06-15 12:00:00", QString("in the hills")});
+    addFile({"undescribed.jpg", 1000, "2005-06-15 12:00:00", QVariant()});
+    addFile({"earlier.jpg", 1000, "2004-12-31 23:59:59", QString("sea")});
+    addFile({"later.jpg", 1000, "2006-01-01 00:00:00", QString("sea")});
+    addFile({"last second.JPG", 0, "2005-12-31 23:59:59", QString("SEA")});
     TSearch search(db);
     search.SetDateCondition(DateCondition::Range);
     search.SetDateFrom(at("2005-01-01 00:00:00"));
@@ -51,63 +56,62 @@ TEST_F(SearchQueryTest, ClausesFollowTheHeadInTheirFixedOrderWithBoundValues)
     search.SetSizeUnit(SizeUnit::Megabytes);
     search.SetDescription("*sea*");
     search.SetFileName("*.jpg");
-    const TSearch::Statement statement = search.buildQuery();
-    EXPECT_EQ(statement.sql, kHead + " AND pixlore_like(?, FileName)"
-                                     " AND pixlore_like(?, Description)"
-                                     " AND [Size] <= ?"
-                                     " AND DateModified BETWEEN ? AND ?");
-    EXPECT_EQ(statement.params, SqlParams({"%.jpg", "%sea%", qint64(3145728), "2005-01-01 00:00:00",
-                                           "2005-12-31 23:59:59"}));
+    EXPECT_EQ(find(search), QStringList({"last second.JPG", "match.jpg"}));
 }
 
-TEST_F(SearchQueryTest, EachCriterionAloneAddsOnlyItsClause)
+TEST_F(SearchQueryTest, EachCriterionAloneFiltersByItselfOnly)
 {
+    addFile({"x", 0, "2005-06-15 12:00:00", QVariant()});
+    addFile({"ax", 2048, "2005-01-01 12:00:00", QString("x")});
+    addFile({"xb.jpg", 5242881, "2006-01-01 00:00:00", QString("y")});
+    const QStringList all = {"ax", "x", "xb.jpg"};
     struct Case {
         const char* what;
         std::function<void(TSearch&)> set;
-        QString clause;
+        QStringList found;
     };
     const Case cases[] = {
-        {"name with a leading wildcard", [](TSearch& s) { s.SetFileName("*x"); },
-         " AND pixlore_like(?, FileName)"},
-        {"name with a fixed beginning", [](TSearch& s) { s.SetFileName("x*"); },
-         " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE"
-         " AND pixlore_like(?, FileName)"},
-        {"description", [](TSearch& s) { s.SetDescription("x"); },
-         " AND pixlore_like(?, Description)"},
+        {"name with a leading wildcard", [](TSearch& s) { s.SetFileName("*x"); }, {"ax", "x"}},
+        {"name with a fixed beginning", [](TSearch& s) { s.SetFileName("x*"); }, {"x", "xb.jpg"}},
+        {"description", [](TSearch& s) { s.SetDescription("x"); }, {"ax"}},
         {"at least",
          [](TSearch& s) {
              s.SetSizeCondition(SizeCondition::AtLeast);
+             s.SetSizeValue(2);
              s.SetSizeUnit(SizeUnit::Kilobytes);
          },
-         " AND [Size] >= ?"},
-        {"at most", [](TSearch& s) { s.SetSizeCondition(SizeCondition::AtMost); },
-         " AND [Size] <= ?"},
+         {"ax", "xb.jpg"}},
+        {"at most",
+         [](TSearch& s) {
+             s.SetSizeCondition(SizeCondition::AtMost);
+             s.SetSizeValue(2);
+             s.SetSizeUnit(SizeUnit::Kilobytes);
+         },
+         {"ax", "x"}},
         {"a size without its operator",
          [](TSearch& s) {
              s.SetSizeValue(5);
              s.SetSizeUnit(SizeUnit::Megabytes);
          },
-         ""},
+         all},
         {"dates",
          [this](TSearch& s) {
              s.SetDateCondition(DateCondition::Range);
              s.SetDateFrom(at("2005-01-01 00:00:00"));
              s.SetDateTo(at("2005-01-02 00:00:00"));
          },
-         " AND DateModified BETWEEN ? AND ?"},
+         {"ax"}},
         {"dates without their operator",
          [this](TSearch& s) {
              s.SetDateFrom(at("2005-01-01 00:00:00"));
              s.SetDateTo(at("2005-01-02 00:00:00"));
          },
-         ""},
+         all},
     };
     for (const Case& c : cases) {
         TSearch search(db);
         c.set(search);
-        EXPECT_EQ(search.buildQuery().sql, kHead + c.clause) << c.what;
-        EXPECT_NO_THROW(search.Execute()) << c.what;
+        EXPECT_EQ(find(search), c.found) << c.what;
     }
 }
 
