@@ -1,5 +1,7 @@
 #include "cli/OutputText.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -35,6 +37,21 @@ int sequenceLength(const unsigned char* p, qsizetype left)
             return 0;
     }
     return length;
+}
+
+// Whether none of the 8 bytes at `p` needs a look of its own: each is printable ASCII and
+// neither a backslash nor a double quote. Most names and texts are, and are passed over 8
+// bytes at a time.
+bool plainEight(const unsigned char* p)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    // Nonzero when some byte of x is zero, or below n (n at most 0x80).
+    auto zeroByte = [](quint64 x) { return (x - kOnes) & ~x & kHighs; };
+    auto byteBelow = [](quint64 x, unsigned n) { return (x - kOnes * n) & ~x & kHighs; };
+    return !((v & kHighs) | byteBelow(v, 0x20) | zeroByte(v ^ (kOnes * 0x7F)) |
+             zeroByte(v ^ (kOnes * '\\')) | zeroByte(v ^ (kOnes * '"')));
 }
 
 enum class Style { OneLine, Json };
@@ -84,6 +101,10 @@ void appendEscaped(QByteArray& out, QByteArrayView utf8, Style style)
             out.append(reinterpret_cast<const char*>(p) + plainFrom, to - plainFrom);
     };
     for (qsizetype i = 0; i < size;) {
+        if (size - i >= 8 && plainEight(p + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
             ++i;
