@@ -2,7 +2,7 @@
 set(MEDIA_DIR ${SRC}/cataloguing)
 set(SOURCE_FILE ${SRC}/metadata/SourceFile.cpp)
 pixlore_fuzz_target(fuzz_id3v1 ${MEDIA_DIR}/Mp3Tag.cpp ${SRC}/metadata/TextHelpers.cpp ${SOURCE_FILE})
-pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SOURCE_FILE})
+pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelpers.cpp ${SOURCE_FILE})
 pixlore_fuzz_target(fuzz_thumbnail
     ${MEDIA_DIR}/Thumbnail.cpp ${MEDIA_DIR}/ImageDecode.cpp ${MEDIA_DIR}/ImageDecodeRaw.cpp
     ${MEDIA_DIR}/JpegCodec.cpp ${SOURCE_FILE})

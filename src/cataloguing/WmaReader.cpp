@@ -2,6 +2,7 @@
 
 #include "cataloguing/MediaError.h"
 #include "metadata/SourceFile.h"
+#include "metadata/TextHelpers.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -118,18 +119,6 @@ private:
     qint64 m_pos = 0;
 };
 
-// Leading and trailing code units up to blank (controls, NULs, blanks) removed.
-QString trimmedToBlank(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 0x20)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
 QString asciiUpper(QString text)
 {
     for (QChar& c : text) {
@@ -175,7 +164,7 @@ void ReadExtendedDescriptionObject(AsfStream& stream, WmaTagData& tag)
     constexpr quint16 kTextValue = 0;
     const quint16 count = stream.readU16();
     for (quint16 i = 0; i < count; ++i) {
-        const QString name = asciiUpper(trimmedToBlank(ReadUtf16Field(stream, stream.readU16())));
+        const QString name = asciiUpper(trimBlanks(ReadUtf16Field(stream, stream.readU16())));
         const quint16 valueType = stream.readU16();
         const quint16 valueLength = stream.readU16();
         if (valueType != kTextValue) {
@@ -359,13 +348,13 @@ bool TWMA_File::readFrom(QIODevice& device)
     SampleRate = data.sampleRate;
     Duration = double(data.fileSize) * 8 / data.maxBitRate;
     BitRate = data.byteRate * 8 / 1000;
-    Title = trimmedToBlank(data.tag.title);
-    Artist = trimmedToBlank(data.tag.artist);
-    Album = trimmedToBlank(data.tag.album);
-    Track = TrackNumberOf(trimmedToBlank(data.tag.track));
-    Year = trimmedToBlank(data.tag.year);
-    Genre = trimmedToBlank(data.tag.genre);
-    Comment = trimmedToBlank(data.tag.comment);
+    Title = trimBlanks(data.tag.title);
+    Artist = trimBlanks(data.tag.artist);
+    Album = trimBlanks(data.tag.album);
+    Track = TrackNumberOf(trimBlanks(data.tag.track));
+    Year = trimBlanks(data.tag.year);
+    Genre = trimBlanks(data.tag.genre);
+    Comment = trimBlanks(data.tag.comment);
     return true;
 }
 
