@@ -56,12 +56,12 @@ constexpr size_t kMaxPending = 256;
 struct CancelledWalk {
 };
 
-// A modification time as the catalogue stores it (local time, even seconds,
+// A modification time as the catalogue stores it (local time, storedFileSeconds,
 // "yyyy-mm-dd hh:mm:ss"), made without a date object: every file of an unchanged volume
 // is compared by it.
 QLatin1String storedTimeText(time_t mtime, char (&out)[32])
 {
-    const time_t even = mtime - (((mtime % 2) + 2) % 2);
+    const time_t even = time_t(storedFileSeconds(qint64(mtime)));
     struct tm local {
     };
     if (!localtime_r(&even, &local))

@@ -201,8 +201,7 @@ bool IsWMAFile(const QString& fileName)
 
 QDateTime storedFileTime(qint64 secsSinceEpoch)
 {
-    const qint64 even = secsSinceEpoch - (((secsSinceEpoch % 2) + 2) % 2);
-    return QDateTime::fromSecsSinceEpoch(even, Qt::LocalTime);
+    return QDateTime::fromSecsSinceEpoch(storedFileSeconds(secsSinceEpoch), Qt::LocalTime);
 }
 
 void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QString& extraInfo,

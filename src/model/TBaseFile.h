@@ -103,8 +103,14 @@ public:
     using TBaseFile::TBaseFile;
 };
 
-// A file's modification time as the catalogue keeps it: local time, seconds made even
-// (the two-second resolution of packed file dates).
+// A file's modification time in seconds since the epoch as the catalogue keeps it: made
+// even, rounding down (the two-second resolution of packed file dates); 1999 becomes 1998
+// and -1 becomes -2.
+constexpr qint64 storedFileSeconds(qint64 secsSinceEpoch)
+{
+    return secsSinceEpoch - (((secsSinceEpoch % 2) + 2) % 2);
+}
+// The same moment as a local date and time.
 QDateTime storedFileTime(qint64 secsSinceEpoch);
 
 // The three texts of the row with key `fileID`. Without a row, fileInfo and extraInfo become

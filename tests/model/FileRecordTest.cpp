@@ -363,3 +363,28 @@ TEST_F(FileRecordTest, GetFileTextsGivesTheThreeTextsOrEmptyInfoForAMissingKey)
     EXPECT_EQ(extra, "");
     EXPECT_EQ(description, "passed in");
 }
+
+TEST(StoredFileTimeTest, OddSecondsRoundDownToTheEvenSecondBefore)
+{
+    struct Case {
+        qint64 seconds;
+        qint64 stored;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1, 0},
+        {2, 2},
+        {1999, 1998},
+        {1104537599, 1104537598}, // 23:59:59 UTC stays on its day
+        {-1, -2},                 // before 1970: down, not toward zero
+        {-2, -2},
+        {-3, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(storedFileSeconds(c.seconds), c.stored);
+        const QDateTime local = storedFileTime(c.seconds);
+        EXPECT_EQ(local.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(local.toSecsSinceEpoch(), c.stored);
+    }
+}
