@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     EnsureCatalogueIndexes(db);
     QElapsedTimer indexTimer;
     indexTimer.start();
-    ensureSearchIndex(db); // made once per catalogue; a no-op when it is there
+    EnsureFileNameIndex(db); // made once per catalogue; a no-op when it is there
     std::printf("name index ready in %.2f s\n", indexTimer.elapsed() / 1000.0);
 
     std::printf("catalogue %s (%.0f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);

@@ -9,6 +9,17 @@
 namespace
 {
 
+// The files by name, letter case of A to Z aside: the search's name patterns with a fixed
+// beginning read a slice of it.
+const char* const kFileNameIndex = "FilesByNameNoCase";
+
+void createFileNameIndex(DBConnection& connection)
+{
+    connection.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Files (FileName COLLATE NOCASE)")
+            .arg(QLatin1String(kFileNameIndex)));
+}
+
 // Keys are AUTOINCREMENT so that a new key is always larger than any earlier one. The
 // parent columns hold 0 for "top level", so they carry no enforced relation; deleting a
 // volume removes its folders and files, deleting a file its thumbnail.
@@ -107,11 +118,26 @@ void EnsureCatalogueIndexes(DBConnection& connection)
         "CREATE INDEX IF NOT EXISTS FoldersByVolumn ON Folders (VolumnID, ParentFolderID);"
         "CREATE INDEX IF NOT EXISTS FilesTotalsByFolder ON Files (FolderID, VolumnID, [Size]);"
         "DROP INDEX IF EXISTS FilesByFolder;"
-        // The search's name patterns with a fixed beginning read a slice of this index.
-        "CREATE INDEX IF NOT EXISTS FilesByNameNoCase ON Files (FileName COLLATE NOCASE);"
         "CREATE INDEX IF NOT EXISTS FilesByVolumn ON Files (VolumnID);"
         "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
         "CREATE INDEX IF NOT EXISTS VolumnsByCategory ON Volumns (CategoryID);"));
+    createFileNameIndex(connection);
+}
+
+void EnsureFileNameIndex(DBConnection& connection)
+{
+    const QVariant present = QueryValue(
+        connection,
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+        {QLatin1String(kFileNameIndex)});
+    if (present.toLongLong() > 0)
+        return;
+    try {
+        createFileNameIndex(connection);
+    } catch (const SqlError&) {
+        // A catalogue that cannot take the index (read-only, busy) is searched without it:
+        // the same rows, found more slowly.
+    }
 }
 
 QString MissingCatalogueTables(DBConnection& connection)

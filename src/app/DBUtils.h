@@ -20,6 +20,10 @@ void UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
 void EnsureCatalogueIndexes(DBConnection& connection);
+// Creates the files' index by name (letter case of A to Z aside), which the search's name
+// patterns with a fixed beginning read, unless the catalogue has it. A catalogue that cannot
+// take it (read-only, busy) is left without it.
+void EnsureFileNameIndex(DBConnection& connection);
 
 // Empty when the open database holds the main tables of a catalogue; otherwise a text
 // that names what is missing.

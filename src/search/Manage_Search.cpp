@@ -1,5 +1,6 @@
 #include "search/Manage_Search.h"
 
+#include "app/DBUtils.h"
 #include "search/NamePattern.h"
 
 #include <stdexcept>
@@ -19,8 +20,6 @@ const char* const kAtLeastClause = " AND [Size] >= ?";
 const char* const kAtMostClause = " AND [Size] <= ?";
 const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
 
-const char* const kNameIndex = "FilesByNameNoCase";
-
 constexpr qint64 kKilobyte = 1024;
 constexpr qint64 kMegabyte = 1048576;
 
@@ -35,24 +34,6 @@ QString dateBound(const QDateTime& when, const char* which)
 }
 
 } // namespace
-
-void ensureSearchIndex(DBConnection& connection)
-{
-    const QVariant present = QueryValue(
-        connection,
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-        {QLatin1String(kNameIndex)});
-    if (present.toLongLong() > 0)
-        return;
-    try {
-        connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Files (FileName COLLATE "
-                                       "NOCASE)")
-                            .arg(QLatin1String(kNameIndex)));
-    } catch (const SqlError&) {
-        // A catalogue that cannot take the index (read-only, busy) is searched without it:
-        // the same rows, found more slowly.
-    }
-}
 
 QString searchPattern(const QString& text)
 {
@@ -109,6 +90,6 @@ std::unique_ptr<SqlQuery> TSearch::Execute()
 {
     const Statement statement = buildQuery();
     registerSearchFunctions(m_connection);
-    ensureSearchIndex(m_connection);
+    EnsureFileNameIndex(m_connection);
     return std::make_unique<SqlQuery>(m_connection, statement.sql, statement.params);
 }

@@ -69,9 +69,5 @@ private:
     bool m_withVolumn = false;
 };
 
-// Creates the index on FileName (letter case of A to Z aside) that name patterns with a
-// fixed beginning read, unless the catalogue has it.
-void ensureSearchIndex(DBConnection& connection);
-
 // The engine's form of a search text: every "*" becomes the wildcard "%".
 QString searchPattern(const QString& text);

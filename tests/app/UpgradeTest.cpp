@@ -143,3 +143,24 @@ TEST_F(UpgradeTest, MissingTablesAreNamed)
     db.exec("DROP TABLE Folders");
     EXPECT_EQ(MissingCatalogueTables(db), "Folders, Thumbnails");
 }
+
+TEST_F(UpgradeTest, TheNameIndexIsMadeWhereMissingAndLeftOutWhereRefused)
+{
+    const auto nameIndexes = [this] {
+        return QueryValue(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                              "tbl_name = 'Files' AND sql LIKE '%FileName COLLATE NOCASE%'")
+            .toInt();
+    };
+    EXPECT_EQ(nameIndexes(), 1); // made with the catalogue
+    db.exec("DROP INDEX FilesByNameNoCase");
+    // A catalogue that refuses every change is searched without it; nothing is thrown.
+    db.exec("PRAGMA query_only = ON");
+    EXPECT_NO_THROW(EnsureFileNameIndex(db));
+    EXPECT_EQ(nameIndexes(), 0);
+    db.exec("PRAGMA query_only = OFF");
+    EnsureFileNameIndex(db);
+    EnsureFileNameIndex(db);
+    EXPECT_EQ(nameIndexes(), 1);
+    EnsureCatalogueIndexes(db);
+    EXPECT_EQ(nameIndexes(), 1);
+}
