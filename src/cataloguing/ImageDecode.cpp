@@ -3,6 +3,7 @@
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
+#include "metadata/FileExtensions.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>
@@ -17,7 +18,7 @@ constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
 
 bool isRawFileName(const QString& path)
 {
-    return path.endsWith(QLatin1String(".nef"), Qt::CaseInsensitive);
+    return imageFormatOf(path) == ImageFormat::Raw;
 }
 
 MediaError readError(const QString& path, const SourceFile& file)

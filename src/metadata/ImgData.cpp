@@ -1,10 +1,10 @@
 #include "metadata/ImgData.h"
 
+#include "metadata/FileExtensions.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 namespace
@@ -77,15 +77,17 @@ void TimgData::ResetReader()
 
 TimgData::Kind TimgData::kindOf(const QString& fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ||
-        ext == QLatin1String(".jpe"))
+    // A GIF carries no EXIF: it is catalogued as an image but not read here.
+    switch (imageFormatOf(fileName)) {
+    case ImageFormat::Jpeg:
         return Kind::Jpeg;
-    if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff") ||
-        ext == QLatin1String(".nef"))
+    case ImageFormat::Tiff:
+    case ImageFormat::Raw:
         return Kind::Tiff;
+    case ImageFormat::Gif:
+    case ImageFormat::None:
+        break;
+    }
     return Kind::None;
 }
 

@@ -6,28 +6,8 @@
 #include "model/DisplayText.h"
 #include "model/ModelSql.h"
 
-#include <array>
-
 namespace
 {
-
-struct ExtensionKind {
-    const char* extension;
-    FileKind kind;
-};
-
-// The extensions that choose a record's class; every other name is a plain file.
-constexpr std::array<ExtensionKind, 9> kExtensionKinds{{
-    {".jpg", FileKind::Image},
-    {".jpeg", FileKind::Image},
-    {".jpe", FileKind::Image},
-    {".tif", FileKind::Image},
-    {".tiff", FileKind::Image},
-    {".nef", FileKind::Image},
-    {".gif", FileKind::Image},
-    {".mp3", FileKind::MP3},
-    {".wma", FileKind::WMA},
-}};
 
 const char* const kInsertFile =
     "INSERT INTO Files(VolumnID,FolderID,[Size],FileName,DateModified,[Description],FileType,"
@@ -160,27 +140,15 @@ void TBaseFile::Load()
     SerialNumber = query.text(9);
 }
 
-QString fileExtensionOf(const QString& fileName)
-{
-    const QString element = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = element.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return QString();
-    QString extension = element.mid(dot);
-    for (QChar& c : extension) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return extension;
-}
-
 FileKind fileKindOf(const QString& fileName)
 {
+    if (imageFormatOf(fileName) != ImageFormat::None)
+        return FileKind::Image;
     const QString extension = fileExtensionOf(fileName);
-    for (const ExtensionKind& entry : kExtensionKinds) {
-        if (extension == QLatin1String(entry.extension))
-            return entry.kind;
-    }
+    if (extension == QLatin1String(".mp3"))
+        return FileKind::MP3;
+    if (extension == QLatin1String(".wma"))
+        return FileKind::WMA;
     return FileKind::Plain;
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "metadata/FileExtensions.h"
 #include "model/TBaseObject.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-// The kind of file a name stands for, by its extension alone (the part of the last path
-// element from its last dot on, ASCII letters lower-cased).
+// The kind of file a name stands for, by its extension alone (fileExtensionOf): an image
+// for every imageFormatOf but None, .mp3, .wma, otherwise plain.
 enum class FileKind { Plain, Image, MP3, WMA };
 FileKind fileKindOf(const QString& fileName);
-QString fileExtensionOf(const QString& fileName);
 
-bool IsImageFile(const QString& fileName); // .jpg .jpeg .jpe .tif .tiff .nef .gif
+bool IsImageFile(const QString& fileName); // imageFormatOf is not None
 bool IsMP3File(const QString& fileName);   // .mp3
 bool IsWMAFile(const QString& fileName);   // .wma
 

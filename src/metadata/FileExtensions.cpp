@@ -1,0 +1,47 @@
+#include "metadata/FileExtensions.h"
+
+#include <array>
+
+namespace
+{
+
+struct ExtensionFormat {
+    const char* extension;
+    ImageFormat format;
+};
+
+constexpr std::array<ExtensionFormat, 7> kImageExtensions{{
+    {".jpg", ImageFormat::Jpeg},
+    {".jpeg", ImageFormat::Jpeg},
+    {".jpe", ImageFormat::Jpeg},
+    {".tif", ImageFormat::Tiff},
+    {".tiff", ImageFormat::Tiff},
+    {".nef", ImageFormat::Raw},
+    {".gif", ImageFormat::Gif},
+}};
+
+} // namespace
+
+QString fileExtensionOf(const QString& fileName)
+{
+    const QString element = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = element.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    QString extension = element.mid(dot);
+    for (QChar& c : extension) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return extension;
+}
+
+ImageFormat imageFormatOf(const QString& fileName)
+{
+    const QString extension = fileExtensionOf(fileName);
+    for (const ExtensionFormat& entry : kImageExtensions) {
+        if (extension == QLatin1String(entry.extension))
+            return entry.format;
+    }
+    return ImageFormat::None;
+}

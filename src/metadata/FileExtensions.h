@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// File kinds told by the name alone, never by the content.
+
+// The extension of the last path element: from its last dot on, ASCII letters lower-cased
+// ("photo.JPG" gives ".jpg"); "" when the element has no dot.
+QString fileExtensionOf(const QString& fileName);
+
+// The picture formats the program catalogues as images, by extension: .jpg .jpeg .jpe are
+// JPEG, .tif .tiff TIFF, .nef a camera's raw file (TIFF-structured), .gif GIF; every other
+// name is None.
+enum class ImageFormat { None, Jpeg, Tiff, Raw, Gif };
+ImageFormat imageFormatOf(const QString& fileName);

@@ -1,0 +1,48 @@
+// Picture formats told by the file name.
+#include "metadata/FileExtensions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(ImageFormatTest, TheExtensionAloneChoosesTheFormatInAnyLetterCase)
+{
+    struct Case {
+        const char* name;
+        const char* extension;
+        ImageFormat format;
+    };
+    const Case cases[] = {
+        {"IMG_0001.JPG", ".jpg", ImageFormat::Jpeg},
+        {"a.Jpeg", ".jpeg", ImageFormat::Jpeg},
+        {"old.jpe", ".jpe", ImageFormat::Jpeg},
+        {"scan.TIF", ".tif", ImageFormat::Tiff},
+        {"scan.tiff", ".tiff", ImageFormat::Tiff},
+        {"DSC_0001.NEF", ".nef", ImageFormat::Raw},
+        {"anim.GIF", ".gif", ImageFormat::Gif},
+        {"/media/disc/photos.d/x.jpg", ".jpg", ImageFormat::Jpeg},
+        {".jpg", ".jpg", ImageFormat::Jpeg},
+        {"archive.jpg.zip", ".zip", ImageFormat::None},
+        {"photos.jpg/README", "", ImageFormat::None},
+        {"photo.jpg ", ".jpg ", ImageFormat::None},
+        {"photo.", ".", ImageFormat::None},
+        {"song.mp3", ".mp3", ImageFormat::None},
+        {"picture.png", ".png", ImageFormat::None},
+        // Only A to Z are folded: a dotted capital I is not an i.
+        {"x.T\xC4\xB0"
+         "F",
+         ".t\xC4\xB0"
+         "f",
+         ImageFormat::None},
+        {"", "", ImageFormat::None},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileExtensionOf(name), QString::fromUtf8(c.extension));
+        EXPECT_EQ(imageFormatOf(name), c.format);
+    }
+}
+
+} // namespace
