@@ -2,8 +2,9 @@
 set(MEDIA_DIR ${SRC}/cataloguing)
 set(SOURCE_FILE ${SRC}/metadata/SourceFile.cpp)
 pixlore_fuzz_target(fuzz_id3v1 ${MEDIA_DIR}/Mp3Tag.cpp ${SRC}/metadata/TextHelpers.cpp ${SOURCE_FILE})
-pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelpers.cpp ${SOURCE_FILE})
+pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelpers.cpp ${LOCALE_SOURCE}
+    ${SOURCE_FILE})
 pixlore_fuzz_target(fuzz_thumbnail
     ${MEDIA_DIR}/Thumbnail.cpp ${MEDIA_DIR}/ImageDecode.cpp ${MEDIA_DIR}/ImageDecodeRaw.cpp
-    ${MEDIA_DIR}/JpegCodec.cpp ${SRC}/metadata/FileExtensions.cpp ${SOURCE_FILE})
+    ${MEDIA_DIR}/JpegCodec.cpp ${SRC}/metadata/FileExtensions.cpp ${LOCALE_SOURCE} ${SOURCE_FILE})
 target_link_libraries(fuzz_thumbnail PRIVATE PkgConfig::TURBOJPEG PkgConfig::LIBRAW)

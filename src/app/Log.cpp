@@ -1,9 +1,9 @@
 #include "app/Log.h"
 
 #include "app/AppHome.h"
+#include "app/LocaleText.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QMutex>
 
 #include <cerrno>
@@ -18,11 +18,7 @@ QMutex g_logMutex;
 
 QString logHeaderLine(const QDateTime& when)
 {
-    const QLocale locale = QLocale::system();
-    QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
-    if (when.time() != QTime(0, 0))
-        stamp += QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
-    return QStringLiteral("---------------------- ") + stamp +
+    return QStringLiteral("---------------------- ") + DateTimeText(when) +
            QStringLiteral(" ----------------------");
 }
 

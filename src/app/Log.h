@@ -9,6 +9,5 @@
 bool WriteLog(const QString& message);
 
 // The header line for a moment: "---------------------- <date time> ----------------------",
-// the date in the short format and the time in the long format of the user's locale,
-// the time left out when it is exactly midnight.
+// the date and time as DateTimeText makes them (the time left out at exactly midnight).
 QString logHeaderLine(const QDateTime& when);

@@ -1,12 +1,12 @@
 #include "cataloguing/Thumbnail.h"
 
+#include "app/LocaleText.h"
 #include "cataloguing/ImageDecode.h"
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
 #include "metadata/SourceFile.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -93,6 +93,5 @@ QString imageDimensionsExtraInfo(const QString& fullPath, qint64 size,
     return QStringLiteral(
                "File Name: %1\r\nFile Size: %2kb\r\nFile Date: %3\r\nDimensions: %4 x %5")
         .arg(fileNameText(QFileInfo(fullPath).fileName()), QString::number(size / 1024),
-             QLocale().toString(dateModified.date(), QLocale::ShortFormat), QString::number(width),
-             QString::number(height));
+             ShortDateText(dateModified.date()), QString::number(width), QString::number(height));
 }

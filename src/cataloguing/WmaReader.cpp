@@ -1,11 +1,11 @@
 #include "cataloguing/WmaReader.h"
 
+#include "app/LocaleText.h"
 #include "cataloguing/MediaError.h"
 #include "metadata/SourceFile.h"
 #include "metadata/TextHelpers.h"
 
 #include <QBuffer>
-#include <QLocale>
 #include <QtEndian>
 
 #include <array>
@@ -240,7 +240,7 @@ QString formatDuration(double seconds)
     QString text = QString::number(seconds, 'f', 3);
     if (text.startsWith(QLatin1String("0.")))
         text.remove(0, 1);
-    return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text.replace(QLatin1Char('.'), displayLocale().decimalPoint());
 }
 
 } // namespace

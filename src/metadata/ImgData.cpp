@@ -1,11 +1,11 @@
 #include "metadata/ImgData.h"
 
+#include "app/LocaleText.h"
 #include "metadata/FileExtensions.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QLocale>
 
 namespace
 {
@@ -33,9 +33,9 @@ QByteArray readZeroFilled(QIODevice& device, qint64 count)
 
 } // namespace
 
-TextFormatting TextFormatting::fromDefaultLocale()
+TextFormatting TextFormatting::fromDisplayLocale()
 {
-    const QLocale locale;
+    const QLocale locale = displayLocale();
     TextFormatting result;
     const QString point = locale.decimalPoint();
     if (!point.isEmpty())
@@ -45,7 +45,7 @@ TextFormatting TextFormatting::fromDefaultLocale()
 }
 
 TimgData::TimgData(int listMode)
-    : ListMode(listMode), formatting(TextFormatting::fromDefaultLocale())
+    : ListMode(listMode), formatting(TextFormatting::fromDisplayLocale())
 {
 }
 

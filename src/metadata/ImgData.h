@@ -27,7 +27,7 @@
 //
 // ReadImageFile never throws; StatusText tells the outcome ("<none>" on success). Numbers
 // in the texts use the decimal separator and the short date format of `formatting`,
-// taken from the default QLocale when the object is made.
+// taken from displayLocale() when the object is made.
 
 #include "metadata/ByteReader.h"
 #include "metadata/ImageInfo.h"
@@ -54,7 +54,7 @@ struct TextFormatting {
     QChar decimalPoint = QLatin1Char('.');
     QString shortDateFormat = QStringLiteral("dd.MM.yyyy");
 
-    static TextFormatting fromDefaultLocale();
+    static TextFormatting fromDisplayLocale();
 };
 
 class TimgData : public tEndInd

@@ -4,19 +4,6 @@
 
 #include <QStringBuilder>
 
-QLocale displayLocale()
-{
-    // Made once: every catalogued file's text asks for it.
-    // A locale made from the system one's name formats from its own tables; the system
-    // locale object asks the platform again for every number.
-    static const QLocale locale = [] {
-        QLocale named(QLocale::system().name());
-        named.setNumberOptions(named.numberOptions() & ~QLocale::OmitGroupSeparator);
-        return named;
-    }();
-    return locale;
-}
-
 QString NumberText(double value, int decimals, const QLocale& locale)
 {
     if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
@@ -56,17 +43,4 @@ QString FileSizeText(qint64 bytes, const QLocale& locale)
     if (bytes < kMB)
         return NumberText(double(bytes) / 1024.0, 1, locale) + QStringLiteral(" KB");
     return NumberText(double(bytes) / double(kMB), 1, locale) + QStringLiteral(" MB");
-}
-
-QString ShortDateText(const QDate& date, const QLocale& locale)
-{
-    return locale.toString(date, QLocale::ShortFormat);
-}
-
-QString DateTimeText(const QDateTime& when, const QLocale& locale)
-{
-    QString text = ShortDateText(when.date(), locale);
-    if (when.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(when.time(), QLocale::LongFormat);
-    return text;
 }

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QDate>
+#include "app/LocaleText.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 
 // The number, size and date texts the program shows and stores, in one place.
 //
-// Numbers follow the user's locale (QLocale::system()) and always carry its thousands
+// Numbers follow the user's locale (displayLocale()) and always carry its thousands
 // separator, also where the locale would leave it out (the "C" locale): "%n" has two
-// decimals, "%.n" none, "%.1n" one.
-
-// The locale the texts are made with: the system's, with thousands separators on.
-QLocale displayLocale();
+// decimals, "%.n" none, "%.1n" one. The date texts are in app/LocaleText.h.
 
 // A number with thousands separators and `decimals` decimals ("%n": 2, "%.n": 0, "%.1n": 1).
 QString NumberText(double value, int decimals, const QLocale& locale = displayLocale());
@@ -30,8 +28,3 @@ QString KilobyteText(qint64 bytes, const QLocale& locale = displayLocale());
 // A file's size with one decimal: "%.1n GB" from 2^30 bytes up, "%.1n KB" below 2^20 bytes,
 // "%.1n MB" between.
 QString FileSizeText(qint64 bytes, const QLocale& locale = displayLocale());
-
-// A date in the locale's short date format.
-QString ShortDateText(const QDate& date, const QLocale& locale = displayLocale());
-// The short date, a blank and the long time; only the date when the time is exactly midnight.
-QString DateTimeText(const QDateTime& when, const QLocale& locale = displayLocale());

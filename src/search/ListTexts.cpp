@@ -2,27 +2,6 @@
 
 #include "app/DataProvider.h"
 
-namespace
-{
-
-// The format without its time-zone letters ("t" outside quotes) and the blanks that set
-// them apart.
-QString withoutTimeZone(const QString& format)
-{
-    QString result;
-    bool quoted = false;
-    for (QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
-            continue;
-        result += c;
-    }
-    return result.simplified();
-}
-
-} // namespace
-
 QString fileSizeText(qint64 bytes, const QLocale& locale)
 {
     const qint64 kilobytes = bytes / 1024 + 1;
@@ -31,16 +10,6 @@ QString fileSizeText(qint64 bytes, const QLocale& locale)
 
 namespace
 {
-
-QString dateOnlyText(const QDate& date, const QLocale& locale)
-{
-    return locale.toString(date, QLocale::ShortFormat);
-}
-
-QString timeFormat(const QLocale& locale)
-{
-    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
-}
 
 // Digits grouped by three from the right with `separator`.
 void appendGrouped(QByteArray& out, qint64 value, const QByteArray& separator)
@@ -70,19 +39,9 @@ int twoDigits(const char* p)
 
 } // namespace
 
-QString fileDateText(const QDateTime& when, const QLocale& locale)
-{
-    if (!when.isValid())
-        return QString();
-    QString text = dateOnlyText(when.date(), locale);
-    if (when.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(when.time(), timeFormat(locale));
-    return text;
-}
-
 ListTextMaker::ListTextMaker(const QLocale& locale)
     : m_locale(locale), m_groupSeparator(locale.groupSeparator().toUtf8()),
-      m_timeFormat(timeFormat(locale))
+      m_timeFormat(longTimeFormat(locale))
 {
     // Grouping by hand is used only where it gives the locale's own text.
     m_groupByHand = true;
@@ -120,13 +79,13 @@ void ListTextMaker::appendDateText(QByteArray& out, QByteArrayView stored)
     const QTime time(hour, minute, second);
     if (century < 0 || year < 0 || !date.isValid() || !time.isValid()) {
         if (!stored.isEmpty())
-            out.append(fileDateText(DbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
+            out.append(DateTimeText(DbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
         return;
     }
     const int dayKey = (century * 100 + year) * 10000 + month * 100 + day;
     auto it = m_dates.constFind(dayKey);
     if (it == m_dates.constEnd())
-        it = m_dates.insert(dayKey, dateOnlyText(date, m_locale).toUtf8());
+        it = m_dates.insert(dayKey, ShortDateText(date, m_locale).toUtf8());
     out.append(*it);
     const int secondOfDay = hour * 3600 + minute * 60 + second;
     if (secondOfDay == 0)

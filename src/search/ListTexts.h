@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LocaleText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -13,20 +15,16 @@
 
 // The size in whole kilobytes, rounded up by one (0 and 1023 bytes read "1 KB", 1024 bytes
 // "2 KB"), with the locale's thousands separator, followed by " KB" and two blanks.
-QString fileSizeText(qint64 bytes, const QLocale& locale = QLocale::system());
-
-// The date in the locale's short date format, a blank and the time in its long time
-// format; only the date when the time is exactly midnight. The long time format is taken
-// without its time-zone part: stored dates carry no zone. An invalid date gives "".
-QString fileDateText(const QDateTime& when, const QLocale& locale = QLocale::system());
+// The date text of a row is DateTimeText (app/LocaleText.h).
+QString fileSizeText(qint64 bytes, const QLocale& locale = displayLocale());
 
 // Makes the list texts of many rows at the speed the catalogue gives them, as UTF-8: each
 // distinct day and each time of day is formatted once, and sizes are grouped by hand when
-// that gives the locale's own text. The texts equal fileSizeText and fileDateText.
+// that gives the locale's own text. The texts equal fileSizeText and DateTimeText.
 class ListTextMaker
 {
 public:
-    explicit ListTextMaker(const QLocale& locale = QLocale::system());
+    explicit ListTextMaker(const QLocale& locale = displayLocale());
 
     void appendSizeText(QByteArray& out, qint64 bytes);
     // `stored` is a date as the catalogue stores it ("yyyy-mm-dd hh:mm:ss"); anything else

@@ -1,6 +1,7 @@
 #include "ui/ContentsModel.h"
 
 #include "app/DataProvider.h"
+#include "app/LocaleText.h"
 #include "app/Messages.h"
 #include "search/ListTexts.h"
 #include "ui/Icons.h"
@@ -82,7 +83,7 @@ ContentsModel::ContentsModel(FileIcons& icons, QObject* parent)
     // "Ärger", "Banana"), in the user's language. The C locale's collation is the plain
     // order of code points, which puts "Banana" before "apple" and "Ärger" after "zebra":
     // there the common order of the Latin script stands in.
-    const QLocale locale;
+    const QLocale locale = displayLocale();
     m_collator = QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_types << QLatin1String(kFolderRowType);
@@ -368,7 +369,7 @@ QString ContentsModel::text(int row, int column) const
     case SizeColumn:
         return folder ? QString() : fileSizeText(r.size);
     case DateColumn:
-        return folder ? QString() : fileDateText(dateOfStamp(r.stamp));
+        return folder ? QString() : DateTimeText(dateOfStamp(r.stamp));
     case TypeColumn:
         return typeText(r.type);
     default:

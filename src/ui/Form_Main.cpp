@@ -2,6 +2,7 @@
 
 #include "app/AppSession.h"
 #include "app/DataProvider.h"
+#include "app/LocaleText.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
@@ -285,7 +286,7 @@ QWidget* TfrmMain::buildSearchPage()
     ToDate = named(new QDateTimeEdit(page), "To");
     for (QDateTimeEdit* edit : {FromDate, ToDate}) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        edit->setDisplayFormat(displayLocale().dateFormat(QLocale::ShortFormat));
     }
     btnSearch = new QPushButton(QStringLiteral("Search"), page);
     btnSearch->setAccessibleName(QStringLiteral("Search"));

@@ -41,7 +41,6 @@ TEST(DisplayTextTest, NumbersAlwaysCarryThousandsSeparatorsEvenInTheCLocale)
     EXPECT_EQ(NumberText(1234567.891, 1, QLocale::c()), "1,234,567.9");
     EXPECT_EQ(NumberText(1234567.891, 0, QLocale::c()), "1,234,568");
     EXPECT_EQ(NumberText(999, 0, QLocale::c()), "999");
-    EXPECT_FALSE(displayLocale().numberOptions() & QLocale::OmitGroupSeparator);
 }
 
 TEST(DisplayTextTest, CountAndSizeTextsOfTheDialogs)
@@ -52,14 +51,4 @@ TEST(DisplayTextTest, CountAndSizeTextsOfTheDialogs)
     EXPECT_EQ(KilobyteText(1536, english), "2 KB");
     EXPECT_EQ(KilobyteText(0, english), "0 KB");
     EXPECT_EQ(KilobyteText(6LL * 1024 * 1024 * 1024, english), "6,291,456 KB");
-}
-
-TEST(DisplayTextTest, ADateTimeAtMidnightShowsOnlyTheDate)
-{
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QDate day(2026, 12, 14);
-    EXPECT_EQ(DateTimeText(QDateTime(day, QTime(0, 0)), english), ShortDateText(day, english));
-    EXPECT_EQ(DateTimeText(QDateTime(day, QTime(23, 59, 59)), english),
-              ShortDateText(day, english) + " " +
-                  english.toString(QTime(23, 59, 59), QLocale::LongFormat));
 }

@@ -27,18 +27,34 @@ TEST(ListTextsTest, SizeIsWholeKilobytesPlusOneWithSeparatorsAndTwoBlanks)
     }
 }
 
-TEST(ListTextsTest, DateIsShortDateAndLongTimeWithoutZoneAndOnlyTheDateAtMidnight)
+TEST(ListTextsTest, StoredDatesReadAsShortDateAndLongTimeWithoutZoneAndOnlyTheDateAtMidnight)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    const QDateTime afternoon(QDate(2026, 12, 14), QTime(23, 59, 59));
-    const QDateTime midnight(QDate(2026, 12, 14), QTime(0, 0));
-    EXPECT_EQ(fileDateText(afternoon, us), "12/14/26 11:59:59 PM");
-    EXPECT_EQ(fileDateText(midnight, us), "12/14/26");
-    EXPECT_EQ(fileDateText(afternoon, german), "14.12.26 23:59:59");
-    EXPECT_EQ(fileDateText(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)), german),
-              "14.12.26 00:00:01");
-    EXPECT_EQ(fileDateText(QDateTime(), us), "");
+    struct Case {
+        const char* stored;
+        const char* us;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"2026-12-14 23:59:59", "12/14/26 11:59:59 PM", "14.12.26 23:59:59"},
+        {"2026-12-14 00:00:00", "12/14/26", "14.12.26"},
+        {"2026-12-14 00:00:01", "12/14/26 12:00:01 AM", "14.12.26 00:00:01"},
+        {"2026-12-15 23:59:59", "12/15/26 11:59:59 PM", "15.12.26 23:59:59"}, // both cached
+        {"", "", ""},
+        {"no date", "", ""},
+    };
+    ListTextMaker usTexts(us);
+    ListTextMaker germanTexts(german);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QByteArray text;
+        usTexts.appendDateText(text, QByteArrayView(c.stored));
+        EXPECT_EQ(text, QByteArray(c.us));
+        text.clear();
+        germanTexts.appendDateText(text, QByteArrayView(c.stored));
+        EXPECT_EQ(text, QByteArray(c.german));
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ TEST_F(WindowTest, ListRowsCarryTheirTexts)
 {
     start();
     select(volumeNode());
-    const QLocale locale = QLocale::system();
+    const QLocale locale = displayLocale();
     struct Case {
         const char* name;
         QString size;
@@ -20,7 +20,7 @@ TEST_F(WindowTest, ListRowsCarryTheirTexts)
     } cases[] = {
         {"Photos", "", "", true},
         {"apple.txt", "1 KB  ", locale.toString(QDate(2004, 5, 6), QLocale::ShortFormat), false},
-        {"Ärger.txt", "2 KB  ", fileDateText(QDateTime(QDate(2004, 5, 7), QTime(10, 20, 30))),
+        {"Ärger.txt", "2 KB  ", DateTimeText(QDateTime(QDate(2004, 5, 7), QTime(10, 20, 30))),
          false},
         {"Banana.txt", "11 KB  ", "", false},
     };
