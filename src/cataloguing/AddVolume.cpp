@@ -8,6 +8,8 @@
 #include "cataloguing/VolumeMedium.h"
 #include "model/Manage_Objects.h"
 
+#include <QScopeGuard>
+
 void ReadVolumeMedium(TVolumn& volumn, const QString& path)
 {
     QString name = VolumeLabel(path);
@@ -65,6 +67,10 @@ bool AddVolumeJob::start()
 void AddVolumeJob::walk()
 {
     DBConnection connection;
+    // The folders the walk adds to the volume are built on this connection, which closes
+    // when the walk ends: they go over to the owner's connection before it does, however the
+    // walk ends and whether or not finish() is ever called.
+    const auto handOver = qScopeGuard([this] { m_volumn.rebindConnection(m_connection); });
     try {
         connection.open(m_databasePath);
     } catch (const SqlError& e) {
@@ -101,7 +107,6 @@ AddVolumeResult AddVolumeJob::finish()
         result.cancelled = m_cancelled;
         result.error = m_error;
     }
-    m_volumn.rebindConnection(m_connection);
     if (result.cancelled || !result.error.isEmpty()) {
         // Its folders, files and thumbnails go with it, and its mark.
         result.discarded = true;

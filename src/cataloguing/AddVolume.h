@@ -42,8 +42,8 @@ public:
     // False when the row could not be stored (the database layer has reported it); nothing
     // runs then.
     bool start() override;
-    // Called once the walk has ended, on the caller's thread: hands the filled volume back
-    // to the caller's connection, or deletes the volume's row when the scan did not finish.
+    // Called once the walk has ended, on the caller's thread: says how it ended, and deletes
+    // the volume's row when the scan did not finish.
     AddVolumeResult finish();
 
 private:

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 #include <vector>
@@ -344,6 +345,65 @@ TEST_F(ScanTest, AScanIsMarkedUnfinishedUntilItsLastRowIsCommitted)
     EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans WHERE VolumnID = ?", {running->ID}), 1);
     EXPECT_TRUE(held.finish().discarded);
     EXPECT_EQ(count("SELECT COUNT(*) FROM UnfinishedScans"), 0);
+}
+
+// Every folder below the volume, depth first.
+static std::vector<TFolder*> foldersOf(TVolumn& v)
+{
+    std::vector<TFolder*> all;
+    std::vector<TFolder*> pending;
+    for (auto& f : v.Folders)
+        pending.push_back(f.get());
+    while (!pending.empty()) {
+        TFolder* f = pending.back();
+        pending.pop_back();
+        all.push_back(f);
+        for (auto& sub : f->SubFolders)
+            pending.push_back(sub.get());
+    }
+    return all;
+}
+
+TEST_F(ScanTest, TheFoldersAWalkBuiltUseTheOwnersConnectionOnceTheWalkHasEnded)
+{
+    file("a/one.txt");
+    file("a/b/two.txt");
+    file("c/three.txt");
+    struct Case {
+        const char* name;
+        bool jobGoesFirst; // the job is gone before the volume is used, finish() never called
+    };
+    for (const Case c :
+         {Case{"walk ended, not finished yet", false}, Case{"job gone without finishing", true}}) {
+        SCOPED_TRACE(c.name);
+        auto v = newVolume();
+        auto job = std::make_unique<AddVolumeJob>(db, *v);
+        ASSERT_TRUE(job->start());
+        ASSERT_TRUE(job->wait());
+        if (c.jobGoesFirst)
+            job.reset();
+
+        // The walk's own connection has closed with it: nothing the walk built may still use it.
+        const std::vector<TFolder*> folders = foldersOf(*v);
+        ASSERT_EQ(folders.size(), 3u);
+        EXPECT_EQ(&v->connection(), &db);
+        for (TFolder* f : folders)
+            EXPECT_EQ(&f->connection(), &db) << f->Name.toStdString();
+        ASSERT_FALSE(HasFailure());
+
+        // Reading and writing through the records reaches the catalogue.
+        TFolder* b = *std::find_if(folders.begin(), folders.end(),
+                                   [](TFolder* f) { return f->Name == "b"; });
+        ASSERT_EQ(b->Files().size(), 1u);
+        EXPECT_EQ(b->Files()[0]->Name, "two.txt");
+        b->Description = "kept";
+        b->Store();
+        EXPECT_EQ(QueryValue(db, "SELECT Description FROM Folders WHERE FolderID = ?", {b->ID})
+                      .toString(),
+                  "kept");
+        if (job)
+            EXPECT_FALSE(job->finish().discarded);
+    }
 }
 
 TEST(ScanProgressText, LongPathsAreShortenedForTheDialog)
