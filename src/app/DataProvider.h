@@ -37,9 +37,14 @@ QString catalogueErrorText(const SqlError& error);
 
 using SqlParams = QVariantList;
 
-// One SQLite connection to a catalogue file. Belongs to one thread at a time; a worker
-// thread opens its own. Prepared statements are cached by their text, so a statement run
-// once per file is compiled once per scan.
+// One SQLite connection to a catalogue file. Prepared statements are cached by their text,
+// so a statement run once per file is compiled once per scan.
+//
+// Threads: a connection belongs to one thread at a time, the one that opened it unless it
+// was handed over whole (the scan's writer thread takes its walk's connection until it
+// finishes); every call, and every SqlQuery and Transaction on it, is made on that thread.
+// A worker opens a connection of its own on the same file and closes it before it ends;
+// what crosses back to the owner's thread is values, never the worker's connection.
 class DBConnection
 {
 public:

@@ -5,6 +5,11 @@
 // Every error, notice and question of the core goes through one sink. The desktop
 // program turns them into message boxes, the command line into stderr and prompts,
 // tests into a record they can inspect.
+//
+// Threads: the sink is installed on the main thread before any worker starts and stays
+// until the workers have ended; the calls come from any thread (a scan's walk, an export),
+// so every sink answers from any thread. The desktop's sink waits for the GUI thread to
+// answer (see GuiMessageSink).
 class MessageSink
 {
 public:

@@ -30,6 +30,12 @@ struct AddVolumeResult {
 //   AddVolumeJob job(session.connection(), volumn, ScanSettings::fromPreferences(prefs));
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   AddVolumeResult r = job.finish();
+//
+// Threads: as VolumeJob; the connection and the volume are the owner's. From start() until
+// the walk has ended the walk fills the volume with its folders, and the owner leaves the
+// volume alone (it may poll progress() meanwhile). The folders are built on the walk's own
+// connection and go over to the owner's connection as the walk ends, before the walk's
+// connection closes: nothing the walk built ever refers to a connection that is gone.
 class AddVolumeJob : public VolumeJob
 {
     Q_OBJECT

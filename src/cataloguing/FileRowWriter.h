@@ -12,6 +12,7 @@ class TBaseFile;
 
 // A file record's row with its texts already encoded for the engine, so that the encoding
 // can be done on another thread than the one that writes, and the record let go before.
+// prepareFileRow reads only the record, on whichever thread has it at the time.
 struct PreparedFileRow {
     qint64 volumnID = 0, folderID = 0, size = 0;
     QByteArray name, date, description, fileType, fileInfo, extraInfo;
@@ -24,6 +25,8 @@ PreparedFileRow prepareFileRow(const TBaseFile& file);
 // per statement. The rows are the ones TBaseFile::Save writes, in the order given, and
 // every record gets its key. Records that store more than their row (an image's thumbnail)
 // are saved one by one instead.
+//
+// Threads: used only on the thread that owns the connection (the scan's writer thread).
 class FileRowWriter
 {
 public:

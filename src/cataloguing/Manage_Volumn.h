@@ -47,6 +47,13 @@ QString shortStatusPathText(const QString& path);
 // Once a file's row is stored the volume keeps only the folder tree and the counts and sizes
 // of each folder's files; the file records are read from the catalogue on first use, as
 // for a loaded volume, so the memory a scan needs does not grow with its files.
+//
+// Threads: Execute() runs on the calling thread, which must own Connection and have the
+// volume to itself until Execute() returns; the new folders refer to Connection. While it
+// runs, the reader pool reads file records and the writer thread (ScanWriter) uses
+// Connection; both have ended when Execute() returns. The fields are set before Execute()
+// and read back after it; only *CancelRequest may change meanwhile, from any thread, and the
+// three counters may be read from any thread. OnProgress is called on the calling thread.
 class TVolumnPopulator : private WalkVisitor
 {
 public:

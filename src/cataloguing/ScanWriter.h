@@ -44,10 +44,16 @@ struct ScanItem {
 
 // Stores a walk's rows on a thread of its own, strictly in the order they were pushed, so
 // that walking and writing use both cores. Rows go in one transaction per batch; consecutive
-// plain file rows share one statement. Only this thread uses the connection until finish().
-// A write that fails stops the writing: the error is logged once, kept, and failed() turns
-// true so that the walk can stop too; what was written before it stays. The last commit of a
-// walk that ended normally also clears the volume's mark of an unfinished scan.
+// plain file rows share one statement. A write that fails stops the writing: the error is
+// logged once, kept, and failed() turns true so that the walk can stop too; what was written
+// before it stays. The last commit of a walk that ended normally also clears the volume's
+// mark of an unfinished scan.
+//
+// Threads: made, fed (push) and ended (finish) by the walking thread, which owns the
+// connection; from construction until finish() returns only the writer's own thread uses
+// the connection, and the walk must not. A pushed item belongs to the writer: the keys and
+// the folders' file counts are set on the writer's thread, and the walking thread reads
+// them only after finish(). failed() and error() may be asked from any thread.
 class ScanWriter
 {
 public:

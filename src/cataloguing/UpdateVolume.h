@@ -41,6 +41,12 @@ QString UpdateSummaryText(const UpdateCounts& counts);
 // Everything happens in one transaction: a cancelled or failed update, or a process killed
 // at any moment, leaves the volume as it was. Only one folder's stored rows per level of the
 // walk are held at a time, so memory does not grow with the size of the volume.
+//
+// Threads: Execute() runs on the calling thread, which must own the connection; changed and
+// new files are read on a pool of ReaderThreads that touch only the records they are given,
+// never the connection. The fields are set before Execute() and read back after it; only
+// *CancelRequest may change meanwhile, from any thread. OnProgress is called on the calling
+// thread.
 class TVolumeUpdater
 {
 public:
@@ -96,6 +102,10 @@ struct UpdateVolumeResult {
 //   UpdateVolumeJob job(session.connection(), volumnID, pathOrEmpty, settings);
 //   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
 //   UpdateVolumeResult r = job.finish(&volumnObject);
+//
+// Threads: as VolumeJob. The walk works on the volume's rows through its own connection and
+// builds no object the owner keeps; the owner's volume object is read again by finish(), on
+// the owner's thread and connection.
 class UpdateVolumeJob : public VolumeJob
 {
     Q_OBJECT

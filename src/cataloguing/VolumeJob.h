@@ -35,12 +35,15 @@ struct ScanSettings {
 //   auto result = job.finish();   // the kind's own result, on the caller's thread
 //
 // Threads: the job belongs to the thread that made it (the owner: the GUI thread, or the
-// command line's main thread); start, cancel, wait, finish and the destructor are called
-// there, walkEnded arrives there. walk() runs on the job's own worker thread with its own
-// connection; progress() may be called from anywhere. The walk may put a message or a
-// question through the message sink, which on the desktop waits for the GUI thread: so
-// wait() and the destructor, called on the owner's thread, keep serving that thread's
-// events until the walk has ended, and a question is answered while the owner waits.
+// command line's main thread); start, wait, finish and the destructor are called there,
+// walkEnded arrives there. walk() runs on the job's own worker thread with its own
+// connection, and reads only what was fixed before it started (the settings and the kind's
+// own input); cancel(), progress() and settings() may be called from any thread. Results cross back
+// under m_mutex and are taken by finish() on the owner's thread once the walk has ended.
+// The walk may put a message or a question through the message sink, which on the desktop
+// waits for the GUI thread: so wait() and the destructor, called on the owner's thread,
+// keep serving that thread's events until the walk has ended, and a question is answered
+// while the owner waits.
 class VolumeJob : public QObject
 {
     Q_OBJECT
@@ -51,7 +54,7 @@ public:
     // been reported); nothing runs then.
     virtual bool start() = 0;
     bool isRunning() const;
-    // Asks the walk to stop at its next entry.
+    // Asks the walk to stop at its next entry; from any thread.
     void cancel();
     // Waits for the walk; false when `ms` passed first (a negative value waits for good).
     // On the owner's thread it serves that thread's events meanwhile (see above).

@@ -37,6 +37,12 @@ void openPageInBrowser(const QString& pagePath);
 // folder's files, written beside it into "images". It reads the catalogue directly and
 // writes only inside the chosen folder: catalogue names become safe directory and file
 // names, links are percent-encoded and texts escaped.
+//
+// Threads: the export belongs to the thread that owns its connection, which runs Execute
+// (the window's export runs it on a worker with a connection of its own). The progress
+// callback is called on that thread; the question about an existing directory goes through
+// the message sink. What crosses back is the counts and the top page's path, read after
+// Execute has returned.
 class THTMLExport
 {
 public:

@@ -26,6 +26,10 @@ bool IsWMAFile(const QString& fileName);   // .wma
 //      and logs a failure kept from step 1. A record that was never read is read by Save.
 // After Save, releaseReaderData() drops the texts and the picture; the record then carries
 // what a record loaded from the catalogue carries (key, name, folder, size, date).
+//
+// Threads: step 1 touches only the record and its file, on whichever one thread has the
+// record at the time; step 2 runs on the thread that owns the record's connection. The
+// hand-over between them is the caller's (a scan waits for the reading's future).
 class TBaseFile : public TBaseObject
 {
 public:

@@ -12,6 +12,13 @@ enum class WriteErrors { Report, Throw };
 // Base of every catalogue object and file record: the connection it reads and writes through,
 // its key and its display name. Objects are owned explicitly (std::unique_ptr in their parent's
 // list); nothing here is shared or global.
+//
+// Threads: an object lives on the thread that owns its connection, and everything that reads
+// or writes the catalogue through it (Load, Save, Store, a first Files()) is called there.
+// An object may be built or filled on another thread only while that thread has it alone (a
+// scan's walk filling a new volume, a reader thread reading a file record); whatever the
+// owner keeps of it refers to the owner's connection, never to a worker's, which closes
+// when the worker ends (see rebindConnection).
 class TBaseObject
 {
 public:

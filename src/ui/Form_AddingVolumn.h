@@ -27,6 +27,10 @@ enum class AddVolumnOutcome {
 // folder, file and error counters, a busy animation and Cancel. The walk runs on a worker
 // thread; this dialog only polls its counters, so the window keeps repainting and answering.
 // Cancel (or Escape) asks the walk to stop; the dialog closes once the walk has unwound.
+//
+// Threads: the dialog and its job live on the GUI thread (the job's owner, see VolumeJob).
+// It reads the walk's counters through the job's progress(), and takes the result with
+// finishJob once walkEnded has arrived; the volume is not touched until then.
 class TfrmAddingVolumn : public QDialog
 {
     Q_OBJECT
