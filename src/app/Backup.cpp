@@ -284,6 +284,21 @@ bool hasJournalContent(const QString& path)
     return QFileInfo(walPathFor(path)).size() > 0;
 }
 
+ErrorKind errorKindOf(BackupError::Kind kind)
+{
+    switch (kind) {
+    case BackupError::Kind::NoBackup:
+        return ErrorKind::Usage;
+    case BackupError::Kind::InvalidBackup:
+        return ErrorKind::Format;
+    case BackupError::Kind::DamagedCatalogue:
+        return ErrorKind::Catalogue;
+    case BackupError::Kind::Failed:
+        break;
+    }
+    return ErrorKind::Io;
+}
+
 void report(const QString& message)
 {
     WriteLog(message);
@@ -293,7 +308,7 @@ void report(const QString& message)
 } // namespace
 
 BackupError::BackupError(Kind kind, const QString& message)
-    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message)
+    : PixloreError(errorKindOf(kind), message), m_kind(kind)
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "app/PixloreError.h"
 
-#include <stdexcept>
+#include <QString>
 
 class AppSession;
 
@@ -13,17 +13,15 @@ class AppSession;
 // catalogue to be closed by every connection of the process and the session's
 // CatalogueLock to be held, so that no other process has it open either.
 
-class BackupError : public std::runtime_error
+class BackupError : public PixloreError
 {
 public:
     enum class Kind { Failed, NoBackup, InvalidBackup, DamagedCatalogue };
     BackupError(Kind kind, const QString& message);
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
 };
 
 // "<folder>/<name>_Backup<ext>" for "<folder>/<name><ext>".

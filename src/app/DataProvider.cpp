@@ -45,7 +45,7 @@ QString readOnlyUri(const QString& path)
 } // namespace
 
 SqlError::SqlError(const QString& message, const QString& sql, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
+    : PixloreError(ErrorKind::Catalogue, message), m_sql(sql), m_code(code)
 {
 }
 

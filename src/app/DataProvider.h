@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PixloreError.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
@@ -15,18 +17,16 @@ struct sqlite3_stmt;
 
 // A failed statement: the engine's message, the statement's text and the engine's result
 // code (0 when the failure is not the engine's).
-class SqlError : public std::runtime_error
+class SqlError : public PixloreError
 {
 public:
     SqlError(const QString& message, const QString& sql, int code = 0);
-    QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     int code() const { return m_code; }
     // The engine found the file damaged (malformed pages, not a database at all).
     bool isDamage() const;
 
 private:
-    QString m_message;
     QString m_sql;
     int m_code = 0;
 };

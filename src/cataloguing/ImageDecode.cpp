@@ -24,7 +24,8 @@ bool isRawFileName(const QString& path)
 MediaError readError(const QString& path, const SourceFile& file)
 {
     return MediaError(QStringLiteral("Cannot read file \"%1\". %2")
-                          .arg(fileNameText(path), file.shortReadReason()));
+                          .arg(fileNameText(path), file.shortReadReason()),
+                      readFailureKind());
 }
 
 } // namespace
@@ -232,7 +233,8 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize)
     SourceFile file;
     if (!file.openForReading(path))
         throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(fileNameText(path), file.errorString()));
+                             .arg(fileNameText(path), file.errorString()),
+                         readFailureKind());
     const QByteArray head = file.peek(6);
     if (looksLikeJpeg(head))
         return decodeJpegBytes(readWholeFile(file, path), thumbnailSize);

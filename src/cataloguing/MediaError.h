@@ -1,20 +1,15 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "app/PixloreError.h"
 
 // A media file that could not be read, decoded or encoded. The message is the text the
-// cataloguing log records for the file.
-class MediaError : public std::runtime_error
+// cataloguing log records for the file. Most are damaged or foreign bytes; a file that
+// cannot be opened or read is ErrorKind::Io.
+class MediaError : public PixloreError
 {
 public:
-    explicit MediaError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit MediaError(const QString& message, ErrorKind kind = ErrorKind::Format)
+        : PixloreError(kind, message)
     {
     }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };

@@ -81,7 +81,8 @@ std::optional<Id3v1Tag> readId3v1(const QString& path)
     SourceFile file;
     if (!file.openForReading(path))
         throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(fileNameText(path), file.errorString()));
+                             .arg(fileNameText(path), file.errorString()),
+                         readFailureKind());
     const qint64 size = file.size();
     if (size < kId3v1RecordSize)
         return std::nullopt;
@@ -90,7 +91,8 @@ std::optional<Id3v1Tag> readId3v1(const QString& path)
         record = file.read(kId3v1RecordSize);
     if (record.size() != kId3v1RecordSize)
         throw MediaError(QStringLiteral("Cannot read file \"%1\". %2")
-                             .arg(fileNameText(path), file.shortReadReason()));
+                             .arg(fileNameText(path), file.shortReadReason()),
+                         readFailureKind());
     return parseId3v1(record);
 }
 

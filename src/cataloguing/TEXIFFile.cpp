@@ -74,7 +74,7 @@ QSize TEXIFFile::takeMadeThumbnail()
         const QString path = fileNameText(FullPath);
         if (e.message().contains(path))
             throw;
-        throw MediaError(QStringLiteral("%1: %2").arg(path, e.message()));
+        throw MediaError(QStringLiteral("%1: %2").arg(path, e.message()), e.errorKind());
     }
     Thumbnail = std::move(made.jpeg);
     thumbnailSource = ThumbnailSource::Made;

@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "app/PixloreError.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/VolumeMedium.h"
 #include "cataloguing/VolumeWalk.h"
@@ -413,7 +414,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         Transaction transaction(m_connection);
         m_walk->enterLevel(rootBytes, 0, false);
         if (!walkDirectoryTree(rootBytes, *m_walk))
-            throw std::runtime_error(QStringLiteral("%1 cannot be read.").arg(root).toStdString());
+            throw PixloreError(ErrorKind::Io, QStringLiteral("%1 cannot be read.").arg(root));
         m_walk->leaveLevel();
         m_walk->writePending();
         m_walk->checkCancel(); // a cancel that came after the last entry still counts

@@ -52,16 +52,11 @@ const std::array<DescriptorField, 7> kDescriptorFields = {{
 
 constexpr std::array<const char*, 3> kChannelModeNames = {"Unknown", "Mono", "Stereo"};
 
-// Raised when the header cannot be read: why, in words.
-struct AsfReadError {
-    QString reason;
-};
-
 AsfReadError endOfData()
 {
     if (readCancelled())
-        return {readCancelledText()};
-    return {QStringLiteral("The ASF header ends early")};
+        return AsfReadError(readCancelledText(), ErrorKind::Cancelled);
+    return AsfReadError(QStringLiteral("The ASF header ends early"));
 }
 
 // Every object starts with its GUID and its 64-bit size.
@@ -216,18 +211,18 @@ void walkHeader(AsfStream& stream, WmaFileData& data)
     stream.skip(2); // reserved
     for (qint32 i = 0; i < objectCount; ++i) {
         if (readCancelled())
-            throw AsfReadError{readCancelledText()};
+            throw AsfReadError(readCancelledText(), ErrorKind::Cancelled);
         const qint64 objectStart = stream.pos();
         if (headerEnd - objectStart < kObjectHeaderSize)
-            throw AsfReadError{
-                QStringLiteral("The ASF header declares more objects than it holds")};
+            throw AsfReadError(
+                QStringLiteral("The ASF header declares more objects than it holds"));
         const Guid guid = stream.readGuid();
         const quint32 objectSize = stream.readU32();
         // An object counts its own GUID and size: anything smaller would have the walk
         // creep through the file a few bytes at a time, or stand still.
         if (objectSize < kObjectHeaderSize)
-            throw AsfReadError{
-                QStringLiteral("An ASF header object is smaller than its own header")};
+            throw AsfReadError(
+                QStringLiteral("An ASF header object is smaller than its own header"));
         ReadHeaderObject(guid, stream, data);
         stream.seek(objectStart);
         stream.skip(objectSize);
@@ -253,7 +248,7 @@ bool ReadAsfHeader(QIODevice& device, WmaFileData& data, QString* error)
         walkHeader(stream, data);
     } catch (const AsfReadError& e) {
         if (error)
-            *error = e.reason;
+            *error = e.message();
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PixloreError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -63,6 +65,18 @@ public:
 
 private:
     bool readFrom(QIODevice& device);
+};
+
+// Why an ASF header could not be walked, in words: the content ends inside a structure, an
+// object's size cannot be right, or the reading was cancelled (ErrorKind::Cancelled).
+// ReadAsfHeader catches it and hands on its message.
+class AsfReadError : public PixloreError
+{
+public:
+    explicit AsfReadError(const QString& reason, ErrorKind kind = ErrorKind::Format)
+        : PixloreError(kind, reason)
+    {
+    }
 };
 
 // Walks the ASF header of the device's content into `data`, object by object inside the

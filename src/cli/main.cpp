@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "app/PixloreError.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessageSink.h"
 
@@ -101,7 +102,7 @@ int runCommand(const CliCommand& command, CliContext& ctx)
     } catch (const SqlError& e) {
         reportFailure(catalogueErrorText(e));
     } catch (const std::exception& e) {
-        reportFailure(QString::fromUtf8(e.what()));
+        reportFailure(errorText(e));
     } catch (...) {
         reportFailure(QStringLiteral("%1 failed with an unexpected error.").arg(command.name));
     }

@@ -105,7 +105,8 @@ QString THTMLExport::volumeName() const
         m_connection, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
         {m_volumnId});
     if (!name.isValid())
-        throw ExportError(QStringLiteral("There is no volume with the key %1.").arg(m_volumnId));
+        throw ExportError(QStringLiteral("There is no volume with the key %1.").arg(m_volumnId),
+                          ErrorKind::Usage);
     return name.toString();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/DataProvider.h"
+#include "app/PixloreError.h"
 
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 class PageWriter;
@@ -13,17 +13,13 @@ class PageWriter;
 // An export that could not go on: a directory or file that could not be made or written, a
 // volume that does not exist. The message names
 // the path or the catalogued file.
-class ExportError : public std::runtime_error
+class ExportError : public PixloreError
 {
 public:
-    explicit ExportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit ExportError(const QString& message, ErrorKind kind = ErrorKind::Io)
+        : PixloreError(kind, message)
     {
     }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // Opens the finished export's top page. The desktop shows it in the default browser; the

@@ -10,8 +10,7 @@ namespace
 void requireInside(const QByteArray& bytes, int64_t pos, int64_t length)
 {
     if (pos < 1 || pos > static_cast<int64_t>(bytes.size()) - length + 1)
-        throw ParseError(
-            QStringLiteral("Read outside the data at position %1").arg(pos).toStdString());
+        throw ParseError(QStringLiteral("Read outside the data at position %1").arg(pos));
 }
 
 uint8_t byteAt(const QByteArray& bytes, int64_t index)

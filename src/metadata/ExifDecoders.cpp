@@ -62,8 +62,7 @@ QString decodeFlash(const QString& text, DecoderContext&)
 {
     int32_t value = 0;
     if (!parseInteger(text, &value))
-        throw ParseError(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw ParseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     QString result = (value & 1) ? QStringLiteral("On") : QStringLiteral("Off");
     switch ((value >> 1) & 3) {
     case 1:
@@ -111,9 +110,8 @@ QString decodeUnicodeText(const QString& text, DecoderContext&)
     for (qsizetype f = 1; f <= commas; f += 2) {
         int32_t value = 0;
         if (!parseInteger(fields[f - 1], &value))
-            throw ParseError(QStringLiteral("'%1' is not a valid integer value")
-                                 .arg(fields[f - 1])
-                                 .toStdString());
+            throw ParseError(
+                QStringLiteral("'%1' is not a valid integer value").arg(fields[f - 1]));
         const auto low = static_cast<uint8_t>(value & 0xFF);
         if (low != 0)
             result += ansiToString(QByteArray(1, static_cast<char>(low)));

@@ -142,6 +142,11 @@ QString readCancelledText()
     return QStringLiteral("The reading was cancelled");
 }
 
+ErrorKind readFailureKind()
+{
+    return readCancelled() ? ErrorKind::Cancelled : ErrorKind::Io;
+}
+
 SourceFile::~SourceFile() = default;
 
 bool SourceFile::openForReading(const QString& path)

@@ -14,6 +14,8 @@
 // place since the walk looked at it is refused, not waited on. Its reads stop once the
 // reading on this thread is cancelled (ReadCancelScope).
 
+#include "app/PixloreError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -46,6 +48,8 @@ private:
 bool readCancelled();
 // The message of a reading that stopped for a cancel.
 QString readCancelledText();
+// The kind of a read that failed: Cancelled after a cancel, else Io.
+ErrorKind readFailureKind();
 
 class SourceFile : public QFile
 {

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "app/PixloreError.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
 
 class TImageInfo;
 
 // A read that falls outside the bytes being parsed, or a value a decoder cannot take.
 // The readers catch it at fixed points: it ends the directory or the maker-note walk it
 // happens in, never the process.
-class ParseError : public std::runtime_error
+class ParseError : public PixloreError
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ParseError(const QString& message) : PixloreError(ErrorKind::Format, message) {}
 };
 
 // What a value decoder may need besides the text: the decimal separator for the numbers it

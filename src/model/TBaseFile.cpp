@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "app/PixloreError.h"
 #include "model/DisplayText.h"
 #include "model/ModelSql.h"
 
@@ -18,11 +19,6 @@ const char* const kLoadFile =
     "ExtraInfo,Volumns.VolumnName AS Volumn, Volumns.SerialNumber FROM (Files INNER JOIN "
     "Volumns ON Files.VolumnID=Volumns.VolumnID) WHERE Files.FileID=?";
 const char* const kFileTexts = "SELECT FileInfo,ExtraInfo,Description FROM Files WHERE FileID=?";
-
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -56,7 +52,7 @@ bool TBaseFile::readInfoGuarded()
         ReadInfo();
         return true;
     } catch (const std::exception& e) {
-        m_readError = messageOf(e);
+        m_readError = errorText(e);
     } catch (...) {
         m_readError = QStringLiteral("Unknown error reading %1").arg(FullPath);
     }

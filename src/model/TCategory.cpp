@@ -35,7 +35,10 @@ template <typename List> void removeFirstWithKey(List& list, qint64 id)
 const char* const kCategoryCycleText =
     "A category cannot be moved into itself or into one of its own subcategories.";
 
-CategoryCycleError::CategoryCycleError() : std::runtime_error(kCategoryCycleText) {}
+CategoryCycleError::CategoryCycleError()
+    : PixloreError(ErrorKind::Usage, QString::fromUtf8(kCategoryCycleText))
+{
+}
 
 TCategory::TCategory(DBConnection& connection) : TBaseObject(connection) {}
 

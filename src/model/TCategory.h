@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/PixloreError.h"
 #include "model/TVolumn.h"
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 class TCategory;
@@ -48,7 +48,7 @@ public:
 };
 
 // Thrown when a category would become its own ancestor.
-class CategoryCycleError : public std::runtime_error
+class CategoryCycleError : public PixloreError
 {
 public:
     CategoryCycleError();

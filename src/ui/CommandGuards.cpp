@@ -1,8 +1,7 @@
 #include "ui/CommandGuards.h"
 
-#include "app/DataProvider.h"
 #include "app/Messages.h"
-#include "cataloguing/MediaError.h"
+#include "app/PixloreError.h"
 
 #include <QApplication>
 
@@ -18,10 +17,5 @@ BusyCursor::~BusyCursor()
 
 void reportCommandError(const std::exception& error)
 {
-    if (const auto* sql = dynamic_cast<const SqlError*>(&error))
-        ShowError(sql->message());
-    else if (const auto* media = dynamic_cast<const MediaError*>(&error))
-        ShowError(media->message());
-    else
-        ShowError(QString::fromLocal8Bit(error.what()));
+    ShowError(errorText(error));
 }

@@ -1,6 +1,7 @@
 #include "ui/Form_Exporting.h"
 
 #include "app/DataProvider.h"
+#include "app/PixloreError.h"
 #include "export/Manage_HTMLExport.h"
 
 #include <QEventLoop>
@@ -34,12 +35,8 @@ ExportOutcome exportOnWorker(const QString& databasePath, qint64 volumeID, const
         outcome.cancelled = exporter.cancelled();
         outcome.topPage = exporter.topPagePath();
         outcome.pages = exporter.pageCount();
-    } catch (const ExportError& error) {
-        outcome.error = error.message();
-    } catch (const SqlError& error) {
-        outcome.error = error.message();
     } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
+        outcome.error = errorText(error);
     }
     return outcome;
 }

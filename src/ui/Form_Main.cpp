@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
+#include "app/PixloreError.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
@@ -354,9 +355,7 @@ bool TfrmMain::FormCreate()
     } catch (const std::exception& error) {
         // A catalogue that cannot be loaded ends the start: the window is never usable
         // without one.
-        const QString text = dynamic_cast<const SqlError*>(&error)
-                                 ? static_cast<const SqlError&>(error).message()
-                                 : QString::fromLocal8Bit(error.what());
+        const QString text = errorText(error);
         WriteLog(text);
         ShowError(text);
         return false;
