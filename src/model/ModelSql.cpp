@@ -18,6 +18,25 @@ int digitsAt(const QString& text, int from, int count)
 
 } // namespace
 
+bool writeRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
+                    WriteErrors errors)
+{
+    if (errors == WriteErrors::Throw) {
+        connection.exec(sql, params);
+        return true;
+    }
+    return ExecuteSQL(connection, sql, params);
+}
+
+qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
+                       WriteErrors errors, const char* kind, const QString& name)
+{
+    if (!writeRecordRow(connection, sql, params, errors))
+        throw SqlError(QStringLiteral("The %1 %2 was not stored.").arg(QLatin1String(kind), name),
+                       sql);
+    return connection.lastInsertId();
+}
+
 QDateTime parseStoredDate(const SqlQuery& query, int column)
 {
     if (query.isNull(column))

@@ -106,11 +106,7 @@ void TBaseFile::insertRow(WriteErrors errors)
                            textParam(FileType),
                            textParam(FileInfo),
                            textParam(ExtraInfo)};
-    if (errors == WriteErrors::Throw)
-        connection().exec(sql, params);
-    else if (!ExecuteSQL(connection(), sql, params))
-        throw SqlError(QStringLiteral("The file %1 was not stored.").arg(Name), sql);
-    ID = connection().lastInsertId();
+    ID = insertRecordRow(connection(), sql, params, errors, "file", Name);
 }
 
 void TBaseFile::updateDescription()

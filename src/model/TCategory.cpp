@@ -66,24 +66,15 @@ bool TCategory::Save(WriteErrors errors)
     if (IsNew()) {
         const QString sql = QLatin1String(kInsertCategory);
         const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex};
-        if (errors == WriteErrors::Throw)
-            connection().exec(sql, params);
-        else if (!ExecuteSQL(connection(), sql, params))
-            throw SqlError(QStringLiteral("The category %1 was not stored.").arg(Name), sql);
-        ID = connection().lastInsertId();
+        ID = insertRecordRow(connection(), sql, params, errors, "category", Name);
         return true;
     }
     if (ParentCategoryID != 0 &&
         QueryValue(connection(), QLatin1String(kIsAncestorOrSelf), {ParentCategoryID, ID})
                 .toLongLong() > 0)
         throw CategoryCycleError();
-    const QString sql = QLatin1String(kUpdateCategory);
-    const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex, ID};
-    if (errors == WriteErrors::Throw) {
-        connection().exec(sql, params);
-        return true;
-    }
-    return ExecuteSQL(connection(), sql, params);
+    return writeRecordRow(connection(), QLatin1String(kUpdateCategory),
+                          {ParentCategoryID, textParam(Name), ImageIndex, ID}, errors);
 }
 
 void TCategory::Delete()

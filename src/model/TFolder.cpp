@@ -126,11 +126,7 @@ void TFolder::Store(WriteErrors errors)
         const QString sql = QLatin1String(kInsertFolder);
         const SqlParams params{VolumnID, ParentFolderID, textParam(Name), textParam(Path),
                                dateParam(DateModified)};
-        if (errors == WriteErrors::Throw)
-            connection().exec(sql, params);
-        else if (!ExecuteSQL(connection(), sql, params))
-            throw SqlError(QStringLiteral("The folder %1 was not stored.").arg(Name), sql);
-        ID = connection().lastInsertId();
+        ID = insertRecordRow(connection(), sql, params, errors, "folder", Name);
         return;
     }
     const QString sql = QLatin1String(kUpdateFolder);
@@ -141,10 +137,7 @@ void TFolder::Store(WriteErrors errors)
                            dateParam(DateModified),
                            textParam(Description),
                            ID};
-    if (errors == WriteErrors::Throw)
-        connection().exec(sql, params);
-    else
-        ExecuteSQL(connection(), sql, params);
+    writeRecordRow(connection(), sql, params, errors);
 }
 
 int TFolder::SubFolderCount() const

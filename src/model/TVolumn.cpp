@@ -20,13 +20,10 @@ qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& 
                     const QString& type, const QString& serialNumber, const QString& path,
                     const QString& description, WriteErrors errors)
 {
-    const QString sql = QLatin1String(kInsertVolumn);
     const SqlParams params{categoryID,      textParam(name),
                            textParam(type), textParam(serialNumber),
                            textParam(path), textParam(description)};
-    if (errors == WriteErrors::Throw)
-        connection.exec(sql, params);
-    else if (!ExecuteSQL(connection, sql, params))
+    if (!writeRecordRow(connection, QLatin1String(kInsertVolumn), params, errors))
         return 0;
     return connection.lastInsertId();
 }
@@ -56,13 +53,8 @@ bool TVolumn::Store(WriteErrors errors)
                           Description, errors);
         return !IsNew();
     }
-    if (errors == WriteErrors::Throw) {
-        connection().exec(QLatin1String(kUpdateVolumn),
-                          {textParam(Name), textParam(Description), CategoryID, ID});
-        return true;
-    }
-    return ExecuteSQL(connection(), QLatin1String(kUpdateVolumn),
-                      {textParam(Name), textParam(Description), CategoryID, ID});
+    return writeRecordRow(connection(), QLatin1String(kUpdateVolumn),
+                          {textParam(Name), textParam(Description), CategoryID, ID}, errors);
 }
 
 void TVolumn::Delete()
