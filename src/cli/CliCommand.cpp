@@ -1,5 +1,8 @@
 #include "cli/CliCommand.h"
 
+#include "app/Log.h"
+#include "app/Messages.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
 
@@ -41,6 +44,26 @@ QList<const CliCommand*> cliCommands()
     std::stable_sort(list.begin(), list.end(),
                      [](const CliCommand* a, const CliCommand* b) { return a->order < b->order; });
     return list;
+}
+
+void reportCliFailure(const QString& message)
+{
+    WriteLog(message);
+    ShowError(message);
+}
+
+int cliFailure(CliContext& ctx, const QString& message)
+{
+    ctx.err.flush();
+    reportCliFailure(message);
+    return CliFailed;
+}
+
+int cliFileFailure(CliContext& ctx, const QString& message)
+{
+    WriteLog(message);
+    ctx.err << "pixlore-cli: " << message << '\n';
+    return CliFailed;
 }
 
 int cliUsageError(CliContext& ctx, const QString& command, const QString& message)

@@ -64,6 +64,15 @@ bool registerCliCommand(CliCommand command);
 const CliCommand* findCliCommand(const QString& name);
 QList<const CliCommand*> cliCommands();
 
+// A failure that ends a command: the message goes to the log, as the desktop logs the errors it
+// shows, and through the message sink to stderr ("Error: <message>").
+void reportCliFailure(const QString& message);
+// The same after what the command has already written to ctx.err; returns CliFailed.
+int cliFailure(CliContext& ctx, const QString& message);
+// A file named on the command line that cannot be used: logged, and "pixlore-cli: <message>"
+// on ctx.err; returns CliFailed.
+int cliFileFailure(CliContext& ctx, const QString& message);
+
 // Prints "pixlore-cli: <message>" and the command's usage to ctx.err; returns CliUsage.
 int cliUsageError(CliContext& ctx, const QString& command, const QString& message);
 

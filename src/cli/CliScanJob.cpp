@@ -52,20 +52,16 @@ int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path)
     UpdateVolumeJob job(ctx.session.connection(), volumnID, path,
                         ScanSettings::fromPreferences(ctx.session.preferences()));
     CliInterrupt interrupt;
-    if (!job.start()) {
-        ctx.err << "Error: there is no volume " << volumnID << ".\n";
-        return CliFailed;
-    }
+    if (!job.start())
+        return cliFailure(ctx, QStringLiteral("there is no volume %1.").arg(volumnID));
     const UpdateVolumeResult result =
         waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {
         ctx.err << "Cancelled: the volume was left as it was.\n";
         return CliCancelled;
     }
-    if (!result.error.isEmpty()) {
-        ctx.err << "Error: " << result.error << "\nThe volume was left as it was.\n";
-        return CliFailed;
-    }
+    if (!result.error.isEmpty())
+        return cliFailure(ctx, result.error + QStringLiteral("\nThe volume was left as it was."));
     ctx.out << UpdateSummaryText(result.counts) << '\n';
     return CliOk;
 }

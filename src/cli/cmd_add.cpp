@@ -91,10 +91,8 @@ int runAdd(CliContext& ctx)
     if (!usage.isEmpty())
         return cliUsageError(ctx, QStringLiteral("add"), usage);
     const QFileInfo info(o.path);
-    if (!info.isDir()) {
-        ctx.err << "Error: " << o.path << " is not a folder that can be read.\n";
-        return CliFailed;
-    }
+    if (!info.isDir())
+        return cliFailure(ctx, QStringLiteral("%1 is not a folder that can be read.").arg(o.path));
     DBConnection& db = ctx.session.connection();
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (!o.forceNew) {
@@ -105,10 +103,8 @@ int runAdd(CliContext& ctx)
     }
     QString error;
     const qint64 categoryID = resolveCategory(db, o, error);
-    if (!error.isEmpty() || categoryID == 0) {
-        ctx.err << "Error: " << error << '\n';
-        return CliFailed;
-    }
+    if (!error.isEmpty() || categoryID == 0)
+        return cliFailure(ctx, error);
 
     auto volumn = std::make_unique<TVolumn>(db);
     ReadVolumeMedium(*volumn, path);
@@ -128,11 +124,9 @@ int runAdd(CliContext& ctx)
         ctx.err << "Cancelled: the volume was not added.\n";
         return CliCancelled;
     }
-    if (!result.error.isEmpty()) {
-        ctx.err << "Error: the scan ended early: " << result.error
-                << "\nThe volume was not added.\n";
-        return CliFailed;
-    }
+    if (!result.error.isEmpty())
+        return cliFailure(ctx, QStringLiteral("the scan ended early: %1\nThe volume was not added.")
+                                   .arg(result.error));
     ctx.out << QStringLiteral("Volume %1: %2 folders, %3 files, %4 errors")
                    .arg(volumn->ID)
                    .arg(result.counts.folders)

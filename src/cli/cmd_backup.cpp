@@ -1,7 +1,5 @@
 #include "app/AppSession.h"
 #include "app/Backup.h"
-#include "app/Log.h"
-#include "app/Messages.h"
 #include "cli/CliCommand.h"
 
 #include <QTextStream>
@@ -23,9 +21,7 @@ int runBackup(CliContext& ctx)
                 << BackupPathFor(catalogue) << '\n';
         return CliOk;
     } catch (const BackupError& e) {
-        WriteLog(e.message());
-        ShowError(e.message());
-        return CliFailed;
+        return cliFailure(ctx, e.message());
     }
 }
 

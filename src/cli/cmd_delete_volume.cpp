@@ -18,10 +18,8 @@ int runDeleteVolume(CliContext& ctx)
     DBConnection& db = ctx.session.connection();
     QString error;
     const qint64 key = resolveVolumeArgument(db, ctx.args[0], error);
-    if (key == 0) {
-        ctx.err << "Error: " << error << '\n';
-        return CliFailed;
-    }
+    if (key == 0)
+        return cliFailure(ctx, error);
     const QString name =
         QueryValue(db, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"), {key})
             .toString();

@@ -1,6 +1,5 @@
 // pixlore-cli export: the desktop's HTML export of one volume, without opening a browser.
 #include "app/AppSession.h"
-#include "app/Messages.h"
 #include "cli/CliCommand.h"
 #include "cli/CliVolume.h"
 #include "export/Manage_HTMLExport.h"
@@ -21,10 +20,8 @@ int runExport(CliContext& ctx)
     try {
         QString error;
         const qint64 volume = resolveVolumeArgument(connection, ctx.args.at(0), error);
-        if (volume == 0) {
-            ShowError(error);
-            return CliFailed;
-        }
+        if (volume == 0)
+            return cliFailure(ctx, error);
         THTMLExport exporter(connection, ctx.args.at(1), volume);
         exporter.setDefaultFileName(ctx.session.preferences().DefaultFileName);
         exporter.setOpener(nullptr); // the command line never starts a browser
@@ -37,11 +34,10 @@ int runExport(CliContext& ctx)
         ctx.out << exporter.topPagePath() << '\n';
         return CliOk;
     } catch (const ExportError& e) {
-        ShowError(e.message());
+        return cliFailure(ctx, e.message());
     } catch (const SqlError& e) {
-        ShowError(e.message());
+        return cliFailure(ctx, e.message());
     }
-    return CliFailed;
 }
 
 } // namespace

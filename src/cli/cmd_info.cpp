@@ -70,8 +70,7 @@ int runInfo(CliContext& ctx)
     bool first = true;
     for (const QString& path : ctx.args) {
         if (!QFileInfo(path).isFile()) {
-            ctx.err << "pixlore-cli: " << path << ": no such file\n";
-            status = CliFailed;
+            status = cliFileFailure(ctx, path + QStringLiteral(": no such file"));
             continue;
         }
         if (!first)

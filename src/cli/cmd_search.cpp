@@ -1,6 +1,5 @@
 // pixlore-cli search: the desktop's file search, one output row per file as it is found.
 #include "app/AppSession.h"
-#include "app/Messages.h"
 #include "cli/CliCommand.h"
 #include "cli/OutputText.h"
 #include "search/ListTexts.h"
@@ -316,8 +315,7 @@ int runSearch(CliContext& ctx)
     } catch (const SqlError& e) {
         printer.flush();
         ctx.out.flush();
-        ShowError(e.message());
-        return CliFailed;
+        return cliFailure(ctx, e.message());
     }
     if (!printer.flush())
         return CliFailed; // reported as output that could not be written

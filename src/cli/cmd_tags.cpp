@@ -38,10 +38,8 @@ int runTags(CliContext& ctx)
     if (ctx.args.size() != 1)
         return cliUsageError(ctx, QStringLiteral("tags"), QStringLiteral("tags takes one FILE"));
     const QString path = ctx.args.at(0);
-    if (!QFileInfo(path).isFile()) {
-        ctx.err << "pixlore-cli: " << path << ": no such file\n";
-        return CliFailed;
-    }
+    if (!QFileInfo(path).isFile())
+        return cliFileFailure(ctx, path + QStringLiteral(": no such file"));
     TimgData data;
     data.ReadImageFile(path);
     printTagList(ctx.out, data);

@@ -1,5 +1,4 @@
 #include "app/AppSession.h"
-#include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
 #include "cli/CliCommand.h"
 
@@ -32,13 +31,6 @@ QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& err
     return image->Thumbnail;
 }
 
-int failed(CliContext& ctx, const QString& message)
-{
-    WriteLog(message);
-    ctx.err << "pixlore-cli: " << message << '\n';
-    return CliFailed;
-}
-
 int runThumbnail(CliContext& ctx)
 {
     const QString command = QStringLiteral("thumbnail");
@@ -47,29 +39,30 @@ int runThumbnail(CliContext& ctx)
     const QString source = ctx.args.at(0);
     const QString target = ctx.args.at(1);
     if (!QFileInfo(source).isFile())
-        return failed(ctx, QStringLiteral("%1: no such file").arg(source));
+        return cliFileFailure(ctx, QStringLiteral("%1: no such file").arg(source));
     // The new file is renamed into place: a pipe, a device or a folder standing at OUT
     // would be replaced, not written to.
     struct stat existing {
     };
     if (::stat(QFile::encodeName(target).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return failed(
+        return cliFileFailure(
             ctx,
             QStringLiteral("Cannot write %1: it exists and is not a regular file").arg(target));
     // Only image files get a thumbnail row; their kind is told by the extension alone.
     if (!IsImageFile(source))
-        return failed(
+        return cliFileFailure(
             ctx,
             QStringLiteral("%1: not an image file, no thumbnail is stored for it").arg(source));
 
     QString error;
     const QByteArray jpeg = storedThumbnailFor(ctx, source, error);
     if (jpeg.isEmpty())
-        return failed(ctx, error);
+        return cliFileFailure(ctx, error);
 
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.commit())
-        return failed(ctx, QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        return cliFileFailure(ctx,
+                              QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
     return CliOk;
 }
 

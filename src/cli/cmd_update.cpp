@@ -18,17 +18,14 @@ int runUpdate(CliContext& ctx)
                                             "one PATH"));
     QString error;
     const qint64 key = resolveVolumeArgument(ctx.session.connection(), ctx.args[0], error);
-    if (key == 0) {
-        ctx.err << "Error: " << error << '\n';
-        return CliFailed;
-    }
+    if (key == 0)
+        return cliFailure(ctx, error);
     QString path;
     if (ctx.args.size() == 2) {
         const QFileInfo info(ctx.args[1]);
-        if (!info.isDir()) {
-            ctx.err << "Error: " << ctx.args[1] << " is not a folder that can be read.\n";
-            return CliFailed;
-        }
+        if (!info.isDir())
+            return cliFailure(
+                ctx, QStringLiteral("%1 is not a folder that can be read.").arg(ctx.args[1]));
         path = QDir::cleanPath(info.absoluteFilePath());
     }
     return runVolumeUpdate(ctx, key, path);

@@ -1,7 +1,6 @@
 // pixlore-cli: the catalogue's core without a display, for scripts, servers and tests.
 #include "app/AppHome.h"
 #include "app/AppSession.h"
-#include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/PixloreError.h"
 #include "cli/CliCommand.h"
@@ -83,30 +82,22 @@ void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
     QTextStream(stderr) << qFormatLogMessage(type, context, text) << '\n';
 }
 
-void reportFailure(const QString& message)
-{
-    WriteLog(message);
-    ShowError(message);
-}
-
 // Runs the command; whatever it throws ends it with a message and status 1, never with an
 // abort.
 int runCommand(const CliCommand& command, CliContext& ctx)
 {
-    if (ctx.session.isReadOnly() && command.changesCatalogueFile()) {
-        reportFailure(ctx.session.readOnlyRefusal(command.name));
-        return CliFailed;
-    }
+    if (ctx.session.isReadOnly() && command.changesCatalogueFile())
+        return cliFailure(ctx, ctx.session.readOnlyRefusal(command.name));
     try {
         return command.run(ctx);
     } catch (const SqlError& e) {
-        reportFailure(catalogueErrorText(e));
+        return cliFailure(ctx, catalogueErrorText(e));
     } catch (const std::exception& e) {
-        reportFailure(errorText(e));
+        return cliFailure(ctx, errorText(e));
     } catch (...) {
-        reportFailure(QStringLiteral("%1 failed with an unexpected error.").arg(command.name));
+        return cliFailure(ctx,
+                          QStringLiteral("%1 failed with an unexpected error.").arg(command.name));
     }
-    return CliFailed;
 }
 
 // Results that could not be written (a full disk, a closed pipe, /dev/full) are a failure,
@@ -125,7 +116,7 @@ bool outputWritten(QTextStream& out, const QString& commandError)
         if (reason.isEmpty())
             reason = errno ? QString::fromLocal8Bit(std::strerror(errno))
                            : QStringLiteral("write error");
-        reportFailure(QStringLiteral("The output could not be written: %1").arg(reason));
+        reportCliFailure(QStringLiteral("The output could not be written: %1").arg(reason));
     }
     return written;
 }
