@@ -12,21 +12,10 @@ OUT=docs/screenshots
 WIDTH=1280
 HEIGHT=800
 
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
-done
+source scripts/xvfb-common.sh
+require_tools Xvfb xdotool import convert
 [ -d "$SAMPLES" ] || { echo "No camera samples at $SAMPLES" >&2; exit 1; }
 cmake --build "$BUILD" -j2 --target pixlore pixlore-cli >/dev/null
-
-WORK=$(mktemp -d)
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 # A catalogue as a user would have it: the camera samples, and a music folder.
 HOME_DIR=$WORK/home
@@ -48,10 +37,7 @@ sqlite3 "$HOME_DIR/Data/Data.mdb" "INSERT INTO Categories (ParentCategoryID, [Na
 # manager to maximise it).
 start() { # scale
     local scale=$1 w=$((WIDTH * $1)) h=$((HEIGHT * $1))
-    exec 5< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp 2>/dev/null)
-    XVFB_PID=$!
-    read -r -u 5 display
-    export DISPLAY=":$display"
+    start_xvfb "$w" "$h"
     QT_SCALE_FACTOR=$scale QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" \
         >"$WORK/pixlore.log" 2>&1 &
     APP_PID=$!

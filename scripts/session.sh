@@ -19,23 +19,13 @@ DOCS=docs/screenshots
 WIDTH=1280
 HEIGHT=800
 
-for tool in Xvfb xdotool import convert sqlite3; do
-    command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
-done
+source scripts/xvfb-common.sh
+require_tools Xvfb xdotool import convert sqlite3
 [ -d "$SAMPLES" ] || { echo "No camera samples at $SAMPLES" >&2; exit 1; }
 cmake --build "$BUILD" -j2 --target pixlore >/dev/null
 
-WORK=$(mktemp -d)
 SHOTS=${PIXLORE_SESSION_SHOTS:-$(mktemp -d)}
 mkdir -p "$SHOTS"
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 # An empty home of its own; the finished export would open in a browser: nothing opens.
 export PIXLORE_HOME=$WORK/home
@@ -73,12 +63,7 @@ wait_for() { # message command...
     fail "$message"
 }
 
-xvfb() {
-    exec 5< <(Xvfb -displayfd 1 -screen 0 "${WIDTH}x${HEIGHT}x24" -nolisten tcp 2>/dev/null)
-    XVFB_PID=$!
-    read -r -u 5 display
-    export DISPLAY=":$display"
-}
+xvfb() { start_xvfb "$WIDTH" "$HEIGHT"; }
 # Starts the window; it fills the screen (there is no window manager to maximise it).
 start() {
     "$BUILD/bin/pixlore" >>"$WORK/pixlore.log" 2>&1 &
