@@ -1,6 +1,7 @@
 #include "cataloguing/JpegCodec.h"
 
 #include "cataloguing/ImageDecode.h"
+#include "cataloguing/JpegDcDecoder.h"
 #include "cataloguing/MediaError.h"
 
 #include <turbojpeg.h>
@@ -143,6 +144,12 @@ QImage decodeJpeg(const QByteArray& jpeg, QSize atLeast, QSize* fullSize)
     const QSize scaled(TJSCALED(header.size.width(), scale), TJSCALED(header.size.height(), scale));
     if (header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK)
         return decodeCmyk(handle.get(), jpeg, scaled);
+    if (scale.num == 1 && scale.denom == 8) {
+        // Thumbnails of large photos: the block means alone, when the stream allows.
+        QImage image = decodeJpegDcOnly(jpeg);
+        if (!image.isNull())
+            return image;
+    }
 
     QImage image(scaled, QImage::Format_RGB32);
     if (image.isNull())
