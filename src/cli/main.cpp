@@ -173,8 +173,9 @@ int main(int argc, char** argv)
     const QString usage =
         parseCliArguments(commandOptions, command->options,
                           QStringList{QStringLiteral("pixlore-cli")} + options.commandArgs);
-    CliContext ctx{session,        commandOptions.positionalArguments(), options.yes, out, err,
-                   &commandOptions};
+    CliContext ctx{
+        session,  commandOptions.positionalArguments(), options.yes, out, err, &commandOptions,
+        QString()};
     int status =
         usage.isEmpty() ? runCommand(*command, ctx) : cliUsageError(ctx, command->name, usage);
     if (!outputWritten(out, ctx.outputError) && status == CliOk)

@@ -107,12 +107,14 @@ TEST(UpgradeLayout, IsToldByTheVersionTableAndTheExtraInfoColumn)
         EXPECT_EQ(caseHome.sink.count("error"), 0);
         EXPECT_EQ(QueryValue(old, "SELECT count(*) FROM Version").toInt(),
                   c.upgraded || c.versionRow ? 1 : 0);
-        if (c.upgraded || c.versionRow)
+        if (c.upgraded || c.versionRow) {
             EXPECT_EQ(QueryValue(old, "SELECT Major || '.' || Minor FROM Version").toString(),
                       "1.2");
-        if (c.upgraded)
+        }
+        if (c.upgraded) {
             EXPECT_EQ(QueryValue(old, "SELECT ExtraInfo FROM Files WHERE FileID = 1").toString(),
                       "Camera: X");
+        }
         EXPECT_EQ(QueryValue(old, "SELECT ExtraInfo FROM Files WHERE FileID = 2"),
                   c.extraInfo ? QVariant("Written by a scan") : QVariant());
     }

@@ -79,10 +79,11 @@ TEST(DamagedCatalogue, EveryCommandSaysSoKeepsTheLastGoodBackupAndNeverAborts)
         EXPECT_FALSE(run.out.contains("Backup written")) << run.out.toStdString();
         EXPECT_TRUE(run.err.contains("damaged")) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("Use pixlore-cli restore")) << run.err.toStdString();
-        if (c.endsWithBackup)
+        if (c.endsWithBackup) {
             EXPECT_TRUE(
                 run.err.contains("The catalogue is damaged; the last good backup was kept."))
                 << run.err.toStdString();
+        }
         EXPECT_TRUE(home.log().contains("damaged")) << home.log().toStdString();
         EXPECT_EQ(readFile(home.backup), home.goodBackup);
         EXPECT_EQ(leftoverFiles(home.dir.filePath("Data")), QStringList());

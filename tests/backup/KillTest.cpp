@@ -210,8 +210,9 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
             ASSERT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns WHERE VolumnName = "
                                            "'Killed'"),
                       0);
-        if (killedId > 0)
+        if (killedId > 0) {
             ASSERT_TRUE(listed) << "a scan that reported its volume must keep it";
+        }
         ASSERT_EQ(integrityCheck(catalogue), "ok");
         ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
         ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
@@ -265,9 +266,10 @@ TEST(Kill, AnUpdateKilledAtAnyPointLeavesTheVolumeAsItWasOrWhollyUpdated)
         // Either nothing happened, or everything did: then a new update has nothing to do.
         const CliRun next = runCli(updateArgs);
         ASSERT_EQ(next.status, 0) << next.err.toStdString();
-        if (after != before)
+        if (after != before) {
             ASSERT_TRUE(next.out.startsWith("0 added, 0 changed, 0 removed"))
                 << next.out.toStdString();
+        }
         ASSERT_EQ(leftoverFiles(home.filePath("Data")), QStringList());
     }
     // Descriptions of what was never changed came through every round.

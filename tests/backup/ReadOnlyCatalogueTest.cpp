@@ -113,9 +113,10 @@ TEST(ReadOnlyCatalogue, CanBeListedSearchedAndExportedButNotChanged)
             EXPECT_EQ(run.status, refused ? 1 : 0) << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(kNotice)) << run.err.toStdString();
             EXPECT_TRUE(run.out.contains(c.output)) << run.out.toStdString();
-            if (refused)
+            if (refused) {
                 EXPECT_TRUE(run.err.contains(QStringLiteral("%1 is not possible").arg(c.refusal)))
                     << run.err.toStdString();
+            }
             EXPECT_FALSE(run.err.contains("attempt to write")) << run.err.toStdString();
         }
         readOnly.reset();

@@ -74,8 +74,9 @@ TEST(MediumPlace, APathsPlaceIsItsMediumAndItsPathFromTheMediumsRoot)
         SCOPED_TRACE(c.name);
         const MediumPlace place = mounts.placeOf(c.path, c.table);
         EXPECT_EQ(place.serial, c.serial);
-        if (!c.serial.isEmpty())
+        if (!c.serial.isEmpty()) {
             EXPECT_EQ(place.pathInMedium, c.pathInMedium);
+        }
         EXPECT_EQ(place.identified(), !c.serial.isEmpty());
     }
 }
@@ -125,8 +126,9 @@ TEST_F(Recognition, ADiscIsRecognisedBySerialAndPathWhereverItIsMounted)
         const MediumPlace place = mounts.placeOf(c.path, *c.table);
         const CataloguedVolume found = FindCataloguedVolume(db, mounts.path(c.path), place);
         EXPECT_EQ(found.id, c.expected);
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(found.category, "C");
+        }
     }
     const CataloguedVolume found = FindCataloguedVolume(db, mounts.path("media/card/DCIM"),
                                                         mounts.placeOf("media/card/DCIM", atCard));

@@ -401,8 +401,9 @@ TEST_F(ScanTest, TheFoldersAWalkBuiltUseTheOwnersConnectionOnceTheWalkHasEnded)
         EXPECT_EQ(QueryValue(db, "SELECT Description FROM Folders WHERE FolderID = ?", {b->ID})
                       .toString(),
                   "kept");
-        if (job)
+        if (job) {
             EXPECT_FALSE(job->finish().discarded);
+        }
     }
 }
 
