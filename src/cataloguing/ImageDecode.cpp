@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QScopeGuard>
 
 namespace
 {
@@ -15,6 +16,18 @@ namespace
 // A JPEG file is read into memory whole; beyond this size it is refused (no 200-megapixel
 // JPEG comes near it).
 constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
+
+// Each thread reads the JPEG files it decodes into one buffer that it keeps: a photo of
+// several megabytes then needs no fresh memory, whose pages the kernel would fault in and
+// clear, and the allocator keeps no freed copy per thread besides. A buffer grown beyond
+// this for an unusually large file is let go after it.
+constexpr qsizetype kKeptReadBuffer = qsizetype(64) << 20;
+
+QByteArray& threadReadBuffer()
+{
+    thread_local QByteArray buffer;
+    return buffer;
+}
 
 bool isRawFileName(const QString& path)
 {
@@ -30,7 +43,7 @@ MediaError readError(const QString& path, const SourceFile& file)
 
 } // namespace
 
-QByteArray readWholeFile(SourceFile& file, const QString& path)
+void readWholeFile(SourceFile& file, const QString& path, QByteArray& bytes)
 {
     // The size is taken once: a file that grows while it is read is read as it was when
     // the reading began.
@@ -38,10 +51,9 @@ QByteArray readWholeFile(SourceFile& file, const QString& path)
     if (size > kMaxJpegFileBytes)
         throw MediaError(
             QStringLiteral("The file \"%1\" is too large to load").arg(fileNameText(path)));
-    QByteArray bytes = file.readChunked(size);
-    if (bytes.size() != size)
+    bytes.resize(qsizetype(size));
+    if (file.readChunked(bytes.data(), size) != size)
         throw readError(path, file);
-    return bytes;
 }
 
 namespace
@@ -236,8 +248,15 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize)
                              .arg(fileNameText(path), file.errorString()),
                          readFailureKind());
     const QByteArray head = file.peek(6);
-    if (looksLikeJpeg(head))
-        return decodeJpegBytes(readWholeFile(file, path), thumbnailSize);
+    if (looksLikeJpeg(head)) {
+        QByteArray& bytes = threadReadBuffer();
+        const auto keepSmall = qScopeGuard([&bytes] {
+            if (bytes.capacity() > kKeptReadBuffer)
+                bytes = QByteArray();
+        });
+        readWholeFile(file, path, bytes);
+        return decodeJpegBytes(bytes, thumbnailSize);
+    }
     if (isRawFileName(path))
         return decodeRawFile(file, path);
     if (looksLikeGif(head)) {

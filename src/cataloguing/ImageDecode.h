@@ -31,10 +31,11 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize);
 // files are not recognised here).
 DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize);
 
-// The whole of `file`, open on the file at `path`, as it was when the reading began: its
-// size is taken once, so a file that grows meanwhile is read to that size. Throws
-// MediaError when the file is too large to load or gives fewer bytes than that size.
-QByteArray readWholeFile(SourceFile& file, const QString& path);
+// The whole of `file`, open on the file at `path`, into `bytes` (resized to it; whatever
+// they held is replaced, their capacity kept), as it was when the reading began: its size
+// is taken once, so a file that grows meanwhile is read to that size. Throws MediaError
+// when the file is too large to load or gives fewer bytes than that size.
+void readWholeFile(SourceFile& file, const QString& path, QByteArray& bytes);
 
 // The raw file's developed picture at half size or more (LibRaw), from `file`, open on the
 // raw file at `path`. Stops when the reading on this thread is cancelled. Throws MediaError.

@@ -201,18 +201,18 @@ QDateTime SourceFile::lastModified() const
     return m_hasStatus ? QDateTime::fromMSecsSinceEpoch(m_modifiedMs, Qt::LocalTime) : QDateTime();
 }
 
-QByteArray SourceFile::readChunked(qint64 count)
+qint64 SourceFile::readChunked(char* data, qint64 count)
 {
-    QByteArray bytes;
-    while (count > 0) {
-        const qint64 slice = qMin(count, kReadSlice);
-        const QByteArray part = read(slice);
-        bytes.append(part);
-        if (part.size() < slice)
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 slice = qMin(count - done, kReadSlice);
+        const qint64 got = read(data + done, slice);
+        if (got > 0)
+            done += got;
+        if (got < slice)
             break;
-        count -= slice;
     }
-    return bytes;
+    return done;
 }
 
 QString SourceFile::shortReadReason() const

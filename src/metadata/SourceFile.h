@@ -68,10 +68,10 @@ public:
     qint64 statusSize() const { return m_size; }
     QDateTime lastModified() const; // local time, milliseconds
 
-    // Reads `count` bytes from the current position in slices, so that a cancel is noticed
-    // between them. Fewer bytes where the file ends; a failed read throws nothing but
-    // leaves the result short (errorString() says why).
-    QByteArray readChunked(qint64 count);
+    // Reads `count` bytes from the current position into `data` in slices, so that a
+    // cancel is noticed between them; returns how many were read. Fewer where the file
+    // ends; a failed read throws nothing but leaves the count short (errorString() says why).
+    qint64 readChunked(char* data, qint64 count);
     // Why a read gave fewer bytes than the file's size promised: the read's error, the
     // cancel, or else the file having become shorter since its size was taken.
     QString shortReadReason() const;

@@ -333,13 +333,16 @@ TEST(ReadWholeFile, AFileThatChangesWhileReadIsReadAsItBeganOrSaysItChanged)
         {"grows", 5000, ""},
         {"becomes shorter", -5000, "It became shorter while it was read."},
     };
+    // One buffer for every read, as a reader thread keeps it; it held a longer file before.
+    QByteArray bytes(250000, 'x');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeTo(dir.path(), QStringLiteral("%1.jpg").arg(c.name), original);
         ChangingFile file(path, c.change);
         ASSERT_TRUE(file.openForReading(path));
         try {
-            EXPECT_EQ(readWholeFile(file, path), original);
+            readWholeFile(file, path, bytes);
+            EXPECT_EQ(bytes, original);
             EXPECT_STREQ(c.error, "");
         } catch (const MediaError& e) {
             EXPECT_TRUE(e.message().contains(c.error)) << e.message().toStdString();
