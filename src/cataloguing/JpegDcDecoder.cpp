@@ -155,8 +155,7 @@ public:
     // comes next; the reader then continues after it.
     bool restart(int number)
     {
-        if (ranOut() || m_count - m_padding >= 8 || m_end - m_data < 2 || m_data[0] != 0xFF ||
-            m_data[1] != 0xD0 + (number & 7))
+        if (!atMarker(0xD0 + (number & 7)))
             return false;
         m_data += 2;
         m_bits = 0;
@@ -165,7 +164,18 @@ public:
         return true;
     }
 
+    // After the last block: the image ends there, as a whole stream does. Anything else
+    // (more data, another segment, no end at all) is the general decoder's to judge.
+    bool atEndOfImage() const { return atMarker(0xD9); }
+
 private:
+    // Only the bits that fill up the last byte are left, and `marker` comes next.
+    bool atMarker(int marker) const
+    {
+        return !ranOut() && m_count - m_padding < 8 && m_end - m_data >= 2 && m_data[0] == 0xFF &&
+               m_data[1] == marker;
+    }
+
     // Tops the buffer up to at least 57 bits: eight bytes at once where none of them is FF.
     Q_ALWAYS_INLINE void fill()
     {
@@ -520,9 +530,10 @@ public:
             plane.width = ceilDiv(ceilDiv(m_frame.width * component.h, m_frame.maxH), 8);
             plane.height = ceilDiv(ceilDiv(m_frame.height * component.v, m_frame.maxV), 8);
         }
-        if (m_frame.scanOrder.size() == 1)
-            return runSingle(m_frame.components[size_t(m_frame.scanOrder[0])]);
-        return runInterleaved();
+        const bool decoded = m_frame.scanOrder.size() == 1
+                                 ? runSingle(m_frame.components[size_t(m_frame.scanOrder[0])])
+                                 : runInterleaved();
+        return decoded && m_reader.atEndOfImage();
     }
 
 private:

@@ -19,8 +19,9 @@
 // every component, grey or YCbCr (three components, not numbered R, G, B, and no Adobe
 // segment declaring another transform), with or without restart markers. Anything else,
 // and any irregularity met on the way (a code missing from its table, a marker or the end
-// of the data before the last block, a misplaced restart marker), gives nothing, and the
-// caller decodes the stream with its general decoder, which knows how to mend or report it.
+// of the data before the last block, a misplaced restart marker, anything but the end of
+// the image after the last block), gives nothing, and the caller decodes the stream with
+// its general decoder, which knows how to mend or report it.
 //
 // Threads: no shared state; any thread.
 
