@@ -4,7 +4,11 @@
 #include "app/Log.h"
 #include "model/TBaseFile.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
+
+#include <cstring>
 
 namespace
 {
@@ -12,11 +16,11 @@ namespace
 constexpr int kColumns = 9;
 
 // Binds an encoded text; the row keeps the buffer alive until the statement has run.
-void bindText(sqlite3_stmt* stmt, int pos, const QByteArray& utf8)
+void bindText(sqlite3_stmt* stmt, int pos, QByteArrayView utf8)
 {
-    // A null text is stored as '', as a single save stores it.
+    // An empty text is stored as '', as a single save stores it.
     static const char kEmpty[] = "";
-    sqlite3_bind_text64(stmt, pos, utf8.isNull() ? kEmpty : utf8.constData(),
+    sqlite3_bind_text64(stmt, pos, utf8.isEmpty() ? kEmpty : utf8.data(),
                         sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
 }
 
@@ -25,15 +29,15 @@ void bindRow(sqlite3_stmt* stmt, int base, const PreparedFileRow& row)
     sqlite3_bind_int64(stmt, base + 1, row.volumnID);
     sqlite3_bind_int64(stmt, base + 2, row.folderID);
     sqlite3_bind_int64(stmt, base + 3, row.size);
-    bindText(stmt, base + 4, row.name);
+    bindText(stmt, base + 4, row.text(PreparedFileRow::Name));
     if (row.hasDate)
-        bindText(stmt, base + 5, row.date);
+        bindText(stmt, base + 5, row.text(PreparedFileRow::Date));
     else
         sqlite3_bind_null(stmt, base + 5);
-    bindText(stmt, base + 6, row.description);
-    bindText(stmt, base + 7, row.fileType);
-    bindText(stmt, base + 8, row.fileInfo);
-    bindText(stmt, base + 9, row.extraInfo);
+    bindText(stmt, base + 6, row.text(PreparedFileRow::Description));
+    bindText(stmt, base + 7, row.text(PreparedFileRow::FileType));
+    bindText(stmt, base + 8, row.text(PreparedFileRow::FileInfo));
+    bindText(stmt, base + 9, row.text(PreparedFileRow::ExtraInfo));
 }
 
 } // namespace
@@ -44,14 +48,33 @@ PreparedFileRow prepareFileRow(const TBaseFile& file)
     row.volumnID = file.VolumnID;
     row.folderID = file.FolderID;
     row.size = file.Size;
-    row.name = file.Name.toUtf8();
     row.hasDate = file.DateModified.isValid();
-    if (row.hasDate)
-        row.date = DbDateText(file.DateModified).toLatin1();
-    row.description = file.Description.toUtf8();
-    row.fileType = file.FileType.toUtf8();
-    row.fileInfo = file.FileInfo.toUtf8();
-    row.extraInfo = file.ExtraInfo.toUtf8();
+    const QString date = row.hasDate ? DbDateText(file.DateModified) : QString();
+    const QStringView texts[PreparedFileRow::TextCount] = {
+        file.Name, date, file.Description, file.FileType, file.FileInfo, file.ExtraInfo};
+    // UTF-8 takes at most three bytes for each UTF-16 unit.
+    qsizetype most = 0;
+    for (const QStringView text : texts)
+        most += 3 * text.size();
+    row.texts.resize(most);
+    // Stateless: a lone surrogate at the end of one text is not carried into the next.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char* out = row.texts.data();
+    for (int i = 0; i < PreparedFileRow::TextCount; ++i) {
+        char* end = utf8.appendToBuffer(out, texts[i]);
+        if (utf8.hasError()) {
+            // A lone surrogate: encoded as QString::toUtf8 does it, as a record's own save
+            // stores it (one byte where the encoder writes three).
+            const QByteArray same = texts[i].toUtf8();
+            std::memcpy(out, same.constData(), size_t(same.size()));
+            end = out + same.size();
+            utf8.resetState();
+        }
+        out = end;
+        row.ends[size_t(i)] = quint32(out - row.texts.constData());
+    }
+    row.texts.truncate(out - row.texts.constData());
+    row.texts.squeeze();
     return row;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -12,11 +14,22 @@ class TBaseFile;
 
 // A file record's row with its texts already encoded for the engine, so that the encoding
 // can be done on another thread than the one that writes, and the record let go before.
-// prepareFileRow reads only the record, on whichever thread has it at the time.
+// prepareFileRow reads only the record, on whichever thread has it at the time. The texts
+// lie one after another in one block: a scan may hold a hundred thousand of these rows
+// queued behind the pictures being read.
 struct PreparedFileRow {
+    enum Text { Name, Date, Description, FileType, FileInfo, ExtraInfo, TextCount };
+
     qint64 volumnID = 0, folderID = 0, size = 0;
-    QByteArray name, date, description, fileType, fileInfo, extraInfo;
     bool hasDate = false;
+    QByteArray texts;                         // UTF-8
+    std::array<quint32, TextCount> ends = {}; // where each text ends in `texts`
+
+    QByteArrayView text(Text which) const
+    {
+        const quint32 begin = which == Name ? 0 : ends[which - 1];
+        return QByteArrayView(texts.constData() + begin, qsizetype(ends[which] - begin));
+    }
 };
 PreparedFileRow prepareFileRow(const TBaseFile& file);
 

@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "app/Manage_Utilities.h"
+#include "cataloguing/FileRowWriter.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 
@@ -70,6 +71,15 @@ protected:
                           "Description, FileType, FileInfo, ExtraInfo FROM Files WHERE FileID = ?",
                           {fileID})
             .toList();
+    }
+
+    // The row's columns as texts, NULL as "(null)", for messages a reader can compare.
+    QStringList rowTexts(int fileID)
+    {
+        QStringList texts;
+        for (const QVariant& column : row(fileID))
+            texts << (column.isNull() ? QStringLiteral("(null)") : column.toString());
+        return texts;
     }
 
     void failInsertsInto(const QString& table)
@@ -206,6 +216,46 @@ TEST_F(FileRecordTest, NamesWithApostrophesAndNonAsciiLettersComeBackUnchanged)
         EXPECT_EQ(loaded.FileInfo, file->FileInfo);
     }
     EXPECT_EQ(rowCount("Files"), names.size());
+}
+
+TEST_F(FileRecordTest, RowsStoredTogetherAreTheRowsEachRecordStoresAlone)
+{
+    // The scan's writer stores plain files many rows to a statement, from texts encoded
+    // into one block per row; the rows must be what a record's own save writes.
+    const QString loneSurrogate = QStringLiteral("half ") + QChar(0xD83C) + QStringLiteral(".txt");
+    const struct {
+        QString name;
+        QString description;
+        bool dated;
+    } cases[] = {
+        {"plain.txt", "", true},
+        {"Fotos – Ärger 東京.txt", "Große Reise; it's done", true},
+        {QStringLiteral("song \U0001F3B5.mp3"), "🎵 and more", true},
+        {loneSurrogate, loneSurrogate, true},
+        {"undated.txt", "", false},
+        {"", "", true},
+    };
+    std::vector<std::unique_ptr<TFile>> together;
+    std::vector<FileRowWriter::Row> rows;
+    for (const auto& c : cases) {
+        auto single = scanned(c.name, 77);
+        auto batched = scanned(c.name, 77);
+        for (TFile* file : {single.get(), batched.get()}) {
+            file->Description = c.description;
+            if (!c.dated)
+                file->DateModified = QDateTime();
+        }
+        single->Save();
+        ASSERT_GT(single->ID, 0);
+        rows.push_back({batched.get(), std::nullopt});
+        together.push_back(std::move(single));
+        together.push_back(std::move(batched));
+    }
+    FileRowWriter(db).insert(rows);
+    for (size_t i = 0; i < together.size(); i += 2) {
+        ASSERT_GT(together[i + 1]->ID, 0);
+        EXPECT_EQ(rowTexts(together[i + 1]->ID), rowTexts(together[i]->ID)) << i / 2;
+    }
 }
 
 TEST_F(FileRecordTest, SavingAStoredRecordWritesOnlyItsDescription)
