@@ -6,6 +6,7 @@
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
 #include "cataloguing/VolumeMedium.h"
+#include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 
 #include <QScopeGuard>
@@ -17,7 +18,9 @@ void ReadVolumeMedium(TVolumn& volumn, const QString& path)
         QString trimmed = path;
         while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
             trimmed.chop(1);
-        name = trimmed == QLatin1String("/") ? QString() : trimmed.section(QLatin1Char('/'), -1);
+        // A folder name that is not UTF-8 is named as the files in it are ("caf\xE9").
+        name = trimmed == QLatin1String("/") ? QString()
+                                             : fileNameText(trimmed.section(QLatin1Char('/'), -1));
     }
     volumn.Name = name;
     volumn.Description.clear();

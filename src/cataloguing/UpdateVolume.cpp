@@ -395,8 +395,8 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         return fail(e.message());
     }
     const QString root = RootPath.isEmpty() ? storedPath : RootPath;
-    if (root.isEmpty() || !QFileInfo(root).isDir())
-        return fail(QStringLiteral("%1 is not a folder that can be read.").arg(root));
+    if (root.isEmpty() || pathKindOf(root) != PathKind::Folder)
+        return fail(QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(root)));
     // An empty mount point where the disc used to be, or another disc, would look like a
     // volume whose every file was deleted.
     const MediumPlace here = PlaceOf(root);

@@ -5,6 +5,7 @@
 #include "cataloguing/VolumeMedium.h"
 #include "cli/CliCommand.h"
 #include "cli/CliScanJob.h"
+#include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 
 #include <QDir>
@@ -91,8 +92,9 @@ int runAdd(CliContext& ctx)
     if (!usage.isEmpty())
         return cliUsageError(ctx, QStringLiteral("add"), usage);
     const QFileInfo info(o.path);
-    if (!info.isDir())
-        return cliFailure(ctx, QStringLiteral("%1 is not a folder that can be read.").arg(o.path));
+    if (pathKindOf(o.path) != PathKind::Folder)
+        return cliFailure(
+            ctx, QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(o.path)));
     DBConnection& db = ctx.session.connection();
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (!o.forceNew) {

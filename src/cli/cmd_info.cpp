@@ -5,6 +5,7 @@
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/Manage_Files.h"
 #include "cli/CliCommand.h"
+#include "metadata/SourceFile.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -49,7 +50,7 @@ QString thumbnailText(const TEXIFFile& image)
 void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
 {
     file.readInfoGuarded();
-    out << "File: " << path << '\n';
+    out << "File: " << fileNameText(path) << '\n';
     const auto* image = imageRecord(file);
     out << "Type: " << file.FileType << '\n';
     out << "FileInfo: " << file.FileInfo << '\n';
@@ -69,8 +70,8 @@ int runInfo(CliContext& ctx)
     int status = CliOk;
     bool first = true;
     for (const QString& path : ctx.args) {
-        if (!QFileInfo(path).isFile()) {
-            status = cliFileFailure(ctx, path + QStringLiteral(": no such file"));
+        if (pathKindOf(path) != PathKind::File) {
+            status = cliFileFailure(ctx, fileNameText(path) + QStringLiteral(": no such file"));
             continue;
         }
         if (!first)

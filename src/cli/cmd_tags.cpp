@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/OutputText.h"
 #include "metadata/ImgData.h"
+#include "metadata/SourceFile.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -38,8 +39,8 @@ int runTags(CliContext& ctx)
     if (ctx.args.size() != 1)
         return cliUsageError(ctx, QStringLiteral("tags"), QStringLiteral("tags takes one FILE"));
     const QString path = ctx.args.at(0);
-    if (!QFileInfo(path).isFile())
-        return cliFileFailure(ctx, path + QStringLiteral(": no such file"));
+    if (pathKindOf(path) != PathKind::File)
+        return cliFileFailure(ctx, fileNameText(path) + QStringLiteral(": no such file"));
     TimgData data;
     data.ReadImageFile(path);
     printTagList(ctx.out, data);

@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 #include "cataloguing/Manage_Files.h"
 #include "cli/CliCommand.h"
+#include "metadata/SourceFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -26,7 +27,7 @@ QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& err
     if (image->Thumbnail.isEmpty()) {
         error = image->readLog().join(QLatin1Char('\n'));
         if (error.isEmpty())
-            error = QStringLiteral("%1: no thumbnail could be made").arg(path);
+            error = QStringLiteral("%1: no thumbnail could be made").arg(fileNameText(path));
     }
     return image->Thumbnail;
 }
@@ -38,8 +39,13 @@ int runThumbnail(CliContext& ctx)
         return cliUsageError(ctx, command, QStringLiteral("thumbnail takes FILE and OUT"));
     const QString source = ctx.args.at(0);
     const QString target = ctx.args.at(1);
-    if (!QFileInfo(source).isFile())
-        return cliFileFailure(ctx, QStringLiteral("%1: no such file").arg(source));
+    if (pathKindOf(source) != PathKind::File)
+        return cliFileFailure(ctx, QStringLiteral("%1: no such file").arg(fileNameText(source)));
+    // The file is written through Qt, whose file names are UTF-8.
+    if (encodeFileName(target) != QFile::encodeName(target))
+        return cliFileFailure(
+            ctx,
+            QStringLiteral("Cannot write %1: OUT must be a UTF-8 name").arg(fileNameText(target)));
     // The new file is renamed into place: a pipe, a device or a folder standing at OUT
     // would be replaced, not written to.
     struct stat existing {
@@ -50,9 +56,9 @@ int runThumbnail(CliContext& ctx)
             QStringLiteral("Cannot write %1: it exists and is not a regular file").arg(target));
     // Only image files get a thumbnail row; their kind is told by the extension alone.
     if (!IsImageFile(source))
-        return cliFileFailure(
-            ctx,
-            QStringLiteral("%1: not an image file, no thumbnail is stored for it").arg(source));
+        return cliFileFailure(ctx,
+                              QStringLiteral("%1: not an image file, no thumbnail is stored for it")
+                                  .arg(fileNameText(source)));
 
     QString error;
     const QByteArray jpeg = storedThumbnailFor(ctx, source, error);

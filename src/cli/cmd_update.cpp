@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliScanJob.h"
 #include "cli/CliVolume.h"
+#include "metadata/SourceFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,11 +23,10 @@ int runUpdate(CliContext& ctx)
         return cliFailure(ctx, error);
     QString path;
     if (ctx.args.size() == 2) {
-        const QFileInfo info(ctx.args[1]);
-        if (!info.isDir())
-            return cliFailure(
-                ctx, QStringLiteral("%1 is not a folder that can be read.").arg(ctx.args[1]));
-        path = QDir::cleanPath(info.absoluteFilePath());
+        if (pathKindOf(ctx.args[1]) != PathKind::Folder)
+            return cliFailure(ctx, QStringLiteral("%1 is not a folder that can be read.")
+                                       .arg(fileNameText(ctx.args[1])));
+        path = QDir::cleanPath(QFileInfo(ctx.args[1]).absoluteFilePath());
     }
     return runVolumeUpdate(ctx, key, path);
 }

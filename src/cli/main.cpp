@@ -5,6 +5,7 @@
 #include "app/PixloreError.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessageSink.h"
+#include "metadata/SourceFile.h"
 
 #include <QCommandLineParser>
 #include <QFileDevice>
@@ -121,6 +122,16 @@ bool outputWritten(QTextStream& out, const QString& commandError)
     return written;
 }
 
+// The arguments Qt left, with their bytes kept: a file name that is not UTF-8 keeps its
+// other bytes (decodeFileName) where Qt's own list would replace them.
+QStringList decodedArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeFileName(QByteArray(argv[i]));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,7 +146,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const GlobalOptions options = parseGlobalOptions(app.arguments());
+    const GlobalOptions options = parseGlobalOptions(decodedArguments(argc, argv));
     if (!options.error.isEmpty()) {
         err << "pixlore-cli: " << options.error << "\n";
         printHelp(err);

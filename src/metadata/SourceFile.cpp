@@ -105,6 +105,17 @@ QByteArray encodeFileName(const QString& path)
     return bytes;
 }
 
+PathKind pathKindOf(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(encodeFileName(path).constData(), &st) != 0)
+        return PathKind::Missing;
+    return S_ISREG(st.st_mode)   ? PathKind::File
+           : S_ISDIR(st.st_mode) ? PathKind::Folder
+                                 : PathKind::Other;
+}
+
 QString fileNameText(const QString& decoded)
 {
     if (std::none_of(decoded.begin(), decoded.end(), isEscapedByte))

@@ -32,6 +32,10 @@ inline QString fileNameText(const QByteArray& bytes)
     return fileNameText(decodeFileName(bytes));
 }
 
+// What stands at `path` (decoded as above), symbolic links followed.
+enum class PathKind { Missing, File, Folder, Other };
+PathKind pathKindOf(const QString& path);
+
 // Makes the reading on the calling thread obey `request` while the scope lasts: once the
 // flag is set, SourceFile reads fail and readCancelled() turns true. Scopes nest.
 class ReadCancelScope
