@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,51 @@ QByteArray encodeFileName(const QString& path)
     }
     bytes.append(QStringView(path).mid(runStart).toUtf8());
     return bytes;
+}
+
+namespace
+{
+
+// The one entry of `folder` that Qt shows as `shown`; empty when none or several.
+QByteArray entryShownAs(const QByteArray& folder, const QString& shown)
+{
+    DIR* dir = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+    if (!dir)
+        return {};
+    QByteArray found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::decodeName(name) == shown) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : QByteArray();
+}
+
+} // namespace
+
+QString fileNameFromQt(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || pathKindOf(path) != PathKind::Missing)
+        return path;
+    QByteArray resolved;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        QByteArray next = resolved + '/' + QFile::encodeName(part);
+        struct stat st {
+        };
+        if (::lstat(next.constData(), &st) != 0) {
+            const QByteArray name = entryShownAs(resolved, part);
+            if (name.isEmpty())
+                return path;
+            next = resolved + '/' + name;
+        }
+        resolved = next;
+    }
+    return decodeFileName(resolved);
 }
 
 PathKind pathKindOf(const QString& path)

@@ -32,6 +32,13 @@ inline QString fileNameText(const QByteArray& bytes)
     return fileNameText(decodeFileName(bytes));
 }
 
+// A path as Qt's file dialogs and models give it, with its own bytes again: Qt decodes
+// names as UTF-8 and replaces the bytes that are not, so such a path names nothing. Each of
+// its parts that does not exist is looked up among its folder's entries by Qt's decoding;
+// a single match gives its bytes (decoded as above). A path that exists as given, or whose
+// parts cannot be told apart (two names that Qt shows alike), comes back unchanged.
+QString fileNameFromQt(const QString& path);
+
 // What stands at `path` (decoded as above), symbolic links followed.
 enum class PathKind { Missing, File, Folder, Other };
 PathKind pathKindOf(const QString& path);

@@ -6,6 +6,7 @@
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
 #include "cataloguing/VolumeMedium.h"
+#include "metadata/SourceFile.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "model/ObjectEdits.h"
@@ -193,8 +194,8 @@ void TfrmVolumn::FillMediaList()
 void TfrmVolumn::ReadPath(const QString& path)
 {
     ReadVolumeMedium(*m_volumn, path);
-    m_ui.edtPath->setText(m_volumn->Path);
-    m_ui.edtPath->setToolTip(m_volumn->Path);
+    m_ui.edtPath->setText(fileNameText(m_volumn->Path));
+    m_ui.edtPath->setToolTip(fileNameText(m_volumn->Path));
     m_ui.edtPath->setCursorPosition(0);
     m_ui.edtName->setText(m_volumn->Name);
     dialogkit::setStoredText(m_ui.edtDescription, m_volumn->Description);
@@ -217,7 +218,7 @@ void TfrmVolumn::edtPathClick()
     const QString picked = browseForFolder(this);
     if (picked.isEmpty())
         return;
-    ReadPath(picked);
+    ReadPath(fileNameFromQt(picked));
     m_preferences.LastOpenedFolder = picked;
 }
 
@@ -251,8 +252,9 @@ bool TfrmVolumn::checkNewVolumn()
         m_ui.btnBrowse->setFocus();
         return false;
     }
-    if (!QFileInfo(m_volumn->Path).isDir()) {
-        ShowError(QStringLiteral("The folder %1 cannot be found.").arg(m_volumn->Path));
+    if (pathKindOf(m_volumn->Path) != PathKind::Folder) {
+        ShowError(
+            QStringLiteral("The folder %1 cannot be found.").arg(fileNameText(m_volumn->Path)));
         m_ui.btnBrowse->setFocus();
         return false;
     }

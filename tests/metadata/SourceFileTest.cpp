@@ -1,5 +1,6 @@
 #include "metadata/SourceFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,3 +75,34 @@ TEST(SourceFile, OpensRegularFilesByTheirBytesAndRefusesEverythingElse)
 }
 
 } // namespace
+
+TEST(FileNames, AQtNameOfAPathThatIsNotUtf8FindsItsBytesAgain)
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray folder = base + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/ph\xF6tos").constData(), 0755), 0);
+    // Two names that Qt shows alike cannot be told apart.
+    ASSERT_EQ(::mkdir((base + "/twin\xE8").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((base + "/twin\xE9").constData(), 0755), 0);
+    const auto qtName = [](const QByteArray& bytes) { return QFile::decodeName(bytes); };
+
+    const struct {
+        const char* name;
+        QString given;
+        QString expected;
+    } cases[] = {
+        {"two parts that are not UTF-8", qtName(folder + "/ph\xF6tos"),
+         decodeFileName(folder + "/ph\xF6tos")},
+        {"a folder that is", dir.path(), dir.path()},
+        {"already its bytes", decodeFileName(folder), decodeFileName(folder)},
+        {"two names shown alike", qtName(base + "/twin\xE9"), qtName(base + "/twin\xE9")},
+        {"nothing there", qtName(folder + "/gone\xE9"), qtName(folder + "/gone\xE9")},
+        {"relative", QStringLiteral("caf") + QChar(0xFFFD), QStringLiteral("caf") + QChar(0xFFFD)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileNameFromQt(c.given), c.expected) << c.name;
+    }
+    EXPECT_EQ(pathKindOf(fileNameFromQt(qtName(folder))), PathKind::Folder);
+}

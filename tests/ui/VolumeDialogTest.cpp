@@ -2,6 +2,7 @@
 
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
+#include "metadata/SourceFile.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Form_Volumn.h"
@@ -9,12 +10,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -87,6 +93,30 @@ TEST_F(VolumeDialog, PickingAFolderReadsItAndOkCataloguesIt)
     EXPECT_EQ(rowCount("Files"), 3);
     EXPECT_EQ(volumn.FolderCount(), 2);
     EXPECT_EQ(volumn.FileCount(), 3);
+    EXPECT_TRUE(sink().messages.empty());
+}
+
+TEST_F(VolumeDialog, AFolderWhoseNameIsNotUtf8IsCataloguedByItsBytes)
+{
+    // Qt's folder dialog decodes names as UTF-8 and shows other bytes replaced.
+    const int photos = insertCategory(0, "Photos");
+    const QByteArray folder = QFile::encodeName(tree.path()) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    std::FILE* file = std::fopen((folder + "/a.txt").constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("a", file);
+    std::fclose(file);
+    TVolumn volumn(db);
+    volumn.CategoryID = photos;
+    auto dialog = newDialog(volumn, QFile::decodeName(folder));
+    const auto& ui = dialog->ui();
+
+    QTest::mouseClick(ui.btnBrowse, Qt::LeftButton);
+    EXPECT_EQ(ui.edtPath->text(), tree.path() + "/caf\\xE9/");
+    EXPECT_EQ(ui.edtName->text(), "caf\\xE9");
+    QTest::mouseClick(ui.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(rowCount("Files"), 1);
     EXPECT_TRUE(sink().messages.empty());
 }
 
