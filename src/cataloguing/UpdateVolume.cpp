@@ -394,7 +394,11 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     } catch (const SqlError& e) {
         return fail(e.message());
     }
-    const QString root = RootPath.isEmpty() ? storedPath : RootPath;
+    QString root = RootPath.isEmpty() ? storedPath : RootPath;
+    // A stored path writes the bytes of a name that is not UTF-8 as \xHH; a folder whose
+    // name holds those very characters is taken as it stands.
+    if (pathKindOf(root) == PathKind::Missing)
+        root = fileNameFromText(root);
     if (root.isEmpty() || pathKindOf(root) != PathKind::Folder)
         return fail(QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(root)));
     // An empty mount point where the disc used to be, or another disc, would look like a

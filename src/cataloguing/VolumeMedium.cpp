@@ -1,6 +1,7 @@
 #include "cataloguing/VolumeMedium.h"
 
 #include "app/DataProvider.h"
+#include "metadata/SourceFile.h"
 #include "model/ModelSql.h"
 
 #include <QDir>
@@ -71,9 +72,9 @@ void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumP
     if (!place.identified() || volumnID == 0)
         return;
     connection.exec(QLatin1String(kCreateTable));
-    connection.exec(
-        QLatin1String(kRecord),
-        {volumnID, textParam(place.uuid), textParam(place.serial), textParam(place.pathInMedium)});
+    connection.exec(QLatin1String(kRecord),
+                    {volumnID, textParam(place.uuid), textParam(place.serial),
+                     textParam(fileNameText(place.pathInMedium))});
 }
 
 MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID)
@@ -89,13 +90,14 @@ CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& p
                                       const MediumPlace& place)
 {
     CataloguedVolume found;
-    const QString here = cleanPath(path);
+    // Stored paths write the bytes of names that are not UTF-8 as \xHH.
+    const QString here = fileNameText(cleanPath(path));
+    const QString hereInMedium = fileNameText(place.pathInMedium);
     forEachVolume(connection, 0, [&](const SqlQuery& row) {
         const MediumPlace stored = placeOfRow(row);
-        const bool same =
-            stored.identified() && place.identified()
-                ? sameMedium(stored, place) && stored.pathInMedium == place.pathInMedium
-                : cleanPath(row.text(3)) == here;
+        const bool same = stored.identified() && place.identified()
+                              ? sameMedium(stored, place) && stored.pathInMedium == hereInMedium
+                              : cleanPath(row.text(3)) == here;
         if (same)
             found = CataloguedVolume{row.int64(0), row.text(1), row.text(4)};
     });

@@ -179,6 +179,49 @@ QString fileNameText(const QString& decoded)
     return text;
 }
 
+namespace
+{
+
+// The byte that fileNameText wrote as \xHH at `at` (two upper-case hex digits, 80 to FF),
+// or -1.
+int escapedByteAt(const QString& text, qsizetype at)
+{
+    if (at + 3 >= text.size() || text.at(at) != QLatin1Char('\\') ||
+        text.at(at + 1) != QLatin1Char('x'))
+        return -1;
+    int byte = 0;
+    for (const QChar digit : {text.at(at + 2), text.at(at + 3)}) {
+        const char16_t c = digit.unicode();
+        const int value = c >= u'0' && c <= u'9'   ? c - u'0'
+                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                   : -1;
+        if (value < 0)
+            return -1;
+        byte = byte * 16 + value;
+    }
+    return byte >= 0x80 ? byte : -1;
+}
+
+} // namespace
+
+QString fileNameFromText(const QString& text)
+{
+    if (!text.contains(QLatin1String("\\x")))
+        return text;
+    QString decoded;
+    decoded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = escapedByteAt(text, i);
+        if (byte < 0) {
+            decoded.append(text.at(i));
+            continue;
+        }
+        decoded.append(QChar(char16_t(kEscapeBase + byte)));
+        i += 3;
+    }
+    return decoded;
+}
+
 ReadCancelScope::ReadCancelScope(const std::atomic<bool>* request) : m_previous(t_cancelRequest)
 {
     t_cancelRequest = request;

@@ -27,6 +27,8 @@ QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& path);
 // The stored and shown text of a name (or of a text holding names) decoded above.
 QString fileNameText(const QString& decoded);
+// A stored text of a name read back: each \xHH (80 to FF) becomes that byte again.
+QString fileNameFromText(const QString& text);
 inline QString fileNameText(const QByteArray& bytes)
 {
     return fileNameText(decodeFileName(bytes));

@@ -1,6 +1,7 @@
 #include "model/TFolder.h"
 
 #include "app/DataProvider.h"
+#include "metadata/SourceFile.h"
 #include "model/CatalogueLoader.h"
 #include "model/ModelSql.h"
 
@@ -124,8 +125,8 @@ void TFolder::Store(WriteErrors errors)
 {
     if (IsNew()) {
         const QString sql = QLatin1String(kInsertFolder);
-        const SqlParams params{VolumnID, ParentFolderID, textParam(Name), textParam(Path),
-                               dateParam(DateModified)};
+        const SqlParams params{VolumnID, ParentFolderID, textParam(Name),
+                               textParam(fileNameText(Path)), dateParam(DateModified)};
         ID = insertRecordRow(connection(), sql, params, errors, "folder", Name);
         return;
     }
@@ -133,7 +134,7 @@ void TFolder::Store(WriteErrors errors)
     const SqlParams params{VolumnID,
                            ParentFolderID,
                            textParam(Name),
-                           textParam(Path),
+                           textParam(fileNameText(Path)),
                            dateParam(DateModified),
                            textParam(Description),
                            ID};

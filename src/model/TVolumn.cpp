@@ -1,6 +1,7 @@
 #include "model/TVolumn.h"
 
 #include "app/DataProvider.h"
+#include "metadata/SourceFile.h"
 #include "model/CatalogueLoader.h"
 #include "model/ModelSql.h"
 
@@ -49,8 +50,9 @@ void TVolumn::SetID(qint64 id)
 bool TVolumn::Store(WriteErrors errors)
 {
     if (IsNew()) {
-        ID = InsertVolumn(connection(), CategoryID, Name, VolumnType, SerialNumber, Path,
-                          Description, errors);
+        // A path that is not UTF-8 is stored as names are ("caf\xE9").
+        ID = InsertVolumn(connection(), CategoryID, Name, VolumnType, SerialNumber,
+                          fileNameText(Path), Description, errors);
         return !IsNew();
     }
     return writeRecordRow(connection(), QLatin1String(kUpdateVolumn),

@@ -161,7 +161,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
         m_ui.edtName->setText(volumn.Name);
         dialogkit::setStoredText(m_ui.edtDescription, volumn.Description);
         m_ui.lblSerialNumber->setText(volumn.SerialNumber);
-        m_ui.lblPath->setFullText(volumn.Path);
+        m_ui.lblPath->setFullText(fileNameText(volumn.Path));
         m_ui.lblType->setText(volumn.VolumnType);
         showCounts();
     }

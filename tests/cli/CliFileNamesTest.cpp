@@ -1,6 +1,9 @@
 // File and folder names that are not UTF-8 reach the commands with their bytes.
 #include "TestSupport.h"
 
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -75,6 +78,20 @@ TEST(CliFileNames, NamesThatAreNotUtf8AreFoundAndShownWithTheirBytes)
     EXPECT_EQ(updated.status, 0) << updated.err.toStdString();
     EXPECT_TRUE(updated.out.contains("0 added, 0 changed, 0 removed, 1 unchanged"))
         << updated.out.toStdString();
+
+    // The stored path writes the byte out, and the volume is found again by it.
+    DBConnection db;
+    db.open(home.path() + "/Data/Data.mdb");
+    EXPECT_EQ(QueryValue(db, "SELECT Path FROM Volumns").toString(), shownFolder + "/");
+    db.close();
+    const CliRun again = runCli({"--home", home.path(), "update", "1"});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("0 added, 0 changed, 0 removed, 1 unchanged"))
+        << again.out.toStdString();
+    const CliRun readded =
+        runWithBytes(home.path(), tree.path(), {"--yes", "add", "@DIR@", "--category", "X"});
+    EXPECT_EQ(readded.status, 0) << readded.err.toStdString();
+    EXPECT_TRUE(readded.out.contains("1 unchanged")) << readded.out.toStdString();
 
     // A folder where a file is wanted is named with its bytes written out.
     const CliRun refused = runWithBytes(home.path(), tree.path(), {"tags", "@DIR@"});

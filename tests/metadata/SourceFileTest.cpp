@@ -106,3 +106,23 @@ TEST(FileNames, AQtNameOfAPathThatIsNotUtf8FindsItsBytesAgain)
     }
     EXPECT_EQ(pathKindOf(fileNameFromQt(qtName(folder))), PathKind::Folder);
 }
+
+TEST(FileNames, AStoredNameTextGivesItsBytesBack)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QByteArray bytes; // of the name read back
+    } cases[] = {
+        {"bytes written out", QStringLiteral("caf\\xE9/ph\\xF6to"), QByteArray("caf\xE9/ph\xF6to")},
+        {"plain text", QStringLiteral("Ärger"), QByteArray("\xC3\x84rger")},
+        {"below 80 stays text", QStringLiteral("a\\x41"), QByteArray("a\\x41")},
+        {"lower-case digits stay text", QStringLiteral("a\\xe9"), QByteArray("a\\xe9")},
+        {"not two hex digits", QStringLiteral("a\\xG9 b\\x9"), QByteArray("a\\xG9 b\\x9")},
+    };
+    for (const auto& c : cases) {
+        const QString decoded = fileNameFromText(c.text);
+        EXPECT_EQ(encodeFileName(decoded), c.bytes) << c.name;
+        EXPECT_EQ(fileNameText(decoded), c.text) << c.name;
+    }
+}
