@@ -118,6 +118,20 @@ TEST_F(VolumeDialog, AFolderWhoseNameIsNotUtf8IsCataloguedByItsBytes)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(rowCount("Files"), 1);
     EXPECT_TRUE(sink().messages.empty());
+
+    // Update Volumn on the volume as the catalogue holds it walks the stored path.
+    file = std::fopen((folder + "/b.txt").constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    TVolumn stored(db);
+    stored.SetID(volumn.ID);
+    stored.Name = volumn.Name;
+    stored.Path = value("SELECT Path FROM Volumns").toString(); // as the catalogue loads it
+    EXPECT_EQ(stored.Path, tree.path() + "/caf\\xE9/");
+    const UpdateVolumeResult updated = ShowUpdatingVolumn(stored, QString(), preferences, nullptr);
+    EXPECT_TRUE(updated.error.isEmpty()) << updated.error.toStdString();
+    EXPECT_EQ(updated.counts.added, 1);
+    EXPECT_EQ(updated.counts.unchanged, 1);
 }
 
 TEST_F(VolumeDialog, StartsWithTheFolderPickedLastWhileItExists)
