@@ -19,7 +19,7 @@ for wanted in \
     /usr/share/metainfo/org.pixlore.Pixlore.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/org.pixlore.Pixlore.svg \
     /usr/share/icons/hicolor/48x48/apps/org.pixlore.Pixlore.png \
-    /usr/share/man/man1/pixlore.1 /usr/share/man/man1/pixlore-cli.1 \
+    /usr/share/man/man1/pixlore.1.gz /usr/share/man/man1/pixlore-cli.1.gz \
     /usr/share/bash-completion/completions/pixlore-cli; do
     grep -qxF "$wanted" <<<"$files" || fail "$wanted is missing"
 done
@@ -43,4 +43,9 @@ dpkg -x "$deb" "$unpacked"
 out=$("$unpacked/usr/bin/pixlore-cli" --home "$unpacked/home" init)
 grep -qxF "Help: $unpacked/usr/share/pixlore/help/index.html" <<<"$out" ||
     fail "the unpacked pixlore-cli does not find its help: $out"
+for page in pixlore pixlore-cli; do
+    gzip -t "$unpacked/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is not a gzip file"
+    zgrep -q "^\.TH" "$unpacked/usr/share/man/man1/$page.1.gz" ||
+        fail "$page.1.gz holds no manual page"
+done
 echo "Package $(basename "$deb") is complete"
