@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -180,9 +179,7 @@ private:
     Q_ALWAYS_INLINE void fill()
     {
         if (m_end - m_data >= 8) {
-            quint64 word;
-            std::memcpy(&word, m_data, 8);
-            word = qFromBigEndian(word);
+            const quint64 word = qFromBigEndian<quint64>(m_data);
             if (!hasFFByte(word)) {
                 // The bits below the buffered ones are the stream's next bits, so loading
                 // them again later changes nothing.
@@ -284,11 +281,6 @@ struct Frame {
     const uchar* entropy = nullptr;
 };
 
-int readBigEndian16(const uchar* p)
-{
-    return (p[0] << 8) | p[1];
-}
-
 bool readHuffmanTables(Frame& frame, const uchar* p, const uchar* end)
 {
     while (p < end) {
@@ -319,7 +311,7 @@ bool readQuantTables(Frame& frame, const uchar* p, const uchar* end)
         if (precision > 1 || id > 3 || end - p < 1 + size)
             return false;
         // Only the first entry, the DC step, matters here.
-        frame.dcQuant[size_t(id)] = precision == 0 ? p[1] : readBigEndian16(p + 1);
+        frame.dcQuant[size_t(id)] = precision == 0 ? p[1] : qFromBigEndian<quint16>(p + 1);
         p += 1 + size;
     }
     return true;
@@ -329,8 +321,8 @@ bool readFrameHeader(Frame& frame, const uchar* p, const uchar* end)
 {
     if (end - p < 6 || p[0] != 8 || !frame.components.empty())
         return false;
-    frame.height = readBigEndian16(p + 1);
-    frame.width = readBigEndian16(p + 3);
+    frame.height = qFromBigEndian<quint16>(p + 1);
+    frame.width = qFromBigEndian<quint16>(p + 3);
     const int count = p[5];
     if (frame.width < 1 || frame.height < 1 || (count != 1 && count != 3) ||
         end - p < 6 + 3 * count)
@@ -406,7 +398,7 @@ bool readHeaders(Frame& frame, const uchar* p, const uchar* end)
         if (end - p < 3)
             return false;
         const int marker = *p++;
-        const int length = readBigEndian16(p);
+        const int length = qFromBigEndian<quint16>(p);
         if (length < 2 || end - p < length)
             return false;
         const uchar* body = p + 2;
@@ -426,7 +418,7 @@ bool readHeaders(Frame& frame, const uchar* p, const uchar* end)
             break;
         case 0xDD:
             ok = length == 4;
-            frame.restartInterval = readBigEndian16(body);
+            frame.restartInterval = qFromBigEndian<quint16>(body);
             break;
         case 0xDA:
             if (!readScanHeader(frame, body, bodyEnd))
