@@ -2,6 +2,7 @@
 
 #include "app/AppSession.h"
 #include "cataloguing/UpdateVolume.h"
+#include "cli/OutputText.h"
 
 #include <atomic>
 #include <csignal>
@@ -41,7 +42,7 @@ void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
                    .arg(p.folders)
                    .arg(p.files)
                    .arg(p.errors)
-            << shortStatusPathText(p.path).leftJustified(70).left(70);
+            << terminalText(shortStatusPathText(p.path)).leftJustified(70).left(70);
     if (final)
         ctx.err << '\n';
     ctx.err.flush();

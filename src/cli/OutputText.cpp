@@ -1,43 +1,13 @@
 #include "cli/OutputText.h"
 
+#include "app/Utf8.h"
+
 #include <cstring>
 
 namespace
 {
 
 const char kHex[] = "0123456789abcdef";
-
-// The length of the well-formed UTF-8 sequence at `p` (at most `left` bytes), or 0.
-int sequenceLength(const unsigned char* p, qsizetype left)
-{
-    const unsigned char c = p[0];
-    int length;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (c == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F; // nothing beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (left < length || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 // Whether none of the 8 bytes at `p` needs a look of its own: each is printable ASCII and
 // neither a backslash nor a double quote. Most names and texts are, and are passed over 8
@@ -54,7 +24,9 @@ bool plainEight(const unsigned char* p)
              zeroByte(v ^ (kOnes * '\\')) | zeroByte(v ^ (kOnes * '"')));
 }
 
-enum class Style { OneLine, Json };
+// OneLine: a field of a tab-separated line; Terminal: a line a person reads, its
+// backslashes as they are; Json: a JSON string's content.
+enum class Style { OneLine, Terminal, Json };
 
 void appendControl(QByteArray& out, unsigned int code, Style style)
 {
@@ -82,7 +54,7 @@ void appendControl(QByteArray& out, unsigned int code, Style style)
         out.append(shortForm);
         return;
     }
-    if (style == Style::OneLine && code < 0x80) {
+    if (style != Style::Json && code < 0x80) {
         const char text[] = {'\\', 'x', kHex[code >> 4], kHex[code & 15]};
         out.append(text, 4);
         return;
@@ -110,19 +82,20 @@ void appendEscaped(QByteArray& out, QByteArrayView utf8, Style style)
             ++i;
             continue;
         }
-        if (c == '"' && style == Style::OneLine) {
+        if ((c == '"' && style != Style::Json) || (c == '\\' && style == Style::Terminal)) {
             ++i;
             continue;
         }
         if (c >= 0x80) {
-            const int length = sequenceLength(p + i, size - i);
-            if (length > 0 && !(c == 0xC2 && p[i + 1] < 0xA0)) {
+            char32_t codePoint = 0;
+            const int length = utf8SequenceAt(p + i, size - i, &codePoint);
+            if (length > 0 && codePoint >= 0xA0) {
                 i += length;
                 continue;
             }
             flush(i);
             if (length > 0) // a C1 control character
-                appendControl(out, p[i + 1], style);
+                appendControl(out, codePoint, style);
             else
                 out.append("\xEF\xBF\xBD");
             i += length > 0 ? length : 1;
@@ -152,6 +125,13 @@ QString oneLineText(const QString& text)
 {
     QByteArray out;
     appendOneLine(out, text.toUtf8());
+    return QString::fromUtf8(out);
+}
+
+QString terminalText(const QString& text)
+{
+    QByteArray out;
+    appendEscaped(out, text.toUtf8(), Style::Terminal);
     return QString::fromUtf8(out);
 }
 

@@ -13,5 +13,10 @@
 void appendOneLine(QByteArray& out, QByteArrayView utf8);
 QString oneLineText(const QString& text);
 
+// A line a person reads (a name in a list, a question, a message): control characters as
+// oneLineText writes them, backslashes as they are, so that a stored name such as
+// "caf\xE9" reads as it is stored.
+QString terminalText(const QString& text);
+
 // A JSON string with its quotes.
 void appendJsonString(QByteArray& out, QByteArrayView utf8);

@@ -3,6 +3,7 @@
 #include "app/Messages.h"
 #include "cli/CliCommand.h"
 #include "cli/CliVolume.h"
+#include "cli/OutputText.h"
 #include "model/Manage_Objects.h"
 
 #include <QTextStream>
@@ -24,15 +25,17 @@ int runDeleteVolume(CliContext& ctx)
         QueryValue(db, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"), {key})
             .toString();
     if (!ConfirmYesNo(QStringLiteral("Delete volumn - %1?").arg(name),
-                      QStringLiteral("Confirm Deletion")))
-        return CliOk;
+                      QStringLiteral("Confirm Deletion"))) {
+        ctx.err << "Cancelled: the volume was kept.\n";
+        return CliCancelled;
+    }
     TVolumn volumn(db);
     volumn.ID = key;
     volumn.Delete();
     if (!QueryValue(db, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"), {key})
              .isNull())
         return CliFailed; // the database layer has reported why
-    ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(name) << '\n';
+    ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(terminalText(name)) << '\n';
     return CliOk;
 }
 

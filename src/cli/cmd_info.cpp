@@ -5,6 +5,7 @@
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/Manage_Files.h"
 #include "cli/CliCommand.h"
+#include "cli/OutputText.h"
 #include "metadata/SourceFile.h"
 
 #include <QFileInfo>
@@ -18,7 +19,7 @@ void printLines(QTextStream& out, const QString& text)
     if (text.isEmpty())
         return;
     for (const QString& line : text.split(QStringLiteral("\r\n")))
-        out << "    " << line << '\n';
+        out << "    " << terminalText(line) << '\n';
 }
 
 QString pixelSizeText(QSize size)
@@ -50,16 +51,16 @@ QString thumbnailText(const TEXIFFile& image)
 void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
 {
     file.readInfoGuarded();
-    out << "File: " << fileNameText(path) << '\n';
+    out << "File: " << terminalText(fileNameText(path)) << '\n';
     const auto* image = imageRecord(file);
-    out << "Type: " << file.FileType << '\n';
-    out << "FileInfo: " << file.FileInfo << '\n';
+    out << "Type: " << terminalText(file.FileType) << '\n';
+    out << "FileInfo: " << terminalText(file.FileInfo) << '\n';
     out << "ExtraInfo:\n";
     printLines(out, file.ExtraInfo);
     out << "Thumbnail: " << (image ? thumbnailText(*image) : QStringLiteral("none")) << '\n';
     // What cataloguing would write to the log for this file.
     for (const QString& message : file.readLog())
-        out << "Logged: " << message << '\n';
+        out << "Logged: " << terminalText(message) << '\n';
 }
 
 int runInfo(CliContext& ctx)

@@ -1,5 +1,6 @@
 #include "app/AppSession.h"
 #include "cli/CliCommand.h"
+#include "cli/OutputText.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 
@@ -27,11 +28,12 @@ QString indent(int depth)
 // As the catalogue tree shows it: a category, its subcategories, then its volumes.
 void printCategory(QTextStream& out, const TCategory& category, int depth)
 {
-    out << indent(depth) << category.Name << " [" << typeText(category.ImageIndex) << "]\n";
+    out << indent(depth) << terminalText(category.Name) << " [" << typeText(category.ImageIndex)
+        << "]\n";
     for (const auto& sub : category.SubCategories)
         printCategory(out, *sub, depth + 1);
     for (const auto& volumn : category.Volumns) {
-        out << indent(depth + 1) << '#' << volumn->ID << ' ' << volumn->Name << ": "
+        out << indent(depth + 1) << '#' << volumn->ID << ' ' << terminalText(volumn->Name) << ": "
             << FolderFileCountText(volumn->FolderCount(), volumn->FileCount()) << ", "
             << KilobyteText(volumn->TotalSize()) << '\n';
     }
