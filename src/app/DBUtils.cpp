@@ -1,6 +1,7 @@
 #include "app/DBUtils.h"
 
 #include "app/DataProvider.h"
+#include "app/FileNames.h"
 #include "app/Log.h"
 #include "app/Messages.h"
 
@@ -92,6 +93,56 @@ bool hasColumn(DBConnection& connection, const QString& table, const QString& co
                .toLongLong() > 0;
 }
 
+// The catalogue's user_version from which stored names and paths are in today's form
+// (FileNames.h); the tables' layout stays 1.2 either way.
+constexpr int kNameFormVersion = 1;
+
+void setNameFormVersion(DBConnection& connection)
+{
+    connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(kNameFormVersion));
+}
+
+// The columns that hold names and paths in their stored form.
+const struct {
+    const char* table;
+    const char* column;
+} kNameColumns[] = {{"Folders", "FolderName"},
+                    {"Folders", "Path"},
+                    {"Files", "FileName"},
+                    {"Volumns", "Path"},
+                    {"VolumeMedia", "PathInMedium"}};
+
+// Rewrites the texts of one column whose reading changed: only a text with a doubled
+// backslash before an escape is read otherwise today.
+void rewriteEarlierNameForm(DBConnection& connection, const QString& table, const QString& column)
+{
+    QList<std::pair<qint64, QString>> changed;
+    {
+        SqlQuery row(connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 GLOB "
+                                                "'*\\\\x[89ABCDEF][0123456789ABCDEF]*'")
+                                     .arg(column, table));
+        while (row.next())
+            changed.append({row.int64(0), fileNameTextFromEarlierForm(row.text(1))});
+    }
+    for (const auto& [rowid, text] : std::as_const(changed))
+        connection.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, column),
+                        {text, rowid});
+}
+
+void upgradeNameForm(DBConnection& connection)
+{
+    if (QueryValue(connection, QStringLiteral("PRAGMA user_version")).toInt() >= kNameFormVersion ||
+        connection.isReadOnly())
+        return;
+    Transaction transaction(connection);
+    for (const auto& c : kNameColumns) {
+        if (hasTable(connection, QLatin1String(c.table)))
+            rewriteEarlierNameForm(connection, QLatin1String(c.table), QLatin1String(c.column));
+    }
+    setNameFormVersion(connection);
+    transaction.commit();
+}
+
 } // namespace
 
 void CreateCatalogue(DBConnection& connection)
@@ -100,6 +151,7 @@ void CreateCatalogue(DBConnection& connection)
     createTables(connection, true);
     connection.exec(QStringLiteral("CREATE TABLE Version (Major INTEGER, Minor INTEGER)"));
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
+    setNameFormVersion(connection);
     transaction.commit();
 }
 
@@ -152,7 +204,10 @@ QString MissingCatalogueTables(DBConnection& connection)
     return missing.join(QStringLiteral(", "));
 }
 
-void UpgradeDatabase(DBConnection& connection)
+namespace
+{
+
+void upgradeLayout(DBConnection& connection)
 {
     // The layout is told by what the catalogue holds, not by the Version table alone: an
     // upgrade stopped half-way by an older program left the table without the column.
@@ -178,6 +233,14 @@ void UpgradeDatabase(DBConnection& connection)
                                    "Files.ExtraInfo IS NULL"));
     transaction.commit();
     ShowInfo(QStringLiteral("Your existing database has been upgraded."));
+}
+
+} // namespace
+
+void UpgradeDatabase(DBConnection& connection)
+{
+    upgradeLayout(connection);
+    upgradeNameForm(connection);
 }
 
 namespace

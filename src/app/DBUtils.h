@@ -15,7 +15,9 @@ void CreateOlderLayoutCatalogue(DBConnection& connection);
 // Brings a catalogue of the older layout up to the current one: creates Version (1, 2),
 // adds Files.ExtraInfo and copies each thumbnail's old info text into it, then shows the
 // notice "Your existing database has been upgraded.". A catalogue that has a Version
-// table, whatever its rows, is left alone.
+// table, whatever its rows, keeps its layout. Names and paths stored by earlier versions
+// are then rewritten, once, in today's form (FileNames.h), which tells a byte that is not
+// UTF-8 from a real name that spells its escape; a read-only catalogue is read as it is.
 void UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.

@@ -1,6 +1,6 @@
 #include "cataloguing/Manage_Files.h"
 
-#include <QFileInfo>
+#include "metadata/SourceFile.h"
 
 #include <array>
 
@@ -63,12 +63,16 @@ std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnectio
 std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
                                                int thumbnailSize, int compressionQuality)
 {
-    const QFileInfo info(path);
+    // The path keeps its bytes (decodeFileName); Qt's QFileInfo would lose those that are
+    // not UTF-8 and find no file.
+    const QString fullPath = absoluteFileName(path);
+    const QString fileName = fullPath.section(QLatin1Char('/'), -1);
+    const PathFacts facts = pathFactsOf(fullPath);
     std::unique_ptr<TBaseFile> file =
-        CreateFileObject(info.fileName(), connection, {thumbnailSize, compressionQuality});
-    file->Name = info.fileName();
-    file->SetSize(info.size());
-    file->DateModified = storedFileTime(info.lastModified().toSecsSinceEpoch());
-    file->FullPath = info.absoluteFilePath();
+        CreateFileObject(fileName, connection, {thumbnailSize, compressionQuality});
+    file->Name = fileNameText(fileName);
+    file->SetSize(facts.size);
+    file->DateModified = storedFileTime(facts.modifiedSecs);
+    file->FullPath = fullPath;
     return file;
 }

@@ -394,11 +394,8 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     } catch (const SqlError& e) {
         return fail(e.message());
     }
-    QString root = RootPath.isEmpty() ? storedPath : RootPath;
-    // A stored path writes the bytes of a name that is not UTF-8 as \xHH; a folder whose
-    // name holds those very characters is taken as it stands.
-    if (pathKindOf(root) == PathKind::Missing)
-        root = fileNameFromText(root);
+    // A stored path writes the bytes of a name that is not UTF-8 as \xHH (fileNameText).
+    const QString root = RootPath.isEmpty() ? fileNameFromText(storedPath) : RootPath;
     if (root.isEmpty() || pathKindOf(root) != PathKind::Folder)
         return fail(QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(root)));
     // An empty mount point where the disc used to be, or another disc, would look like a
@@ -412,7 +409,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     QByteArray rootBytes = encodeFileName(root);
     if (!rootBytes.endsWith('/'))
         rootBytes.append('/');
-    m_walk = std::make_unique<Walk>(*this, m_connection, m_volumnID, storedPath);
+    m_walk = std::make_unique<Walk>(*this, m_connection, m_volumnID, fileNameFromText(storedPath));
     Outcome outcome = Outcome::Done;
     try {
         Transaction transaction(m_connection);

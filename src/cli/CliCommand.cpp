@@ -1,7 +1,9 @@
 #include "cli/CliCommand.h"
 
+#include "app/FileNames.h"
 #include "app/Log.h"
 #include "app/Messages.h"
+#include "cli/OutputText.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -62,17 +64,22 @@ int cliFailure(CliContext& ctx, const QString& message)
 int cliFileFailure(CliContext& ctx, const QString& message)
 {
     WriteLog(message);
-    ctx.err << "pixlore-cli: " << message << '\n';
+    ctx.err << "pixlore-cli: " << terminalText(message) << '\n';
     return CliFailed;
 }
 
 int cliUsageError(CliContext& ctx, const QString& command, const QString& message)
 {
-    ctx.err << "pixlore-cli: " << message << '\n';
+    ctx.err << "pixlore-cli: " << terminalText(message) << '\n';
     if (const CliCommand* c = findCliCommand(command))
         ctx.err << "usage: pixlore-cli [--home DIR] [--yes] " << c->usage << '\n';
     ctx.err.flush();
     return CliUsage;
+}
+
+QString cliText(const QString& argument)
+{
+    return hasUndecodedBytes(argument) ? fileNameText(argument) : argument;
 }
 
 bool CliContext::isSet(const QString& name) const
@@ -82,7 +89,7 @@ bool CliContext::isSet(const QString& name) const
 
 QString CliContext::value(const QString& name) const
 {
-    return options ? options->value(name) : QString();
+    return options ? cliText(options->value(name)) : QString();
 }
 
 QCommandLineOption cliOption(const QString& name)

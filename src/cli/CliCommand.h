@@ -25,10 +25,16 @@ struct CliContext {
     // command line reports it as output that could not be written.
     QString outputError;
 
-    // Whether the command's option `name` was given, and its value (the last one given).
+    // Whether the command's option `name` was given, and its value (the last one given, as
+    // cliText takes it).
     bool isSet(const QString& name) const;
     QString value(const QString& name) const;
 };
+
+// A text given on the command line (an option's value, a volume's name) as the catalogue
+// holds texts: one with bytes that are not UTF-8 in the stored form of names ("caf\xE9"),
+// every other as it was typed. CliContext::value gives its values so.
+QString cliText(const QString& argument);
 
 // Exit statuses of pixlore-cli.
 enum CliStatus { CliOk = 0, CliFailed = 1, CliUsage = 2, CliCancelled = 130 };

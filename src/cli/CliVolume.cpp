@@ -1,6 +1,7 @@
 #include "cli/CliVolume.h"
 
 #include "app/DataProvider.h"
+#include "cli/CliCommand.h"
 
 #include <QStringList>
 
@@ -14,10 +15,11 @@ qint64 resolveVolumeArgument(DBConnection& connection, const QString& argument, 
              .isNull())
         return key;
 
+    const QString name = cliText(argument);
     SqlQuery query(
         connection,
         QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID"),
-        {argument});
+        {name});
     QStringList keys;
     qint64 found = 0;
     while (query.next()) {
@@ -28,8 +30,8 @@ qint64 resolveVolumeArgument(DBConnection& connection, const QString& argument, 
     if (keys.size() == 1)
         return found;
     error = keys.isEmpty()
-                ? QStringLiteral("There is no volume '%1'.").arg(argument)
+                ? QStringLiteral("There is no volume '%1'.").arg(name)
                 : QStringLiteral("Several volumes are named '%1' (keys %2); give the key.")
-                      .arg(argument, keys.join(QStringLiteral(", ")));
+                      .arg(name, keys.join(QStringLiteral(", ")));
     return 0;
 }

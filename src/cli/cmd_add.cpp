@@ -8,8 +8,6 @@
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace
@@ -91,12 +89,11 @@ int runAdd(CliContext& ctx)
     const QString usage = parseAddOptions(ctx, o);
     if (!usage.isEmpty())
         return cliUsageError(ctx, QStringLiteral("add"), usage);
-    const QFileInfo info(o.path);
-    if (pathKindOf(o.path) != PathKind::Folder)
+    const QString path = absoluteFileName(o.path);
+    if (path.isEmpty() || pathKindOf(path) != PathKind::Folder)
         return cliFailure(
             ctx, QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(o.path)));
     DBConnection& db = ctx.session.connection();
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
     if (!o.forceNew) {
         const CataloguedVolume found = FindCataloguedVolume(db, path, mediumPlaceOf(path));
         if (found.id != 0 &&

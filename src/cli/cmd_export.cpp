@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliVolume.h"
 #include "export/Manage_HTMLExport.h"
+#include "metadata/SourceFile.h"
 
 #include <QTextStream>
 
@@ -22,7 +23,13 @@ int runExport(CliContext& ctx)
         const qint64 volume = resolveVolumeArgument(connection, ctx.args.at(0), error);
         if (volume == 0)
             return cliFailure(ctx, error);
-        THTMLExport exporter(connection, ctx.args.at(1), volume);
+        // The pages are written through Qt, whose file names are UTF-8: a folder whose
+        // path is not would be written under another name.
+        const QString folder = absoluteFileName(ctx.args.at(1));
+        if (folder.isEmpty() || hasUndecodedBytes(folder))
+            return cliFailure(ctx, QStringLiteral("Cannot export to %1: DIR must be a UTF-8 name.")
+                                       .arg(fileNameText(ctx.args.at(1))));
+        THTMLExport exporter(connection, folder, volume);
         exporter.setDefaultFileName(ctx.session.preferences().DefaultFileName);
         exporter.setOpener(nullptr); // the command line never starts a browser
         if (!exporter.Execute()) {

@@ -4,8 +4,6 @@
 #include "cli/CliVolume.h"
 #include "metadata/SourceFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace
@@ -23,10 +21,10 @@ int runUpdate(CliContext& ctx)
         return cliFailure(ctx, error);
     QString path;
     if (ctx.args.size() == 2) {
-        if (pathKindOf(ctx.args[1]) != PathKind::Folder)
+        path = absoluteFileName(ctx.args[1]);
+        if (path.isEmpty() || pathKindOf(path) != PathKind::Folder)
             return cliFailure(ctx, QStringLiteral("%1 is not a folder that can be read.")
                                        .arg(fileNameText(ctx.args[1])));
-        path = QDir::cleanPath(QFileInfo(ctx.args[1]).absoluteFilePath());
     }
     return runVolumeUpdate(ctx, key, path);
 }

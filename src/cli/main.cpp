@@ -62,6 +62,11 @@ GlobalOptions parseGlobalOptions(const QStringList& args)
         options.error = QStringLiteral("--home needs a folder");
         return options;
     }
+    // The home's files are reached through Qt, whose file names are UTF-8.
+    if (hasUndecodedBytes(options.home)) {
+        options.error = QStringLiteral("--home must name a folder whose name is UTF-8");
+        return options;
+    }
     options.yes = parser.isSet(QStringLiteral("yes"));
     options.help = parser.isSet(QStringLiteral("help"));
     options.version = parser.isSet(QStringLiteral("version"));

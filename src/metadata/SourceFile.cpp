@@ -1,7 +1,9 @@
 #include "metadata/SourceFile.h"
 
-#include <algorithm>
+#include <QDir>
+
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <dirent.h>
@@ -12,102 +14,10 @@
 namespace
 {
 
-constexpr char16_t kEscapeBase = 0xDC00; // byte b is held as U+DC00 + b (b >= 0x80)
-
-// The length of the well-formed UTF-8 sequence at `at` and its code point; 0 when the byte
-// there does not start one (overlong forms, encoded surrogates and values past U+10FFFF
-// are not well formed).
-int utf8SequenceAt(const unsigned char* s, qsizetype at, qsizetype size, char32_t* codePoint)
-{
-    const unsigned char lead = s[at];
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (size - at < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = s[at + i];
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *codePoint = value;
-    return length;
-}
-
-bool isEscapedByte(QChar c)
-{
-    return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
-}
-
 thread_local const std::atomic<bool>* t_cancelRequest = nullptr;
 
 // Slices of a chunked read: small enough that a cancel is seen at once.
 constexpr qint64 kReadSlice = qint64(1) << 20;
-
-} // namespace
-
-QString decodeFileName(const QByteArray& bytes)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (std::all_of(s, s + size, [](unsigned char c) { return c < 0x80; }))
-        return QString::fromLatin1(bytes); // the common case, at a fraction of the cost
-    QString text;
-    text.reserve(size);
-    for (qsizetype at = 0; at < size;) {
-        char32_t codePoint = 0;
-        const int length = utf8SequenceAt(s, at, size, &codePoint);
-        if (length == 0) {
-            text.append(QChar(char16_t(kEscapeBase + s[at])));
-            ++at;
-            continue;
-        }
-        if (QChar::requiresSurrogates(codePoint)) {
-            text.append(QChar(QChar::highSurrogate(codePoint)));
-            text.append(QChar(QChar::lowSurrogate(codePoint)));
-        } else {
-            text.append(QChar(char16_t(codePoint)));
-        }
-        at += length;
-    }
-    return text;
-}
-
-QByteArray encodeFileName(const QString& path)
-{
-    QByteArray bytes;
-    bytes.reserve(path.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        // A low surrogate right after a high one is half of an ordinary character.
-        if (!isEscapedByte(c) || (i > 0 && path.at(i - 1).isHighSurrogate()))
-            continue;
-        bytes.append(QStringView(path).mid(runStart, i - runStart).toUtf8());
-        bytes.append(char(c.unicode() - kEscapeBase));
-        runStart = i + 1;
-    }
-    bytes.append(QStringView(path).mid(runStart).toUtf8());
-    return bytes;
-}
-
-namespace
-{
 
 // The one entry of `folder` that Qt shows as `shown`; empty when none or several.
 QByteArray entryShownAs(const QByteArray& folder, const QString& shown)
@@ -151,75 +61,38 @@ QString fileNameFromQt(const QString& path)
     return decodeFileName(resolved);
 }
 
-PathKind pathKindOf(const QString& path)
+PathFacts pathFactsOf(const QString& path)
 {
+    PathFacts facts;
     struct stat st {
     };
     if (::stat(encodeFileName(path).constData(), &st) != 0)
-        return PathKind::Missing;
-    return S_ISREG(st.st_mode)   ? PathKind::File
-           : S_ISDIR(st.st_mode) ? PathKind::Folder
-                                 : PathKind::Other;
+        return facts;
+    facts.kind = S_ISREG(st.st_mode)   ? PathKind::File
+                 : S_ISDIR(st.st_mode) ? PathKind::Folder
+                                       : PathKind::Other;
+    facts.size = st.st_size;
+    facts.modifiedSecs = st.st_mtim.tv_sec;
+    return facts;
 }
 
-QString fileNameText(const QString& decoded)
+PathKind pathKindOf(const QString& path)
 {
-    if (std::none_of(decoded.begin(), decoded.end(), isEscapedByte))
-        return decoded;
-    QString text;
-    text.reserve(decoded.size());
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-        const QChar c = decoded.at(i);
-        if (isEscapedByte(c) && !(i > 0 && decoded.at(i - 1).isHighSurrogate()))
-            text.append(QLatin1String("\\x") +
-                        QString::number(c.unicode() - kEscapeBase, 16).toUpper());
-        else
-            text.append(c);
-    }
-    return text;
+    return pathFactsOf(path).kind;
 }
 
-namespace
+QString absoluteFileName(const QString& path)
 {
-
-// The byte that fileNameText wrote as \xHH at `at` (two upper-case hex digits, 80 to FF),
-// or -1.
-int escapedByteAt(const QString& text, qsizetype at)
-{
-    if (at + 3 >= text.size() || text.at(at) != QLatin1Char('\\') ||
-        text.at(at + 1) != QLatin1Char('x'))
-        return -1;
-    int byte = 0;
-    for (const QChar digit : {text.at(at + 2), text.at(at + 3)}) {
-        const char16_t c = digit.unicode();
-        const int value = c >= u'0' && c <= u'9'   ? c - u'0'
-                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                   : -1;
-        if (value < 0)
-            return -1;
-        byte = byte * 16 + value;
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    QByteArray folder(PATH_MAX, '\0');
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            return QString(); // the working folder is gone
+        folder.resize(folder.size() * 2);
     }
-    return byte >= 0x80 ? byte : -1;
-}
-
-} // namespace
-
-QString fileNameFromText(const QString& text)
-{
-    if (!text.contains(QLatin1String("\\x")))
-        return text;
-    QString decoded;
-    decoded.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int byte = escapedByteAt(text, i);
-        if (byte < 0) {
-            decoded.append(text.at(i));
-            continue;
-        }
-        decoded.append(QChar(char16_t(kEscapeBase + byte)));
-        i += 3;
-    }
-    return decoded;
+    folder.truncate(qsizetype(std::strlen(folder.constData())));
+    return QDir::cleanPath(decodeFileName(folder) + QLatin1Char('/') + path);
 }
 
 ReadCancelScope::ReadCancelScope(const std::atomic<bool>* request) : m_previous(t_cancelRequest)

@@ -1,19 +1,13 @@
 #pragma once
 
-// How the readers reach the files a scan finds.
-//
-// File names are bytes, and not every name is UTF-8. A path is held in a QString that keeps
-// its exact bytes: the parts that are UTF-8 as their text, every other byte b (0x80 to 0xFF)
-// as the lone surrogate U+DC00 + b, which no UTF-8 text can hold. encodeFileName gives the
-// bytes back unchanged, so such a file is opened by its real path. Where a name is stored or
-// shown, fileNameText writes each such byte as \xHH ("caf\xE9"), so that two names that
-// differ only in those bytes stay different. (A name that spells \xE9 itself in plain text
-// is stored as it stands.)
+// How the readers reach the files a scan finds, by paths held with their bytes
+// (decodeFileName).
 //
 // SourceFile opens a file without ever blocking: a FIFO, socket or device put in a file's
 // place since the walk looked at it is refused, not waited on. Its reads stop once the
 // reading on this thread is cancelled (ReadCancelScope).
 
+#include "app/FileNames.h"
 #include "app/PixloreError.h"
 
 #include <QByteArray>
@@ -23,17 +17,6 @@
 
 #include <atomic>
 
-QString decodeFileName(const QByteArray& bytes);
-QByteArray encodeFileName(const QString& path);
-// The stored and shown text of a name (or of a text holding names) decoded above.
-QString fileNameText(const QString& decoded);
-// A stored text of a name read back: each \xHH (80 to FF) becomes that byte again.
-QString fileNameFromText(const QString& text);
-inline QString fileNameText(const QByteArray& bytes)
-{
-    return fileNameText(decodeFileName(bytes));
-}
-
 // A path as Qt's file dialogs and models give it, with its own bytes again: Qt decodes
 // names as UTF-8 and replaces the bytes that are not, so such a path names nothing. Each of
 // its parts that does not exist is looked up among its folder's entries by Qt's decoding;
@@ -41,9 +24,22 @@ inline QString fileNameText(const QByteArray& bytes)
 // parts cannot be told apart (two names that Qt shows alike), comes back unchanged.
 QString fileNameFromQt(const QString& path);
 
-// What stands at `path` (decoded as above), symbolic links followed.
+// What stands at `path` (decoded as above), symbolic links followed: its kind, and its size
+// and time of change (seconds since the epoch) when it is there.
 enum class PathKind { Missing, File, Folder, Other };
+struct PathFacts {
+    PathKind kind = PathKind::Missing;
+    qint64 size = 0;
+    qint64 modifiedSecs = 0;
+};
+PathFacts pathFactsOf(const QString& path);
 PathKind pathKindOf(const QString& path);
+
+// `path` (decoded as above) made absolute against the working folder and cleaned as
+// QDir::cleanPath cleans it, with every byte kept: Qt's own functions would read the
+// working folder and the path as UTF-8 and replace the bytes that are not. Empty when the
+// working folder has no name (it was removed).
+QString absoluteFileName(const QString& path);
 
 // Makes the reading on the calling thread obey `request` while the scope lasts: once the
 // flag is set, SourceFile reads fail and readCancelled() turns true. Scopes nest.

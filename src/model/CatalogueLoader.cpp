@@ -1,6 +1,7 @@
 #include "model/CatalogueLoader.h"
 
 #include "app/DataProvider.h"
+#include "app/FileNames.h"
 #include "model/ModelSql.h"
 
 #include <QHash>
@@ -282,7 +283,7 @@ int buildVolumes(DBConnection& connection, const std::vector<VolumeRow>& rows,
         volumn->CategoryID = *row.category;
         volumn->Name = row.name;
         volumn->SerialNumber = row.serialNumber;
-        volumn->Path = row.path;
+        volumn->Path = fileNameFromText(row.path); // held with its bytes, as a scan gives it
         volumn->Description = row.description;
         volumn->VolumnType = row.type;
         volumn->ownFiles().setLoaded({});
@@ -326,7 +327,7 @@ int buildFolders(DBConnection& connection, std::vector<FolderRow>& rows, const F
         folder->ParentFolderID = *row.parent;
         folder->VolumnID = row.volumn.value_or(0);
         folder->Name = std::move(row.name);
-        folder->Path = std::move(row.path);
+        folder->Path = fileNameFromText(row.path);
         folder->Description = std::move(row.description);
         folder->DateModified = row.dateModified;
         object[i] = folder.get();

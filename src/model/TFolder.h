@@ -75,7 +75,7 @@ public:
     void rebindConnection(DBConnection& connection) override;
 
     qint64 VolumnID = 0;
-    QString Path;
+    QString Path; // with its bytes (decodeFileName); stored as fileNameText writes it
     QString Description;
     QDateTime DateModified;
     TFolderList SubFolders;

@@ -43,7 +43,7 @@ public:
 
     qint64 CategoryID = 0;
     QString SerialNumber;
-    QString Path;
+    QString Path; // with its bytes (decodeFileName); stored as fileNameText writes it
     QString VolumnType;
     QString Description;
     TFolderList Folders;

@@ -1,5 +1,6 @@
 #include "ui/Form_AddingVolumn.h"
 
+#include "app/FileNames.h"
 #include "app/Messages.h"
 #include "app/Preferences.h"
 #include "cataloguing/AddVolume.h"
@@ -141,7 +142,7 @@ TfrmAddingVolumn::TfrmAddingVolumn(Walk walk, const TPixlorePreferences& prefere
 
     // The volume's path as it was chosen, shortened for the label; the label elides
     // further in the middle should the shortened text still not fit.
-    m_ui.lblVolumn->setFullText(shortVolumePathText(m_walk.path));
+    m_ui.lblVolumn->setFullText(shortVolumePathText(fileNameText(m_walk.path)));
 
     connect(m_ui.btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     m_refresh.setInterval(kRefreshMs);

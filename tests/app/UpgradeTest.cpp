@@ -166,3 +166,54 @@ TEST_F(UpgradeTest, TheNameIndexIsMadeWhereMissingAndLeftOutWhereRefused)
     EnsureCatalogueIndexes(db);
     EXPECT_EQ(nameIndexes(), 1);
 }
+
+// Earlier versions wrote a byte that is not UTF-8 as \xHH and every real name as it stood,
+// so a real backslash before an escape read as a backslash and a byte. The upgrade keeps
+// that reading in today's form, where such a backslash is doubled, and does so only once.
+TEST_F(UpgradeTest, NamesAndPathsOfTheEarlierFormKeepTheirReading)
+{
+    const struct {
+        const char* table;
+        const char* column;
+        const char* earlier;
+        const char* today;
+    } cases[] = {
+        {"Folders", "FolderName", "caf\\xE9", "caf\\xE9"},
+        {"Folders", "FolderName", "a\\\\xE9", "a\\\\\\xE9"},
+        {"Folders", "Path", "/m/a\\\\xE9/", "/m/a\\\\\\xE9/"},
+        {"Files", "FileName", "x\\\\xFF.txt", "x\\\\\\xFF.txt"},
+        {"Files", "FileName", "a\\b\\\\x41", "a\\b\\\\x41"},
+        {"Volumns", "Path", "/m/a\\\\xE9/", "/m/a\\\\\\xE9/"},
+    };
+    for (const auto& c : cases) {
+        // Folders and files belong to the fixture's volume 1.
+        const bool ofVolume = QLatin1String(c.table) != QLatin1String("Volumns");
+        db.exec(QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4?)")
+                    .arg(QLatin1String(c.table), QLatin1String(ofVolume ? "VolumnID, " : ""),
+                         QLatin1String(c.column), QLatin1String(ofVolume ? "1, " : "")),
+                {QString::fromLatin1(c.earlier)});
+    }
+    UpgradeDatabase(db);
+    UpgradeDatabase(db);
+    for (const auto& c : cases) {
+        EXPECT_EQ(QueryValue(db,
+                             QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
+                                 .arg(QLatin1String(c.table), QLatin1String(c.column)),
+                             {QString::fromLatin1(c.today)})
+                      .toInt(),
+                  1)
+            << c.earlier;
+    }
+}
+
+TEST(UpgradeNames, ANewCatalogueKeepsItsNamesAsTheyAre)
+{
+    TempHome home;
+    DBConnection db;
+    db.open(home.file("New.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    CreateCatalogue(db);
+    db.exec("INSERT INTO Volumns (VolumnName) VALUES ('v')");
+    db.exec("INSERT INTO Folders (VolumnID, FolderName) VALUES (1, 'a\\\\xE9')");
+    UpgradeDatabase(db);
+    EXPECT_EQ(QueryValue(db, "SELECT FolderName FROM Folders").toString(), "a\\\\xE9");
+}

@@ -1,6 +1,7 @@
 #include "metadata/SourceFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@ TEST(FileNames, EveryByteNameComesBackExactlyAndItsTextKeepsNamesApart)
         {"surrogate-\xed\xa0\x80", "surrogate-\\xED\\xA0\\x80"},
         {"beyond-\xf4\x90\x80\x80", "beyond-\\xF4\\x90\\x80\\x80"},
         {"\xff\xfe", "\\xFF\\xFE"},
+        // A real backslash stays unless it would read as the start of an escape.
+        {"a\\b \\x41 \\xe9 end\\", "a\\b \\x41 \\xe9 end\\"},
+        {"d\\xE9", "d\\\\xE9"},        // spells the escape of "d" + E9
+        {"d\\\\xE9", "d\\\\\\\\xE9"},  // a doubled backslash doubled again
+        {"d\\\xE9", "d\\\\\\xE9"},     // a real backslash, then the byte E9
+        {"\xE9\\xE9", "\\xE9\\\\xE9"}, // the byte, then its spelling
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
@@ -35,6 +42,45 @@ TEST(FileNames, EveryByteNameComesBackExactlyAndItsTextKeepsNamesApart)
         EXPECT_EQ(fileNameText(decoded), c.text);
         EXPECT_EQ(fileNameText(c.bytes), c.text);
     }
+}
+
+// Every name over the characters that make an escape, and the byte E9, up to five long:
+// no two share a stored text, and each text reads back as its own name.
+TEST(FileNames, NoTwoNamesShareAStoredText)
+{
+    const char alphabet[] = {'\\', 'x', 'E', '9', '\xE9'};
+    QHash<QString, QByteArray> seen;
+    QList<QByteArray> names{QByteArray()};
+    for (int length = 1; length <= 5; ++length) {
+        QList<QByteArray> longer;
+        for (const QByteArray& name : std::as_const(names)) {
+            for (const char c : alphabet)
+                longer.append(name + c);
+        }
+        names = longer;
+        for (const QByteArray& name : std::as_const(names)) {
+            const QString text = fileNameText(name);
+            ASSERT_FALSE(seen.contains(text))
+                << name.toHex().toStdString() << " and " << seen.value(text).toHex().toStdString();
+            seen.insert(text, name);
+            ASSERT_EQ(encodeFileName(fileNameFromText(text)), name) << name.toHex().toStdString();
+        }
+    }
+}
+
+TEST(FileNames, TextsOfTheEarlierFormReadEveryEscapeAsAByte)
+{
+    const struct {
+        QString earlier;
+        QString today;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\\xE9", "caf\\xE9"},
+        {"a\\b\\x41", "a\\b\\x41"},
+        {"a\\\\xE9", "a\\\\\\xE9"}, // a real backslash before the byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileNameTextFromEarlierForm(c.earlier), c.today) << c.earlier.toStdString();
 }
 
 TEST(SourceFile, OpensRegularFilesByTheirBytesAndRefusesEverythingElse)
@@ -119,6 +165,9 @@ TEST(FileNames, AStoredNameTextGivesItsBytesBack)
         {"below 80 stays text", QStringLiteral("a\\x41"), QByteArray("a\\x41")},
         {"lower-case digits stay text", QStringLiteral("a\\xe9"), QByteArray("a\\xe9")},
         {"not two hex digits", QStringLiteral("a\\xG9 b\\x9"), QByteArray("a\\xG9 b\\x9")},
+        {"a doubled backslash is one", QStringLiteral("d\\\\xE9"), QByteArray("d\\xE9")},
+        {"an odd one starts the escape", QStringLiteral("d\\\\\\xE9"), QByteArray("d\\\xE9")},
+        {"other backslashes stay", QStringLiteral("a\\\\b\\"), QByteArray("a\\\\b\\")},
     };
     for (const auto& c : cases) {
         const QString decoded = fileNameFromText(c.text);

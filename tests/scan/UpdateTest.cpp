@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -265,4 +266,26 @@ TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
     EXPECT_EQ(
         count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND FileName = 'caf\\xE7.txt'", {v}),
         1);
+}
+
+// A folder that is really named "d\xE9" and one named "d" and the byte E9 are two folders,
+// each keeping its description through an update.
+TEST_F(UpdateTest, AFolderSpellingAByteEscapeIsNotTakenForThatByte)
+{
+    const QByteArray base = QFile::encodeName(root) + '/';
+    for (const QByteArray& name : {QByteArray("d\\xE9"), QByteArray("d\xE9")}) {
+        ASSERT_EQ(::mkdir((base + name).constData(), 0755), 0);
+        const int fd = ::open((base + name + "/a.txt").constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const int v = addVolume();
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT FolderName) FROM Folders WHERE VolumnID = ?", {v}), 2);
+    db.exec("UPDATE Folders SET Description = 'kept ' || FolderName");
+    db.exec("UPDATE Files SET Description = 'kept'");
+    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
+    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE Description = 'kept ' || FolderName"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE Description = 'kept'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE FolderName = 'd\\\\xE9'"), 1);
 }

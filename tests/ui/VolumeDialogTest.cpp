@@ -126,8 +126,9 @@ TEST_F(VolumeDialog, AFolderWhoseNameIsNotUtf8IsCataloguedByItsBytes)
     TVolumn stored(db);
     stored.SetID(volumn.ID);
     stored.Name = volumn.Name;
-    stored.Path = value("SELECT Path FROM Volumns").toString(); // as the catalogue loads it
-    EXPECT_EQ(stored.Path, tree.path() + "/caf\\xE9/");
+    const QString storedPath = value("SELECT Path FROM Volumns").toString();
+    EXPECT_EQ(storedPath, tree.path() + "/caf\\xE9/");
+    stored.Path = fileNameFromText(storedPath); // as the catalogue loads it
     const UpdateVolumeResult updated = ShowUpdatingVolumn(stored, QString(), preferences, nullptr);
     EXPECT_TRUE(updated.error.isEmpty()) << updated.error.toStdString();
     EXPECT_EQ(updated.counts.added, 1);
