@@ -17,6 +17,9 @@ namespace
 // megabyte of values; these only stop crafted directories from multiplying work or memory.
 constexpr int64_t kMaxEntriesPerRead = 50000;
 constexpr int64_t kMaxRawBytesPerRead = 2 * 1024 * 1024;
+// Sub-directories below one another: files nest two or three (EXIF, then interoperability);
+// a crafted chain would otherwise go as deep as the bytes allow, on a reader thread's stack.
+constexpr int kMaxDirectoryDepth = 32;
 // Texts are cut to 50 characters and no decoder reads further than a few characters into an
 // ASCII or UNDEFINED value, so longer values are turned into text only this far.
 constexpr qsizetype kMaxTextSource = 4096;
@@ -74,7 +77,7 @@ void TImageInfo::walkDirectory(int64_t dirPos, int64_t offsetBase, int64_t span,
 {
     // Each directory is read once per walk: this ends pointer loops of any length and keeps
     // many pointers to one directory from multiplying its entries.
-    if (!visited.insert(dirPos).second)
+    if (!visited.directories.insert(dirPos).second)
         return;
     const int64_t n = Read16(dirPos);
     if (2 + 12 * n > offsetBase + span) {
@@ -204,13 +207,18 @@ void TImageInfo::captureValue(uint16_t tag, int format, const QByteArray& raw, c
 void TImageInfo::followDirectory(int64_t valuePos, int64_t dirPos, int64_t offsetBase, int64_t span,
                                  int kind, Visited& visited)
 {
-    // A broken sub-directory ends silently; the directory that points to it goes on.
+    // A broken sub-directory, or one nested deeper than any camera writes, ends silently;
+    // the directory that points to it goes on.
+    if (visited.depth >= kMaxDirectoryDepth)
+        return;
+    ++visited.depth;
     try {
         const int64_t sub = int64_t(Read32(valuePos)) + offsetBase;
         if (sub != dirPos)
             walkDirectory(sub, offsetBase, span, kind, visited);
     } catch (const ParseError&) {
     }
+    --visited.depth;
 }
 
 int TImageInfo::IndexOfEntry(const QString& name) const

@@ -85,7 +85,12 @@ public:
     QString MakerTraceText;
 
 private:
-    using Visited = std::set<int64_t>;
+    // One walk of a directory tree: the directories read so far, which ends pointer loops,
+    // and how deep the walk now is, which ends chains of sub-directories.
+    struct Visited {
+        std::set<int64_t> directories;
+        int depth = 0;
+    };
 
     void walkDirectory(int64_t dirPos, int64_t offsetBase, int64_t span, int kind,
                        Visited& visited);

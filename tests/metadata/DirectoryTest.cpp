@@ -206,6 +206,26 @@ TEST(DirectoryTest, DoesNotFollowPointerLoops)
     EXPECT_EQ(entryList(*data).size(), 7);
 }
 
+TEST(DirectoryTest, StopsAChainOfSubDirectoriesAt32Levels)
+{
+    // Each directory points to the next one; a chain this long only a crafted file holds.
+    TiffBuilder tiff;
+    int previous = 0;
+    for (int level = 1; level <= 400; ++level) {
+        const int next = tiff.addIfd();
+        tiff.addPointer(previous, 0x8769, next);
+        tiff.addShort(next, 0x0112, 3);
+        previous = next;
+    }
+    tiff.addAscii(previous, 0x010F, "DEEP");
+    auto data = readTiff(tiff);
+    EXPECT_EQ(data->StatusText, QStringLiteral("<none>"));
+    EXPECT_EQ(text(*data, "Orientation"), QStringLiteral("Rotated 180\xB0"));
+    EXPECT_EQ(text(*data, "Make"), QString());
+    // The main directory's pointer, then 32 levels of an orientation and a pointer each.
+    EXPECT_EQ(entryList(*data).size(), 1 + 32 * 2);
+}
+
 TEST(DirectoryTest, TakesTheThumbnailLinkFromTheFirstDirectoryThatHasOne)
 {
     TiffBuilder tiff;
