@@ -281,61 +281,110 @@ struct Frame {
     const uchar* entropy = nullptr;
 };
 
-bool readHuffmanTables(Frame& frame, const uchar* p, const uchar* end)
+// The bytes of a stream or of one segment, read from the front. No read goes past the end:
+// one that would gives zeros (or no bytes) and marks the reader overrun, so a parser reads
+// a header's fields in turn and asks once whether they were all there.
+class SegmentReader
 {
-    while (p < end) {
-        const int tableClass = *p >> 4;
-        const int id = *p & 15;
-        if (tableClass > 1 || id > 3 || end - p < 17)
+public:
+    SegmentReader(const uchar* begin, const uchar* end) : m_p(begin), m_end(end) {}
+
+    int byte()
+    {
+        if (m_p == m_end) {
+            m_overrun = true;
+            return 0;
+        }
+        return *m_p++;
+    }
+
+    int word()
+    {
+        const int high = byte();
+        return high << 8 | byte();
+    }
+
+    // The next `count` bytes; nullptr when fewer are left.
+    const uchar* take(qsizetype count)
+    {
+        if (count < 0 || m_end - m_p < count) {
+            m_overrun = true;
+            m_p = m_end;
+            return nullptr;
+        }
+        const uchar* at = m_p;
+        m_p += count;
+        return at;
+    }
+
+    bool atEnd() const { return m_p == m_end; }
+    bool overrun() const { return m_overrun; }
+    // Every byte read, and no read past the end.
+    bool finished() const { return atEnd() && !m_overrun; }
+
+private:
+    const uchar* m_p;
+    const uchar* m_end;
+    bool m_overrun = false;
+};
+
+bool readHuffmanTables(Frame& frame, SegmentReader& segment)
+{
+    while (!segment.atEnd()) {
+        const int spec = segment.byte();
+        const int tableClass = spec >> 4;
+        const int id = spec & 15;
+        const uchar* counts = segment.take(16);
+        if (tableClass > 1 || id > 3 || !counts)
             return false;
-        const uchar* counts = p + 1;
         int total = 0;
         for (int i = 0; i < 16; ++i)
             total += counts[i];
-        if (total > 256 || end - p < 17 + total)
+        const uchar* symbols = segment.take(total);
+        if (total > 256 || !symbols)
             return false;
         HuffmanTable& table = tableClass == 0 ? frame.dc[size_t(id)] : frame.ac[size_t(id)];
-        if (!buildTable(table, counts, p + 17, tableClass == 0))
+        if (!buildTable(table, counts, symbols, tableClass == 0))
             return false;
-        p += 17 + total;
     }
     return true;
 }
 
-bool readQuantTables(Frame& frame, const uchar* p, const uchar* end)
+bool readQuantTables(Frame& frame, SegmentReader& segment)
 {
-    while (p < end) {
-        const int precision = *p >> 4;
-        const int id = *p & 15;
-        const int size = precision == 0 ? 64 : 128;
-        if (precision > 1 || id > 3 || end - p < 1 + size)
+    while (!segment.atEnd()) {
+        const int spec = segment.byte();
+        const int precision = spec >> 4;
+        const int id = spec & 15;
+        if (precision > 1 || id > 3)
             return false;
         // Only the first entry, the DC step, matters here.
-        frame.dcQuant[size_t(id)] = precision == 0 ? p[1] : qFromBigEndian<quint16>(p + 1);
-        p += 1 + size;
+        const int dcStep = precision == 0 ? segment.byte() : segment.word();
+        if (!segment.take(precision == 0 ? 63 : 126))
+            return false;
+        frame.dcQuant[size_t(id)] = dcStep;
     }
     return true;
 }
 
-bool readFrameHeader(Frame& frame, const uchar* p, const uchar* end)
+bool readFrameHeader(Frame& frame, SegmentReader& segment)
 {
-    if (end - p < 6 || p[0] != 8 || !frame.components.empty())
-        return false;
-    frame.height = qFromBigEndian<quint16>(p + 1);
-    frame.width = qFromBigEndian<quint16>(p + 3);
-    const int count = p[5];
-    if (frame.width < 1 || frame.height < 1 || (count != 1 && count != 3) ||
-        end - p < 6 + 3 * count)
+    const int precision = segment.byte();
+    frame.height = segment.word();
+    frame.width = segment.word();
+    const int count = segment.byte();
+    if (segment.overrun() || precision != 8 || !frame.components.empty() || frame.width < 1 ||
+        frame.height < 1 || (count != 1 && count != 3))
         return false;
     for (int i = 0; i < count; ++i) {
-        const uchar* c = p + 6 + 3 * i;
         Component component;
-        component.id = c[0];
-        component.h = c[1] >> 4;
-        component.v = c[1] & 15;
-        component.quantTable = c[2];
-        if (component.h < 1 || component.h > 4 || component.v < 1 || component.v > 4 ||
-            component.quantTable > 3)
+        component.id = segment.byte();
+        const int sampling = segment.byte();
+        component.h = sampling >> 4;
+        component.v = sampling & 15;
+        component.quantTable = segment.byte();
+        if (segment.overrun() || component.h < 1 || component.h > 4 || component.v < 1 ||
+            component.v > 4 || component.quantTable > 3)
             return false;
         frame.maxH = std::max(frame.maxH, component.h);
         frame.maxV = std::max(frame.maxV, component.v);
@@ -344,16 +393,16 @@ bool readFrameHeader(Frame& frame, const uchar* p, const uchar* end)
     return true;
 }
 
-bool readScanHeader(Frame& frame, const uchar* p, const uchar* end)
+bool readScanHeader(Frame& frame, SegmentReader& segment)
 {
-    if (frame.components.empty() || end - p < 1)
-        return false;
-    const int count = p[0];
-    if (count != int(frame.components.size()) || end - p != 4 + 2 * count)
+    const int count = segment.byte();
+    if (frame.components.empty() || count != int(frame.components.size()))
         return false;
     for (int i = 0; i < count; ++i) {
-        const int id = p[1 + 2 * i];
-        const int tables = p[2 + 2 * i];
+        const int id = segment.byte();
+        const int tables = segment.byte();
+        if (segment.overrun())
+            return false;
         auto found = std::find_if(frame.components.begin(), frame.components.end(),
                                   [id](const Component& c) { return c.id == id; });
         if (found == frame.components.end())
@@ -370,72 +419,76 @@ bool readScanHeader(Frame& frame, const uchar* p, const uchar* end)
         found->dcQuant = *frame.dcQuant[size_t(found->quantTable)];
         frame.scanOrder.push_back(index);
     }
-    const uchar* tail = p + 1 + 2 * count;
-    return tail[0] == 0 && tail[1] == 63 && tail[2] == 0; // a sequential scan
+    const int spectralStart = segment.byte();
+    const int spectralEnd = segment.byte();
+    const int approximation = segment.byte();
+    // A sequential scan.
+    return segment.finished() && spectralStart == 0 && spectralEnd == 63 && approximation == 0;
 }
 
 // The colour transform an Adobe segment declares: 0 none (RGB or CMYK), 1 YCbCr, 2 YCCK;
 // -1 for one too short to declare any.
-int adobeTransform(const uchar* p, const uchar* end)
+int adobeTransform(SegmentReader& segment)
 {
-    if (end - p < 5 || std::memcmp(p, "Adobe", 5) != 0)
+    const uchar* signature = segment.take(5);
+    if (!signature || std::memcmp(signature, "Adobe", 5) != 0)
         return kNoAdobeSegment;
-    return end - p >= 12 ? p[11] : -1;
+    segment.take(6); // version and flags
+    const int transform = segment.byte();
+    return segment.overrun() ? -1 : transform;
+}
+
+// One segment's body by its marker; false for a segment this decoder does not take.
+bool readSegment(Frame& frame, int marker, SegmentReader& segment)
+{
+    switch (marker) {
+    case 0xC0: // baseline
+    case 0xC1: // extended sequential, Huffman
+        return readFrameHeader(frame, segment);
+    case 0xC4:
+        return readHuffmanTables(frame, segment);
+    case 0xDB:
+        return readQuantTables(frame, segment);
+    case 0xDD:
+        frame.restartInterval = segment.word();
+        return segment.finished();
+    case 0xEE: {
+        // As in libjpeg, the last Adobe segment is the one that counts.
+        const int transform = adobeTransform(segment);
+        if (transform != kNoAdobeSegment)
+            frame.adobeTransform = transform;
+        return true;
+    }
+    default:
+        // Other application segments and comments are skipped; every other frame type
+        // (progressive, lossless, arithmetic) and any stray marker is not taken.
+        return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    }
 }
 
 // Reads the segments up to the first scan; false for any stream this decoder leaves to the
 // general one.
-bool readHeaders(Frame& frame, const uchar* p, const uchar* end)
+bool readHeaders(Frame& frame, const uchar* begin, const uchar* end)
 {
-    if (end - p < 2 || p[0] != 0xFF || p[1] != 0xD8)
+    SegmentReader stream(begin, end);
+    if (stream.byte() != 0xFF || stream.byte() != 0xD8)
         return false;
-    p += 2;
     for (;;) {
-        if (p >= end || *p != 0xFF)
+        if (stream.byte() != 0xFF)
             return false;
-        while (p < end && *p == 0xFF)
-            ++p;
-        if (end - p < 3)
+        int marker = stream.byte();
+        while (marker == 0xFF)
+            marker = stream.byte();
+        const int length = stream.word();
+        const uchar* body = stream.take(length - 2);
+        if (!body)
             return false;
-        const int marker = *p++;
-        const int length = qFromBigEndian<quint16>(p);
-        if (length < 2 || end - p < length)
-            return false;
-        const uchar* body = p + 2;
-        const uchar* bodyEnd = p + length;
-        p = bodyEnd;
-        bool ok = true;
-        switch (marker) {
-        case 0xC0: // baseline
-        case 0xC1: // extended sequential, Huffman
-            ok = readFrameHeader(frame, body, bodyEnd);
-            break;
-        case 0xC4:
-            ok = readHuffmanTables(frame, body, bodyEnd);
-            break;
-        case 0xDB:
-            ok = readQuantTables(frame, body, bodyEnd);
-            break;
-        case 0xDD:
-            ok = length == 4;
-            frame.restartInterval = qFromBigEndian<quint16>(body);
-            break;
-        case 0xDA:
-            if (!readScanHeader(frame, body, bodyEnd))
-                return false;
-            frame.entropy = bodyEnd;
-            return true;
-        case 0xEE:
-            if (frame.adobeTransform == kNoAdobeSegment)
-                frame.adobeTransform = adobeTransform(body, bodyEnd);
-            break;
-        default:
-            // Other application segments and comments are skipped; every other frame type
-            // (progressive, lossless, arithmetic) and any stray marker is not taken.
-            ok = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-            break;
+        SegmentReader segment(body, body + (length - 2));
+        if (marker == 0xDA) {
+            frame.entropy = body + (length - 2);
+            return readScanHeader(frame, segment);
         }
-        if (!ok)
+        if (!readSegment(frame, marker, segment))
             return false;
     }
 }

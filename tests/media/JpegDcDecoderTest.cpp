@@ -402,6 +402,37 @@ TEST(JpegDcDecoder, LeavesOtherStreamsToTheGeneralDecoder)
     }
 }
 
+// An Adobe segment declaring the colour transform (0 none, 1 YCbCr).
+QByteArray adobeSegment(char transform)
+{
+    return QByteArray("\xFF\xEE\x00\x0E"
+                      "Adobe\x00\x64\x00\x00\x00\x00",
+                      15) +
+           transform;
+}
+
+TEST(JpegDcDecoder, FollowsTheLastAdobeSegmentAsLibjpegDoes)
+{
+    // Without a JFIF segment the Adobe segment decides between RGB and YCbCr; of two, the
+    // last one counts. The codec's eighth-size picture must be libjpeg-turbo's either way.
+    const QByteArray plain = encodeWithLibjpeg(busyImage(960, 720), {1, 1});
+    ASSERT_EQ(plain.mid(2, 2), QByteArray("\xFF\xE0"));
+    const QByteArray withoutJfif = plain.mid(4 + (quint8(plain[4]) << 8 | quint8(plain[5])));
+    const struct {
+        char first;
+        char last;
+    } cases[] = {{0, 1}, {1, 0}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        const QByteArray jpeg =
+            plain.left(2) + adobeSegment(c.first) + adobeSegment(c.last) + withoutJfif;
+        EXPECT_EQ(bool(decodeJpegDcPlanes(jpeg)), c.last == 1) << int(c.first) << int(c.last);
+        const QImage expected = turboJpegEighth(jpeg);
+        const QImage decoded = decodeJpeg(jpeg, expected.size());
+        ASSERT_EQ(decoded.size(), expected.size());
+        EXPECT_EQ(differenceOf(decoded, expected).mean, 0.0) << int(c.first) << int(c.last);
+    }
+}
+
 TEST(JpegDcDecoder, RefusesPicturesBeyondTheLimitBeforeDecoding)
 {
     // 20,000 x 20,000 pixels declared in front of a small picture's data.
