@@ -2,6 +2,7 @@
 
 #include "cataloguing/ImageDecode.h"
 #include "cataloguing/JpegDcDecoder.h"
+#include "cataloguing/JpegDecompress.h"
 #include "cataloguing/MediaError.h"
 
 #include <turbojpeg.h>
@@ -20,12 +21,10 @@ struct TjFree {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
-TjHandle newDecompressor()
+// A side reduced to eighths/8 of its length, rounded up, as the decoder reduces it.
+int scaledBy(int length, int eighths)
 {
-    TjHandle handle(tjInitDecompress());
-    if (!handle)
-        throw MediaError(QStringLiteral("JPEG decoder could not be created"));
-    return handle;
+    return (length * eighths + 7) / 8;
 }
 
 MediaError jpegError(void* handle)
@@ -34,79 +33,37 @@ MediaError jpegError(void* handle)
         QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
 }
 
-const unsigned char* bytesOf(const QByteArray& data)
+// The strongest reduction, in eighths (1 to 8), whose result is still at least `atLeast`
+// on both sides.
+int eighthsFor(QSize size, QSize atLeast)
 {
-    return reinterpret_cast<const unsigned char*>(data.constData());
-}
-
-struct FrameHeader {
-    QSize size;
-    int colorspace = TJCS_YCbCr;
-};
-
-FrameHeader readHeader(void* handle, const QByteArray& jpeg)
-{
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()), &width,
-                            &height, &subsampling, &colorspace) != 0)
-        throw jpegError(handle);
-    // A stream of tables only "succeeds" without giving a size.
-    if (width < 1 || height < 1)
-        throw MediaError(QStringLiteral("JPEG error: the stream holds no image"));
-    return {QSize(width, height), colorspace};
-}
-
-// The strongest reduction among the decoder's scaling factors (at most 1) whose result
-// is still at least `atLeast` on both sides.
-tjscalingfactor scaleFor(QSize size, QSize atLeast)
-{
-    tjscalingfactor best = {1, 1};
     if (atLeast.isEmpty())
-        return best;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        const int w = TJSCALED(size.width(), f);
-        const int h = TJSCALED(size.height(), f);
-        if (w >= atLeast.width() && h >= atLeast.height() && w < TJSCALED(size.width(), best))
-            best = f;
+        return 8;
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (scaledBy(size.width(), eighths) >= atLeast.width() &&
+            scaledBy(size.height(), eighths) >= atLeast.height())
+            return eighths;
     }
-    return best;
-}
-
-// Decoder flags: refuse progressive streams with an absurd number of scans (a cheap way
-// to make a small file decode for minutes).
-constexpr int kDecodeFlags = TJFLAG_LIMITSCANS;
-
-// Only a fatal error fails a decode; warnings leave a usable picture.
-void checkDecode(void* handle, int result)
-{
-    if (result != 0 && tjGetErrorCode(handle) == TJERR_FATAL)
-        throw jpegError(handle);
+    return 8;
 }
 
 // The decoder's pixel format that matches QImage::Format_RGB32 (0xffRRGGBB words).
 constexpr int kRgb32PixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
 
-// CMYK streams (as written by Adobe applications, with inverted values) to RGB.
-QImage decodeCmyk(void* handle, const QByteArray& jpeg, QSize size)
+QImage newImage(QSize size, QImage::Format format)
 {
-    QImage cmyk(size, QImage::Format_RGBX8888);
-    if (cmyk.isNull())
+    QImage image(size, format);
+    if (image.isNull())
         throw MediaError(QStringLiteral("Out of memory decoding a JPEG image"));
-    checkDecode(handle,
-                tjDecompress2(handle, bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()),
-                              cmyk.bits(), size.width(), int(cmyk.bytesPerLine()), size.height(),
-                              TJPF_CMYK, kDecodeFlags));
-    QImage rgb(size, QImage::Format_RGB32);
-    if (rgb.isNull())
-        throw MediaError(QStringLiteral("Out of memory decoding a JPEG image"));
+    return image;
+}
+
+// CMYK streams (as written by Adobe applications, with inverted values) to RGB.
+QImage decodeCmyk(JpegDecompress& stream, int eighths, QSize size)
+{
+    QImage cmyk = newImage(size, QImage::Format_RGBX8888);
+    stream.decode(eighths, cmyk);
+    QImage rgb = newImage(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         const uchar* in = cmyk.constScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
@@ -128,36 +85,29 @@ bool looksLikeJpeg(const QByteArray& bytes)
 
 QSize jpegImageSize(const QByteArray& jpeg)
 {
-    TjHandle handle = newDecompressor();
-    return readHeader(handle.get(), jpeg).size;
+    return JpegDecompress(jpeg).size();
 }
 
 QImage decodeJpeg(const QByteArray& jpeg, QSize atLeast, QSize* fullSize)
 {
-    TjHandle handle = newDecompressor();
-    const FrameHeader header = readHeader(handle.get(), jpeg);
-    checkImageDimensions(header.size);
+    JpegDecompress stream(jpeg);
+    const QSize size = stream.size();
+    checkImageDimensions(size);
     if (fullSize)
-        *fullSize = header.size;
+        *fullSize = size;
 
-    const tjscalingfactor scale = scaleFor(header.size, atLeast);
-    const QSize scaled(TJSCALED(header.size.width(), scale), TJSCALED(header.size.height(), scale));
-    if (header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK)
-        return decodeCmyk(handle.get(), jpeg, scaled);
-    if (scale.num == 1 && scale.denom == 8) {
+    const int eighths = eighthsFor(size, atLeast);
+    const QSize scaled(scaledBy(size.width(), eighths), scaledBy(size.height(), eighths));
+    if (stream.isCmyk())
+        return decodeCmyk(stream, eighths, scaled);
+    if (eighths == 1) {
         // Thumbnails of large photos: the block means alone, when the stream allows.
         QImage image = decodeJpegDcOnly(jpeg);
         if (!image.isNull())
             return image;
     }
-
-    QImage image(scaled, QImage::Format_RGB32);
-    if (image.isNull())
-        throw MediaError(QStringLiteral("Out of memory decoding a JPEG image"));
-    checkDecode(handle.get(),
-                tjDecompress2(handle.get(), bytesOf(jpeg), static_cast<unsigned long>(jpeg.size()),
-                              image.bits(), scaled.width(), int(image.bytesPerLine()),
-                              scaled.height(), kRgb32PixelFormat, kDecodeFlags));
+    QImage image = newImage(scaled, QImage::Format_RGB32);
+    stream.decode(eighths, image);
     return image;
 }
 
