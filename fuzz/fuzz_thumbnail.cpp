@@ -10,7 +10,7 @@ namespace
 {
 
 // Pictures the fuzzer may make us decode: the program's own limit is far higher, but a
-// progressive stream of that size needs more memory than a fuzzing run is given.
+// picture of that size takes seconds to decode, and the fuzzer must run many a second.
 constexpr qint64 kFuzzMaxPixels = 4'000'000;
 
 bool smallEnough(const QByteArray& jpeg)

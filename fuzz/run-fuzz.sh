@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# run-fuzz.sh BUILD_DIR TARGET SECONDS: runs one fuzz target on its seed corpus for a while.
-# The seeds are the files its fuzz/<target>.seeds list names (globs relative to the
-# project root's parent); new inputs go to a scratch folder, crashes to fuzz/crashes/.
+# run-fuzz.sh BUILD_DIR TARGET [SECONDS]: runs one fuzz target for a while (default 20 s).
+# BUILD_DIR is the fuzz folder of a clang build configured with -DPIXLORE_FUZZ=ON, whose
+# targets carry libFuzzer, AddressSanitizer and UBSan. The run starts from the target's
+# committed seeds (fuzz/corpus/TARGET/) and every input that once found a fault
+# (fuzz/regressions/TARGET/), so a fault that comes back fails it at once, and mutates them
+# with the words of its formats (fuzz/dict/). New inputs go to a scratch folder, or to
+# $FUZZ_NEW_INPUTS when set; a crashing input goes to fuzz/crashes/ and the exit status is
+# the fuzzer's (non-zero).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin="$1/$2"; secs=${3:-20}
+target="$2"
+bin="$1/$target"; secs=${3:-20}
 [ -x "$bin" ] || { echo "no fuzz binary $bin" >&2; exit 1; }
+case "$target" in
+    fuzz_asf) dicts=(asf) ;;
+    fuzz_id3v1) dicts=(id3) ;;
+    fuzz_image_jpeg) dicts=(jpeg tiff) ;;
+    fuzz_image_tiff) dicts=(tiff) ;;
+    fuzz_jpeg_dc | fuzz_thumbnail) dicts=(jpeg) ;;
+    *) echo "no dictionary named for $target" >&2; exit 1 ;;
+esac
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$here/crashes"
-if [ -f "$here/$2.seeds" ]; then
-    (cd "$here/.." && while read -r pattern; do
-        [ -z "$pattern" ] && continue
-        for f in $pattern; do [ -f "$f" ] && cp "$f" "$work/corpus/" || true; done
-    done < "$here/$2.seeds")
-fi
-[ -d "$here/corpus/$2" ] && cp "$here/corpus/$2"/* "$work/corpus/" 2>/dev/null || true
-exec "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-     -artifact_prefix="$here/crashes/$2-" "$work/corpus"
+new="${FUZZ_NEW_INPUTS:-$work/new}"
+mkdir -p "$new" "$here/crashes"
+for dict in "${dicts[@]}"; do cat "$here/dict/$dict.dict"; done >"$work/dict"
+seeds=()
+for dir in "$here/corpus/$target" "$here/regressions/$target"; do
+    [ -d "$dir" ] && seeds+=("$dir")
+done
+"$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -dict="$work/dict" \
+    -print_final_stats=1 -artifact_prefix="$here/crashes/$target-" "$new" "${seeds[@]}"
