@@ -4,7 +4,8 @@
 The JPEG seeds keep a file's segments up to its first scan (EXIF, IPTC, tables, frame),
 a few bytes of scan data and the end-of-image marker, so that each is a few KB at most and
 the fuzzer mutates headers rather than picture data. The decoder seeds are tiny pictures in
-every sampling and coding ImageMagick writes. TESTDATA_DIR holds camera/ (the samples)."""
+every sampling and coding ImageMagick writes, and single segments after a start of image.
+TESTDATA_DIR holds camera/ (the samples)."""
 import glob
 import os
 import shutil
@@ -33,6 +34,31 @@ def jpeg_head(data):
             return data[:end + SCAN_BYTES] + b"\xff\xd9"
         pos = end
     return None
+
+
+def segments(data):
+    """The segments of a JPEG stream before its first scan, each with its marker."""
+    pos = 2
+    while pos + 4 <= len(data) and data[pos] == 0xFF:
+        length = int.from_bytes(data[pos + 2:pos + 4], "big")
+        yield data[pos:pos + 2 + length]
+        if data[pos + 1] == 0xDA:
+            return
+        pos += 2 + length
+
+
+def single_segments(jpeg):
+    """A start of image followed by one segment alone, for each kind the stream has, plus a
+    restart interval and an Adobe segment: tiny inputs that reach each header parser. Each
+    also comes cut right after its length, where a parser that trusts the length reads on."""
+    kinds = {}
+    for segment in segments(jpeg):
+        kinds.setdefault(segment[1], segment)
+    kinds[0xDD] = b"\xff\xdd\x00\x04\x00\x08"
+    kinds[0xEE] = b"\xff\xee\x00\x0eAdobe\x00\x64\x00\x00\x00\x00\x01"
+    for marker, segment in sorted(kinds.items()):
+        yield "segment_%02x.jpg" % marker, b"\xff\xd8" + segment
+        yield "segment_%02x_cut.jpg" % marker, b"\xff\xd8" + segment[:4]
 
 
 def write(target, name, data):
@@ -89,6 +115,8 @@ def main():
         write("fuzz_image_jpeg", name, head)
     for target in ("fuzz_jpeg_dc", "fuzz_thumbnail"):
         for name, data in pictures:
+            write(target, name, data)
+        for name, data in single_segments(dict(pictures)["420.jpg"]):
             write(target, name, data)
         for name, head in heads[::4]:
             write(target, "camera_" + name, head)
