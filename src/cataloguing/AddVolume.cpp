@@ -110,6 +110,9 @@ AddVolumeResult AddVolumeJob::finish()
         result.cancelled = m_cancelled;
         result.error = m_error;
     }
+    if (result.cancelled)
+        WriteLog(QStringLiteral("The scan of %1 was cancelled; the volume was removed.")
+                     .arg(fileNameText(m_volumn.Path)));
     if (result.cancelled || !result.error.isEmpty()) {
         // Its folders, files and thumbnails go with it, and its mark.
         result.discarded = true;

@@ -435,6 +435,9 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         Counts = m_walk->counts;
         WriteLog(
             QStringLiteral("Volume %1 updated: %2").arg(VolumnName, UpdateSummaryText(Counts)));
+    } else if (outcome == Outcome::Cancelled) {
+        WriteLog(QStringLiteral("The update of volume %1 was cancelled; it was left as it was.")
+                     .arg(VolumnName));
     }
     m_walk.reset();
     return outcome;

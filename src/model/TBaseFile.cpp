@@ -4,8 +4,11 @@
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/PixloreError.h"
+#include "metadata/SourceFile.h"
 #include "model/DisplayText.h"
 #include "model/ModelSql.h"
+
+#include <QScopeGuard>
 
 namespace
 {
@@ -48,6 +51,15 @@ bool TBaseFile::readInfoGuarded()
     m_infoRead = true;
     m_readError.clear();
     m_readWarnings.clear();
+    // A reading the user's cancel cut short leaves nothing to log: the scan logs the cancel
+    // once. The cancel is seen here, on the reading's own thread; the log is written later,
+    // on the writer's.
+    const auto forgetIfCancelled = qScopeGuard([this] {
+        if (readCancelled()) {
+            m_readWarnings.clear();
+            m_readError.clear();
+        }
+    });
     try {
         ReadInfo();
         return true;

@@ -2,6 +2,10 @@
 // written by Save in that order, once.
 #include "RecordsFixture.h"
 
+#include "metadata/SourceFile.h"
+
+#include <atomic>
+
 namespace
 {
 
@@ -46,4 +50,22 @@ TEST_F(RecordsTest, SaveLogsWhatTheReadingGotPastBeforeTheErrorThatEndedIt)
     file.SetDescription("d");
     file.Save();
     EXPECT_EQ(logText().count("---------------------- "), 2);
+}
+
+TEST_F(RecordsTest, AReadingEndedByTheScansCancelLeavesNothingToLog)
+{
+    TwiceTroubledFile file(db);
+    file.Name = "x.jpg";
+    file.FullPath = root + "/x.jpg";
+    std::atomic<bool> cancel{true};
+    {
+        // The reader thread's view: the scan was cancelled while the file was read.
+        ReadCancelScope scope(&cancel);
+        EXPECT_FALSE(file.readInfoGuarded());
+    }
+    // The writer, on another thread, finds nothing to log for it.
+    EXPECT_TRUE(file.readLog().isEmpty());
+
+    EXPECT_FALSE(file.readInfoGuarded());
+    EXPECT_EQ(file.readLog().size(), 2) << "read again without a cancel, it reports as before";
 }
