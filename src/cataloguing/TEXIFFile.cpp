@@ -3,6 +3,7 @@
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
+#include "cataloguing/ThumbnailOrientation.h"
 #include "metadata/ImgData.h"
 #include "metadata/SourceFile.h"
 
@@ -35,6 +36,8 @@ void TEXIFFile::ReadInfo()
         takeEmbeddedPreview();
         if (Thumbnail.isEmpty())
             takeMadeThumbnail();
+        Thumbnail = withOrientation(Thumbnail,
+                                    ImgData->Exif()->EntryInteger(QStringLiteral("Orientation")));
         return;
     }
 

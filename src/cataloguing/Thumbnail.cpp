@@ -4,6 +4,7 @@
 #include "cataloguing/ImageDecode.h"
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
+#include "cataloguing/ThumbnailOrientation.h"
 #include "metadata/SourceFile.h"
 
 #include <QFileInfo>
@@ -79,7 +80,8 @@ QImage ReadThumbnailBlob(const QByteArray& blob)
     const int start = FindJpegStart(blob);
     if (start < 0)
         throw MediaError(QStringLiteral("JPEG error: Not a JPEG file: no start of image"));
-    return decodeJpeg(start == 0 ? blob : blob.mid(start));
+    const QByteArray stream = start == 0 ? blob : blob.mid(start);
+    return orientedPicture(decodeJpeg(stream), thumbnailOrientation(stream));
 }
 
 QString imageDimensionsFileInfo(int width, int height, const QString& typeName)

@@ -3,6 +3,7 @@
 
 #include "app/Manage_Utilities.h"
 #include "cataloguing/Thumbnail.h"
+#include "cataloguing/ThumbnailOrientation.h"
 #include "metadata/ImgData.h"
 
 #include <QLocale>
@@ -171,4 +172,63 @@ TEST_F(RecordsTest, EveryRecordLetsGoOfItsReaderDataAndPictureOnceItsRowsAreStor
             EXPECT_TRUE(image->Thumbnail.isNull());
         }
     }
+}
+
+namespace
+{
+// How far apart two pictures of one size look: the mean difference of their grey levels.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage right = b.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x)
+            sum += qAbs(int(left.pixelColor(x, y).value()) - int(right.pixelColor(x, y).value()));
+    }
+    return sum / (left.width() * left.height());
+}
+} // namespace
+
+TEST_F(RecordsTest, ThumbnailsOfTurnedPhotosCarryTheirOrientationAndShowUpright)
+{
+    SKIP_WITHOUT_TESTDATA();
+    // The same portrait photo, its pixels stored each of the eight ways with the EXIF
+    // orientation that turns them upright.
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        copyTestdata(QStringLiteral("jpg/orientation/portrait_%1.jpg").arg(orientation));
+    ASSERT_TRUE(scan().error.isEmpty());
+
+    const StoredFile upright = stored("portrait_1.jpg");
+    EXPECT_EQ(thumbnailOrientation(upright.thumbnail), 1);
+    const QImage reference = ReadThumbnailBlob(upright.thumbnail);
+    ASSERT_LT(reference.width(), reference.height()) << "a portrait";
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        const StoredFile file = stored(QStringLiteral("portrait_%1.jpg").arg(orientation));
+        EXPECT_EQ(thumbnailOrientation(file.thumbnail), orientation);
+        const QImage shown = ReadThumbnailBlob(file.thumbnail);
+        ASSERT_EQ(shown.size(), reference.size()) << orientation;
+        EXPECT_LT(meanDifference(shown, reference), 8.0) << orientation;
+    }
+}
+
+TEST(ThumbnailOrientation, IsAddedOnceAfterTheJfifSegmentAndOnlyWhereItTurnsThePicture)
+{
+    const QByteArray jpeg = media_fixtures::jpegOf(media_fixtures::gradientImage(40, 30));
+    struct Case {
+        int orientation;
+        int stored;
+    } cases[] = {{0, 1}, {1, 1}, {3, 3}, {6, 6}, {8, 8}, {9, 1}, {-2, 1}};
+    for (const Case& c : cases) {
+        const QByteArray turned = withOrientation(jpeg, c.orientation);
+        EXPECT_EQ(thumbnailOrientation(turned), c.stored) << c.orientation;
+        EXPECT_EQ(turned == jpeg, c.stored == 1) << c.orientation;
+        const QSize shown = ReadThumbnailBlob(turned).size();
+        EXPECT_EQ(shown, c.stored >= 5 ? QSize(30, 40) : QSize(40, 30)) << c.orientation;
+    }
+    // Bytes that carry an EXIF segment already keep it as it is.
+    const QByteArray once = withOrientation(jpeg, 6);
+    EXPECT_EQ(withOrientation(once, 3), once);
+    // Bytes in front of the stream (older catalogues) do not hide the orientation.
+    EXPECT_EQ(thumbnailOrientation(QByteArray(12, 'w') + once), 6);
 }
