@@ -22,7 +22,14 @@ namespace
 const char* const kImagesDir = "images";
 const char* const kFolderPicture = "Folder.jpg";
 const char* const kUpPicture = "Up.jpg";
-const char* const kExistsQuestion = "Folder '%1' already exists, delete it?";
+const char* const kExistsQuestion =
+    "Folder '%1' holds an earlier export. Move it to the trash and export again?";
+const char* const kNotAnExport =
+    "The folder %1 already exists and is not an export made by Pixlore, so it is left as it "
+    "is. Choose another folder, or move that one away first.";
+// Written into every export's folder: only a folder that carries it is ever replaced.
+const char* const kExportMarker = ".pixlore-export";
+const char* const kMarkerText = "This folder was written by Pixlore's HTML export.\n";
 const char* const kConfirmCaption = "Confirm";
 
 const char* const kRootFilesQuery =
@@ -46,6 +53,22 @@ bool entryExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// A real folder (not a link to one) with the export's marker file in it.
+bool isEarlierExport(const QString& directory)
+{
+    const QFileInfo folder(directory);
+    const QFileInfo marker(joinPath(directory, QLatin1String(kExportMarker)));
+    return folder.isDir() && !folder.isSymLink() && marker.isFile() && !marker.isSymLink();
+}
+
+void writeMarker(const QString& directory)
+{
+    QFile marker(joinPath(directory, QLatin1String(kExportMarker)));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        marker.write(kMarkerText) != qint64(qstrlen(kMarkerText)) || !marker.flush())
+        throw ExportError(QStringLiteral("Cannot write the file %1.").arg(marker.fileName()));
 }
 
 // Everything below the volume's directory is made by the export itself, so a directory that
@@ -136,6 +159,7 @@ void THTMLExport::prepareVolumeDirectory(const QString& directory)
             QStringLiteral("The folder %1 could not be moved to the trash.").arg(directory));
     if (!QDir().mkdir(directory))
         throw ExportError(QStringLiteral("Cannot create the folder %1.").arg(directory));
+    writeMarker(directory);
 }
 
 namespace
@@ -162,9 +186,13 @@ bool THTMLExport::Execute()
     const QString name = volumeName();
     const QString directoryName = safeEntryName(name);
     const QString directory = joinPath(QDir(m_outputDir).absolutePath(), directoryName);
-    if (entryExists(directory) && !ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
-                                                QLatin1String(kConfirmCaption)))
-        return false;
+    if (entryExists(directory)) {
+        if (!isEarlierExport(directory))
+            throw ExportError(QLatin1String(kNotAnExport).arg(directory), ErrorKind::Usage);
+        if (!ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
+                          QLatin1String(kConfirmCaption)))
+            return false;
+    }
     prepareVolumeDirectory(directory);
     try {
         writeVolume(name, directory);

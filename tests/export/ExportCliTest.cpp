@@ -45,7 +45,8 @@ TEST_F(ExportCliTest, AnExistingFolderIsKeptUnlessTheAnswerIsYes)
     writeFile(out("Photos/marker.txt"), "mine");
     CliRun run = exportCli({"export", "1", outDir});
     EXPECT_EQ(run.status, 130);
-    EXPECT_TRUE(run.err.contains("Folder 'Photos' already exists, delete it?"));
+    EXPECT_TRUE(run.err.contains(
+        "Folder 'Photos' holds an earlier export. Move it to the trash and export again?"));
     EXPECT_TRUE(QFile::exists(out("Photos/marker.txt")));
 
     const QByteArray oldHome = qgetenv("HOME");
@@ -72,3 +73,13 @@ TEST_F(ExportCliTest, UnknownOrAmbiguousVolumesAndWrongArgumentsFail)
 }
 
 } // namespace
+
+TEST_F(ExportCliTest, AFolderThatIsNoExportIsRefusedEvenWithYes)
+{
+    writeFile(out("Photos/originals/IMG_0001.JPG"), "mine");
+    const CliRun run = exportCli({"--yes", "export", "1", outDir});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(out("Photos"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("not an export")) << run.err.toStdString();
+    EXPECT_EQ(testing_support::readFile(out("Photos/originals/IMG_0001.JPG")), "mine");
+}

@@ -1,7 +1,11 @@
 #include "ExportFixture.h"
 
+#include "cataloguing/Thumbnail.h"
+#include "cataloguing/ThumbnailOrientation.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 using namespace testing_support;
 
@@ -265,6 +269,23 @@ TEST_F(HtmlExportTest, AVolumeThatIsNotInTheCatalogueIsAnError)
     EXPECT_TRUE(filesBelow(outDir).isEmpty());
 }
 
+TEST_F(HtmlExportTest, AFolderOfTheVolumesNameThatIsNoExportIsNeverReplaced)
+{
+    addPhotos();
+    writeFile(out("Photos/originals/IMG_0001.JPG"), "the user's own picture");
+    const QStringList before = filesBelow(outDir);
+    try {
+        exportVolume(1);
+        ADD_FAILURE() << "the export went ahead";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.errorKind(), ErrorKind::Usage);
+        EXPECT_TRUE(e.message().contains(out("Photos"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(home.sink.count("confirm"), 0) << "nothing is offered for the trash";
+    EXPECT_EQ(filesBelow(outDir), before);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 // The trash of a home of its own, so the test never touches the user's.
 class ExistingFolderTest : public HtmlExportTest
 {
@@ -299,7 +320,8 @@ TEST_F(ExistingFolderTest, AnsweringNoLeavesEverythingAsItWas)
     EXPECT_FALSE(exportVolume(1));
     ASSERT_EQ(home.sink.messages.size(), 1u);
     EXPECT_EQ(home.sink.messages[0].kind, "confirm");
-    EXPECT_EQ(home.sink.messages[0].text, "Folder 'Photos' already exists, delete it?");
+    EXPECT_EQ(home.sink.messages[0].text,
+              "Folder 'Photos' holds an earlier export. Move it to the trash and export again?");
     EXPECT_EQ(home.sink.messages[0].sql, "Confirm");
     EXPECT_EQ(filesBelow(outDir), before);
     EXPECT_TRUE(opened.isEmpty());
@@ -350,4 +372,15 @@ TEST_F(HtmlExportTest, ProgressCountsEachPageAndAStopKeepsThePagesWrittenSoFar)
     EXPECT_FALSE(readFile(stoppedDir + "/Photos/2005/index.htm").endsWith(kPageEnd));
     EXPECT_FALSE(readFile(stoppedDir + "/Photos/index.htm").endsWith(kPageEnd));
     EXPECT_TRUE(home.sink.messages.empty());
+}
+
+TEST_F(HtmlExportTest, AThumbnailOfATurnedPhotoIsWrittenWithItsOrientation)
+{
+    addVolume(1, "Photos");
+    addFile(1, 0, "portrait.jpg", withOrientation(jpeg(Qt::red), 6));
+    ASSERT_TRUE(exportVolume(1));
+    // A browser, as any viewer, turns the picture by the orientation the file carries.
+    QImageReader reader(out("Photos/images/portrait.jpg"));
+    reader.setAutoTransform(true);
+    EXPECT_EQ(reader.read().size(), QSize(6, 8));
 }
