@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +28,10 @@ constexpr const char* kBackupInfix = "_Backup";
 constexpr const char* kPartialSuffix = ".partial";
 constexpr qint64 kCopyChunk = 1 << 20;
 
-constexpr const char* kConfirmText = "All changes will be lost, continue?";
+// Names the state the catalogue returns to: the time the backup was written.
+constexpr const char* kConfirmText =
+    "Restore the catalogue as it was at %1 (the last exit)? All changes since will be lost.";
+constexpr const char* kBackupTimeFormat = "d MMM yyyy HH:mm";
 constexpr const char* kConfirmCaption = "Confirm";
 constexpr const char* kNoBackupText =
     "There is no backup to restore: %1 does not exist. The catalogue was not changed.";
@@ -433,7 +437,11 @@ RestoreStatus RestoreBackup(AppSession& session)
         report(QString::fromLatin1(kNoBackupText).arg(backupPath));
         return RestoreStatus::NoBackup;
     }
-    if (!ConfirmYesNo(QString::fromLatin1(kConfirmText), QString::fromLatin1(kConfirmCaption)))
+    const QDateTime written = QFileInfo(backupPath).lastModified();
+    const QString question =
+        QString::fromLatin1(kConfirmText)
+            .arg(QLocale().toString(written, QLatin1String(kBackupTimeFormat)));
+    if (!ConfirmYesNo(question, QString::fromLatin1(kConfirmCaption)))
         return RestoreStatus::Declined;
 
     session.connection().close();

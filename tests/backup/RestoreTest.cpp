@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 using namespace testing_support;
@@ -122,7 +123,8 @@ TEST(Restore, AnsweringNoChangesNoFile)
     // With no terminal to ask on, the answer is No.
     const CliRun run = runCli(home.args({"restore"}));
     EXPECT_EQ(run.status, 130);
-    EXPECT_TRUE(run.err.contains("All changes will be lost, continue?"));
+    EXPECT_TRUE(run.err.contains("(the last exit)? All changes since will be lost."))
+        << run.err.toStdString();
     EXPECT_EQ(readFile(home.catalogue()), catalogue);
     EXPECT_EQ(readFile(home.backup()), backup);
 }
@@ -146,7 +148,13 @@ TEST(Restore, TheBackupReplacesTheCatalogueAndTheSessionGoesOnWithIt)
     EXPECT_EQ(RestoreBackup(session), RestoreStatus::Restored);
 
     ASSERT_EQ(home.sink.count("confirm"), 1);
-    EXPECT_EQ(home.sink.messages[0].text, "All changes will be lost, continue?");
+    // The question names the time the backup was written.
+    const QString written = QLocale().toString(QFileInfo(BackupPathFor(catalogue)).lastModified(),
+                                               QStringLiteral("d MMM yyyy HH:mm"));
+    EXPECT_EQ(home.sink.messages[0].text,
+              QStringLiteral("Restore the catalogue as it was at %1 (the last exit)? All changes "
+                             "since will be lost.")
+                  .arg(written));
     EXPECT_EQ(home.sink.messages[0].sql, "Confirm");
     EXPECT_EQ(home.sink.count("error"), 0);
     ASSERT_TRUE(session.connection().isOpen());
