@@ -3,7 +3,6 @@
 #include "app/Preferences.h"
 #include "ui/DialogKit.h"
 
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,13 +17,12 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
 
     auto* thumbnailPage = new QWidget(m_ui.pages);
     auto* thumbnailForm = new QFormLayout(thumbnailPage);
-    m_ui.chkCreateThumbnail = new QCheckBox(thumbnailPage);
     m_ui.edtThumbnailSize = new ClampingSpinBox(thumbnailPage);
     m_ui.edtThumbnailSize->setRange(1, kMaxThumbnailSize);
     m_ui.edtQuality = new ClampingSpinBox(thumbnailPage);
     m_ui.edtQuality->setRange(1, kMaxQuality);
-    // The caption stands left of the box, as for the other fields of the page.
-    dialogkit::addRow(thumbnailForm, QStringLiteral("Create &Thumbnail"), m_ui.chkCreateThumbnail);
+    // Every image gets a thumbnail, so the page offers no choice about it: the CreateThumbnail
+    // setting is kept in the settings file as it stands and not consulted.
     dialogkit::addRow(thumbnailForm, QStringLiteral("&Size"), m_ui.edtThumbnailSize);
     dialogkit::addRow(thumbnailForm, QStringLiteral("Compression &Quality"), m_ui.edtQuality);
     m_ui.pages->addTab(thumbnailPage, QStringLiteral("Thumbnail"));
@@ -44,16 +42,14 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
     dialogkit::fixSize(this);
 
     // FormCreate: the fields from the settings.
-    m_ui.chkCreateThumbnail->setChecked(preferences.CreateThumbnail);
     m_ui.edtThumbnailSize->setValue(preferences.ThumbnailSize);
     m_ui.edtQuality->setValue(preferences.CompressionQuality);
     m_ui.edtHTMLFileName->setText(preferences.DefaultFileName);
-    m_ui.chkCreateThumbnail->setFocus();
+    m_ui.edtThumbnailSize->setFocus();
 }
 
 void TfrmPreferences::btnOKClick()
 {
-    m_preferences.CreateThumbnail = m_ui.chkCreateThumbnail->isChecked();
     m_preferences.ThumbnailSize = m_ui.edtThumbnailSize->clampedValue();
     m_preferences.CompressionQuality = m_ui.edtQuality->clampedValue();
     m_preferences.DefaultFileName = m_ui.edtHTMLFileName->text();

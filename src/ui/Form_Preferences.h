@@ -9,7 +9,7 @@ class QPushButton;
 class QTabWidget;
 class TPixlorePreferences;
 
-// The settings a user can change: thumbnails (made or not, size, JPEG quality) and the file
+// The settings a user can change: thumbnails (size, JPEG quality) and the file
 // name of HTML exports. OK copies them into the settings, which are written to Pixlore.ini
 // when the program ends; Cancel changes nothing.
 class TfrmPreferences : public QDialog
@@ -18,7 +18,6 @@ class TfrmPreferences : public QDialog
 public:
     struct Ui {
         QTabWidget* pages;
-        QCheckBox* chkCreateThumbnail;
         ClampingSpinBox* edtThumbnailSize;
         ClampingSpinBox* edtQuality;
         QLineEdit* edtHTMLFileName;

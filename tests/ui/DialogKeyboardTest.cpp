@@ -83,9 +83,7 @@ protected:
                 auto d = std::make_unique<TfrmPreferences>(preferences);
                 auto& ui = d->ui();
                 return Built{std::move(d),
-                             {{Qt::Key_S, ui.edtThumbnailSize},
-                              {Qt::Key_Q, ui.edtQuality},
-                              {Qt::Key_T, ui.chkCreateThumbnail}}};
+                             {{Qt::Key_S, ui.edtThumbnailSize}, {Qt::Key_Q, ui.edtQuality}}};
             },
             [this] {
                 auto d = std::make_unique<TfrmCatalog>();

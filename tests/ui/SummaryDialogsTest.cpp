@@ -59,10 +59,21 @@ TEST_F(PreferencesDialog, FreshSettingsShowTheDefaultsOnTheThumbnailPage)
     EXPECT_EQ(dialog.windowTitle(), "Preferences");
     EXPECT_EQ(ui.pages->tabText(ui.pages->currentIndex()), "Thumbnail");
     EXPECT_EQ(ui.pages->tabText(1), "HTML");
-    EXPECT_FALSE(ui.chkCreateThumbnail->isChecked());
     EXPECT_EQ(ui.edtThumbnailSize->value(), 160);
     EXPECT_EQ(ui.edtQuality->value(), 70);
     EXPECT_EQ(ui.edtHTMLFileName->text(), "index.htm");
+}
+
+TEST_F(PreferencesDialog, OffersNoThumbnailChoiceAndOkKeepsTheStoredSettingAsItWas)
+{
+    // Every image gets a thumbnail: the page shows no box that would say otherwise.
+    for (const bool stored : {false, true}) {
+        preferences.CreateThumbnail = stored;
+        TfrmPreferences dialog(preferences);
+        EXPECT_TRUE(dialog.findChildren<QCheckBox*>().isEmpty());
+        QTest::mouseClick(dialog.ui().btnOK, Qt::LeftButton);
+        EXPECT_EQ(preferences.CreateThumbnail, stored);
+    }
 }
 
 TEST_F(PreferencesDialog, TypedNumbersAreClampedToTheirBoundsOnOk)
@@ -88,12 +99,10 @@ TEST_F(PreferencesDialog, TypedNumbersAreClampedToTheirBoundsOnOk)
             QTest::keyClick(spin, Qt::Key_Backspace);
             QTest::keyClicks(spin, QString::fromUtf8(text));
         }
-        ui.chkCreateThumbnail->setChecked(true);
         ui.edtHTMLFileName->setText("");
         QTest::mouseClick(ui.btnOK, Qt::LeftButton);
         EXPECT_EQ(preferences.ThumbnailSize, c.size) << c.typedSize;
         EXPECT_EQ(preferences.CompressionQuality, c.quality) << c.typedQuality;
-        EXPECT_TRUE(preferences.CreateThumbnail);
         EXPECT_EQ(preferences.DefaultFileName, "");
     }
 }
@@ -119,16 +128,13 @@ TEST_F(PreferencesDialog, LeavingAFieldClampsWhatWasTyped)
 
 TEST_F(PreferencesDialog, CancelAfterEditingEveryFieldChangesNoSetting)
 {
-    preferences.CreateThumbnail = false;
     TfrmPreferences dialog(preferences);
     const auto& ui = dialog.ui();
-    ui.chkCreateThumbnail->setChecked(true);
     ui.edtThumbnailSize->setValue(300);
     ui.edtQuality->setValue(20);
     ui.edtHTMLFileName->setText("start.html");
     QTest::mouseClick(ui.btnCancel, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_FALSE(preferences.CreateThumbnail);
     EXPECT_EQ(preferences.ThumbnailSize, 160);
     EXPECT_EQ(preferences.CompressionQuality, 70);
     EXPECT_EQ(preferences.DefaultFileName, "index.htm");
@@ -137,7 +143,10 @@ TEST_F(PreferencesDialog, CancelAfterEditingEveryFieldChangesNoSetting)
 TEST(AboutDialog, ShowsTheVersionAndOpensTheHomePageThroughTheOpener)
 {
     QList<QUrl> opened;
-    dialogkit::setUrlOpener([&](const QUrl& url) { opened << url; });
+    dialogkit::setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
     {
         TfrmAbout dialog;
         EXPECT_EQ(dialog.windowTitle(), "About Pixlore");
