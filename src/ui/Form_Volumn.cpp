@@ -66,8 +66,8 @@ private:
 TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     : QDialog(parent), m_preferences(preferences)
 {
-    browseForFolder = [](QWidget* owner) {
-        return QFileDialog::getExistingDirectory(owner, QLatin1String(kBrowseTitle));
+    browseForFolder = [](QWidget* owner, const QString& startIn) {
+        return QFileDialog::getExistingDirectory(owner, QLatin1String(kBrowseTitle), startIn);
     };
     listMedia = [] { return pickableMedia(readMountTable()); };
 
@@ -79,7 +79,14 @@ TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     auto* pathRow = new QHBoxLayout(m_pathRowField);
     pathRow->setContentsMargins(0, 0, 0, 0);
     m_ui.edtPath = new QLineEdit(m_pathRowField);
+    // The path is picked, never typed: the field reads as a label does, without a frame
+    // or an edit field's background.
     m_ui.edtPath->setReadOnly(true);
+    m_ui.edtPath->setFrame(false);
+    m_ui.edtPath->setBackgroundRole(QPalette::Window);
+    QPalette flat = m_ui.edtPath->palette();
+    flat.setBrush(QPalette::Base, flat.brush(QPalette::Window));
+    m_ui.edtPath->setPalette(flat);
     m_ui.edtPath->setMinimumWidth(m_ui.edtPath->fontMetrics().averageCharWidth() * 40);
     m_ui.edtPath->installEventFilter(new ClickFilter(m_ui.edtPath, [this] { edtPathClick(); }));
     m_ui.btnBrowse = new QToolButton(m_pathRowField);
@@ -125,7 +132,7 @@ TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
-    dialogkit::tabOrder({m_ui.btnBrowse, m_ui.edtPath, m_ui.cboMedia, m_ui.cboCategory,
+    dialogkit::tabOrder({m_ui.edtPath, m_ui.btnBrowse, m_ui.cboMedia, m_ui.cboCategory,
                          m_ui.edtName, m_ui.edtDescription, m_ui.btnOK, m_ui.btnCancel});
 
     connect(m_ui.btnBrowse, &QToolButton::clicked, this, [this] { edtPathClick(); });
@@ -215,7 +222,10 @@ void TfrmVolumn::edtPathClick()
 {
     if (!m_isNew || !browseForFolder)
         return;
-    const QString picked = browseForFolder(this);
+    // The chooser opens where the user picked last, else in the home folder.
+    const QString last = m_preferences.LastOpenedFolder;
+    const QString startIn = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    const QString picked = browseForFolder(this, startIn);
     if (picked.isEmpty())
         return;
     ReadPath(fileNameFromQt(picked));

@@ -59,7 +59,7 @@ public:
 
     // The folder browser; returns the chosen folder or "" (the desktop's folder chooser
     // unless replaced).
-    std::function<QString(QWidget* parent)> browseForFolder;
+    std::function<QString(QWidget* parent, const QString& startIn)> browseForFolder;
     // The mounted media to offer (the mount table's unless replaced).
     std::function<QVector<MountedMedium>()> listMedia;
     // Runs the window's New Category command; returns the new category's key, or 0 when

@@ -42,7 +42,10 @@ protected:
     std::unique_ptr<TfrmVolumn> newDialog(TVolumn& volumn, const QString& picked = QString())
     {
         auto dialog = std::make_unique<TfrmVolumn>(preferences);
-        dialog->browseForFolder = [picked](QWidget*) { return picked; };
+        dialog->browseForFolder = [this, picked](QWidget*, const QString& startIn) {
+            browsedFrom = startIn;
+            return picked;
+        };
         dialog->listMedia = [this] { return media; };
         dialog->ShowVolumn(volumn, true, &catalog());
         return dialog;
@@ -51,6 +54,7 @@ protected:
     QTemporaryDir tree;
     QString root;
     QVector<MountedMedium> media;
+    QString browsedFrom; // where the last folder chooser opened
 };
 
 TEST_F(VolumeDialog, PickingAFolderReadsItAndOkCataloguesIt)
@@ -150,6 +154,36 @@ TEST_F(VolumeDialog, StartsWithTheFolderPickedLastWhileItExists)
     }
 }
 
+TEST_F(VolumeDialog, TheChooserOpensInTheFolderPickedLastElseInTheHomeFolder)
+{
+    insertCategory(0, "Photos");
+    struct Case {
+        QString last;
+        QString startIn;
+    } cases[] = {{root, root}, {root + "/gone", QDir::homePath()}, {"", QDir::homePath()}};
+    for (const Case& c : cases) {
+        preferences.LastOpenedFolder = c.last;
+        TVolumn volumn(db);
+        auto dialog = newDialog(volumn);
+        browsedFrom.clear();
+        QTest::mouseClick(dialog->ui().btnBrowse, Qt::LeftButton);
+        EXPECT_EQ(browsedFrom, c.startIn) << c.last.toStdString();
+    }
+}
+
+TEST_F(VolumeDialog, ThePathReadsAsALabelAndComesBeforeItsButtonInTheTabOrder)
+{
+    insertCategory(0, "Photos");
+    TVolumn volumn(db);
+    auto dialog = newDialog(volumn);
+    const auto& ui = dialog->ui();
+    EXPECT_TRUE(ui.edtPath->isReadOnly());
+    EXPECT_FALSE(ui.edtPath->hasFrame());
+    EXPECT_EQ(ui.edtPath->palette().color(QPalette::Base),
+              ui.edtPath->palette().color(QPalette::Window));
+    EXPECT_EQ(ui.edtPath->nextInFocusChain(), ui.btnBrowse);
+}
+
 TEST_F(VolumeDialog, OkIsRefusedWithoutAPathOrAnExistingFolder)
 {
     insertCategory(0, "Photos");
@@ -209,7 +243,7 @@ TEST_F(VolumeDialog, ExistingVolumeShowsWhatIsStoredAndOkSavesWithoutScanning)
     ASSERT_NE(volumn, nullptr);
 
     TfrmVolumn dialog(preferences);
-    dialog.browseForFolder = [](QWidget*) -> QString {
+    dialog.browseForFolder = [](QWidget*, const QString&) -> QString {
         ADD_FAILURE() << "an existing volume has no folder browser";
         return {};
     };
