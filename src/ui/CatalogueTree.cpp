@@ -2,14 +2,53 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace
+{
+// An edited caption goes to the tree's owner, which stores the name, instead of into the
+// node.
+class CaptionDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CaptionDelegate(CatalogueTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_tree->captionEdited(index, line->text());
+    }
+
+private:
+    CatalogueTree* m_tree;
+};
+} // namespace
 
 CatalogueTree::CatalogueTree(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new CaptionDelegate(this));
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+}
+
+void CatalogueTree::editCaption(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    // Editable for this edit only: no other key or click opens an editor.
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    editItem(node);
+    node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+}
+
+void CatalogueTree::captionEdited(const QModelIndex& index, const QString& text)
+{
+    QTreeWidgetItem* node = itemFromIndex(index);
+    if (node && renamed)
+        renamed(node, text);
 }
 
 void CatalogueTree::beginDrag(QTreeWidgetItem* node)

@@ -20,6 +20,14 @@ public:
         acceptsDrop;
     // Carries out an accepted drop.
     std::function<void(QTreeWidgetItem* dragged, QTreeWidgetItem* target)> dropped;
+    // Called with the text typed when an edit of a node's caption ends; the node keeps its
+    // caption unless the owner changes it.
+    std::function<void(QTreeWidgetItem* node, const QString& text)> renamed;
+
+    // Opens an editor on the node's caption.
+    void editCaption(QTreeWidgetItem* node);
+    // Hands an ended edit of the node at `index` to `renamed` (the editor's delegate).
+    void captionEdited(const QModelIndex& index, const QString& text);
 
     // The node being dragged from this tree; null when no drag of its own is under way.
     QTreeWidgetItem* draggedNode() const { return m_dragged; }

@@ -243,24 +243,24 @@ QIcon volumnIcon()
 
 namespace
 {
-void openWithDesktop(const QUrl& url)
+bool openWithDesktop(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
-std::function<void(const QUrl&)>& urlOpener()
+std::function<bool(const QUrl&)>& urlOpener()
 {
-    static std::function<void(const QUrl&)> opener = openWithDesktop;
+    static std::function<bool(const QUrl&)> opener = openWithDesktop;
     return opener;
 }
 } // namespace
 
-void openUrl(const QUrl& url)
+bool openUrl(const QUrl& url)
 {
-    urlOpener()(url);
+    return urlOpener()(url);
 }
 
-void setUrlOpener(std::function<void(const QUrl&)> opener)
+void setUrlOpener(std::function<bool(const QUrl&)> opener)
 {
     urlOpener() = opener ? std::move(opener) : openWithDesktop;
 }

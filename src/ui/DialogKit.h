@@ -98,9 +98,9 @@ QIcon volumnIcon();
 
 // Opens a web address with the desktop's browser (QDesktopServices unless replaced: tests
 // replace it, nothing may open a browser there; an empty opener puts the desktop's back).
-// Failures are not reported.
-void openUrl(const QUrl& url);
-void setUrlOpener(std::function<void(const QUrl&)> opener);
+// False when no browser could be started for it (none is set up).
+bool openUrl(const QUrl& url);
+void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
 // Tab order through the widgets, in the order given.
 void tabOrder(std::initializer_list<QWidget*> widgets);

@@ -1,11 +1,13 @@
 #include "ui/Form_Main.h"
 
+#include "app/AppHome.h"
 #include "app/AppSession.h"
 #include "app/DataProvider.h"
 #include "app/LocaleText.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
+#include "app/NameOrder.h"
 #include "app/PixloreError.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/MediaError.h"
@@ -19,6 +21,8 @@
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Frame_Thumbnail.h"
 #include "ui/Icons.h"
+#include "ui/ListHint.h"
+#include "ui/WindowLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +48,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -173,11 +179,13 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSortIndicatorShown(false);
     ListView->header()->setStretchLastSection(true);
-    const int widths[ContentsModel::ColumnCount] = {230, 120, 150, 486};
+    // Name is wide enough for the names cameras and people give files.
+    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 406};
     for (int column = 0; column < ContentsModel::ColumnCount; ++column)
         ListView->setColumnWidth(column, widths[column]);
     ListView->viewport()->installEventFilter(this);
     ListView->installEventFilter(this);
+    m_listHint = new ListHint(ListView);
     connect(ListView->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListViewColumnClick);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
@@ -204,6 +212,8 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     setCentralWidget(Splitter2);
 
     buildStatusBar();
+    // The found rows lie next to the search's fields: Shift+Tab from File Name reaches them.
+    QWidget::setTabOrder(ListView, edtFileName);
 
     setHandler(actions.Action_Exit, this, [this] { close(); });
     setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
@@ -247,6 +257,18 @@ QWidget* TfrmMain::buildBrowsePage()
     TreeView->setUniformRowHeights(true);
     connect(TreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { TreeViewChange(current); });
+    // A click on the node already selected brings its contents back after a search, which
+    // the selection itself does not announce.
+    connect(TreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item == TreeView->currentItem())
+            showNodeContentsAgain(item);
+    });
+    TreeView->installEventFilter(this);
+    // A volume opened by its arrow before it was ever selected gets its folder nodes then.
+    connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (nodeKind(item) == NodeKind::Volume)
+            guarded([&] { addVolumeFolderNodes(item); });
+    });
     // A right click selects the node under the mouse, then opens the popup menu.
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* node = TreeView->itemAt(at))
@@ -362,19 +384,48 @@ bool TfrmMain::FormCreate()
     }
     Catalog->DatabasePath = m_session.databasePath();
     FillCategoryTree();
+    // The root starts selected, so that New and Add act on it from the first moment.
+    TreeView->setCurrentItem(rootNode());
+    updateListHint();
     if (m_session.isReadOnly())
         refuseChanges();
     updateCommandEnabling();
     updateRestoreEnabling();
     TreeView->setFocus();
+    restoreLayout();
     const QDate today = QDate::currentDate();
     FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));
     ToDate->setDateTime(QDateTime(today, QTime(23, 59, 59, 999)));
     return true;
 }
 
+void TfrmMain::restoreLayout()
+{
+    const WindowLayout layout = WindowLayout::load(AppHome::iniPath());
+    if (layout.columnWidths.size() == ContentsModel::ColumnCount) {
+        for (int column = 0; column < ContentsModel::ColumnCount; ++column)
+            ListView->setColumnWidth(column, layout.columnWidths[column]);
+    }
+    if (layout.paneSizes.size() == 2)
+        Splitter2->setSizes(layout.paneSizes);
+    m_keptFrameSizes = layout.frameSizes;
+}
+
+void TfrmMain::keepLayout()
+{
+    WindowLayout layout;
+    for (int column = 0; column < ContentsModel::ColumnCount; ++column)
+        layout.columnWidths << ListView->columnWidth(column);
+    layout.paneSizes = Splitter2->sizes();
+    if (ThumbnailFrame)
+        layout.frameSizes = pnlRight->sizes();
+    layout.save(AppHome::iniPath());
+}
+
 void TfrmMain::FormDestroy()
 {
+    if (Catalog)
+        keepLayout();
     if (ThumbnailFrame)
         ThumbnailFrame->ReleasePicture();
     m_contents->clear();
@@ -441,6 +492,9 @@ QTreeWidgetItem* TfrmMain::AddVolumeNode(QTreeWidgetItem* parent, TVolumn& volum
 {
     QTreeWidgetItem* node =
         makeNode(NodeKind::Volume, &volumn, volumn.Name, treeIcon(TreeIcon::Volume));
+    // The arrow shows there are folders before their nodes are made.
+    if (!volumn.Folders.empty())
+        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     if (position < 0)
         parent->addChild(node);
     else
@@ -458,6 +512,24 @@ QTreeWidgetItem* TfrmMain::FindCategoryNode(qint64 categoryID) const
     return nullptr;
 }
 
+namespace
+{
+// The folders in the order the catalogue lists them when it is loaded (by name, then by
+// key), whatever order a scan of this run added them in.
+std::vector<TFolder*> inNameOrder(const TFolderList& folders)
+{
+    std::vector<TFolder*> ordered;
+    ordered.reserve(folders.size());
+    for (const auto& folder : folders)
+        ordered.push_back(folder.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TFolder* a, const TFolder* b) {
+        const int byName = compareNames(a->Name, b->Name);
+        return byName != 0 ? byName < 0 : a->ID < b->ID;
+    });
+    return ordered;
+}
+} // namespace
+
 QTreeWidgetItem* TfrmMain::addFolderNode(QTreeWidgetItem* parent, TFolder& folder)
 {
     static const QIcon icon = folderNodeIcon();
@@ -473,17 +545,24 @@ void TfrmMain::addSubFolderNodes(QTreeWidgetItem* node)
     if (node->childCount() > 0)
         return;
     auto* folder = static_cast<TFolder*>(nodeObject(node));
-    for (const auto& sub : folder->SubFolders)
+    for (TFolder* sub : inNameOrder(folder->SubFolders))
         addFolderNode(node, *sub);
+}
+
+void TfrmMain::addVolumeFolderNodes(QTreeWidgetItem* node)
+{
+    if (node->childCount() > 0)
+        return;
+    auto* volumn = static_cast<TVolumn*>(nodeObject(node));
+    for (TFolder* folder : inNameOrder(volumn->Folders))
+        addSubFolderNodes(addFolderNode(node, *folder));
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void TfrmMain::ShowVolumnContents(QTreeWidgetItem* node)
 {
     auto* volumn = static_cast<TVolumn*>(nodeObject(node));
-    if (node->childCount() == 0) {
-        for (const auto& folder : volumn->Folders)
-            addSubFolderNodes(addFolderNode(node, *folder));
-    }
+    addVolumeFolderNodes(node);
     m_contents->showContents(m_session.connection(), volumn->ID, 0);
 }
 
@@ -494,6 +573,9 @@ void TfrmMain::UpdateVolumn(QTreeWidgetItem* volumeNode)
     auto* volumn = static_cast<TVolumn*>(nodeObject(volumeNode));
     dropFolderNodes(volumeNode);
     ShowUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
+    volumeNode->setChildIndicatorPolicy(volumn->Folders.empty()
+                                            ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                            : QTreeWidgetItem::ShowIndicator);
     // The folder nodes come back as for a volume opened the first time.
     if (TreeView->currentItem() == volumeNode)
         TreeViewChange(volumeNode);
@@ -519,9 +601,36 @@ void TfrmMain::ShowFolderContents(QTreeWidgetItem* node)
     m_contents->showContents(m_session.connection(), folder->VolumnID, folder->ID);
 }
 
+void TfrmMain::showNodeContentsAgain(QTreeWidgetItem* node)
+{
+    if (node && m_listShowsSearch)
+        TreeViewChange(node);
+}
+
+void TfrmMain::popupAtSelectedNode()
+{
+    QTreeWidgetItem* node = TreeView->currentItem();
+    QPoint at(0, 0);
+    if (node) {
+        TreeView->scrollToItem(node);
+        at = TreeView->visualItemRect(node).bottomLeft() + QPoint(16, 0);
+    }
+    actions.RightPopMenu->popup(TreeView->viewport()->mapToGlobal(at));
+}
+
+void TfrmMain::openNode(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    node->setExpanded(true);
+    showNodeContentsAgain(node);
+}
+
 void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
 {
     BusyCursor busy;
+    m_listShowsSearch = false;
+    ++m_searchNumber;
     const NodeKind kind = nodeKind(node);
     updateCommandEnabling();
     guarded([&] {
@@ -542,6 +651,22 @@ void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
     // Panel 0 spoke of a row of the list that has gone.
     setStatusText(0, QString());
     setStatusText(1, node ? node->text(0) : QString());
+    updateListHint();
+}
+
+void TfrmMain::updateListHint()
+{
+    if (!Catalog)
+        return;
+    Catalog->CountContents();
+    if (Catalog->VolumnCount > 0) {
+        m_listHint->hide();
+        return;
+    }
+    m_listHint->showHint(
+        QStringLiteral("Create a category with New, then add a disc, card or folder with Add"),
+        {actions.Action_NewCategory, actions.Action_AddVolumn},
+        {QStringLiteral("New"), QStringLiteral("Add")});
 }
 
 // ---- the contents list
@@ -644,6 +769,23 @@ void TfrmMain::ListViewDblClick()
     }
 }
 
+namespace
+{
+bool isEnterKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           modifiers == Qt::NoModifier;
+}
+
+bool isPopupKey(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+           (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+}
+} // namespace
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListView->viewport() && event->type() == QEvent::ToolTip) {
@@ -652,10 +794,20 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         ListViewInfoTip(index.isValid() ? index.row() : -1, help->globalPos());
         return true;
     }
-    if (watched == ListView && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (event->type() == QEvent::KeyPress && isPopupKey(static_cast<QKeyEvent*>(event)) &&
+        (watched == ListView || watched == TreeView)) {
+        popupAtSelectedNode();
+        return true;
+    }
+    // Enter acts on the key press the view received itself: the release that follows a
+    // dialog closed with Enter belongs to that dialog, not to the view that gets it.
+    if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(event))) {
+        if (watched == ListView) {
             ListViewDblClick();
+            return true;
+        }
+        if (watched == TreeView) {
+            openNode(TreeView->currentItem());
             return true;
         }
     }
@@ -673,7 +825,9 @@ void TfrmMain::ShowThumbnailFrame()
         pnlRight->setStretchFactor(1, 0);
         const int total = pnlRight->height();
         const int frame = ThumbnailFrame->sizeHint().height();
-        pnlRight->setSizes({qMax(total - frame, 100), frame});
+        pnlRight->setSizes(m_keptFrameSizes.size() == 2
+                               ? m_keptFrameSizes
+                               : QList<int>{qMax(total - frame, 100), frame});
     }
     ThumbnailFrame->show();
 }

@@ -10,6 +10,7 @@
 class AppSession;
 class ContentsModel;
 class FileIcons;
+class ListHint;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -119,6 +120,7 @@ public:
     AppSession& session() const { return m_session; }
     ContentsModel* contents() const { return m_contents; }
     QString statusText(int panel) const;
+    ListHint* listHint() const { return m_listHint; }
 
     // The controls, named as the window's layout names them.
     MainActions actions;
@@ -165,6 +167,9 @@ private:
     // Why `what` cannot be done on a catalogue opened read-only; "" when it can be written.
     QString refusal(const QString& what) const;
     void reloadCatalogue();
+    // The column widths and pane sizes from Pixlore.ini, and back into it at the end.
+    void restoreLayout();
+    void keepLayout();
     void dropFolderNodes(QTreeWidgetItem* volumeNode);
     TFolder* listedFolder(qint64 folderID) const;
     void moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent);
@@ -173,7 +178,26 @@ private:
     void buildStatusBar();
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* parent, TFolder& folder);
     void addSubFolderNodes(QTreeWidgetItem* node);
+    void addVolumeFolderNodes(QTreeWidgetItem* volumeNode);
     void showSortIndicator();
+    // Lists the node's contents again when the list shows a search's rows instead.
+    void showNodeContentsAgain(QTreeWidgetItem* node);
+    // Enter on a node: expands it and lists its contents.
+    void openNode(QTreeWidgetItem* node);
+    // Shows the node's new caption where the window names it.
+    void nodeRenamed(QTreeWidgetItem* node);
+    // F2: the caption of a category or volume node becomes editable in place; the name
+    // typed is stored when the edit ends (an empty or unchanged one changes nothing).
+    void startRename(QTreeWidgetItem* node);
+    void renameNode(QTreeWidgetItem* node, const QString& typed);
+    // Shift+F10 or the Menu key: the tree's popup at the selected node.
+    void popupAtSelectedNode();
+    // The text over the list: what to do first while the catalogue has no volume.
+    void updateListHint();
+    // After a search: the count of rows found in the status bar (counted off the window's
+    // thread when the list has not read them all) and, when nothing was found by a name
+    // without "*", how to find names containing it.
+    void showSearchOutcome(const QString& sql, const QList<QVariant>& params);
     int selectedRow() const;
     void setStatusText(int panel, const QString& text);
 
@@ -183,4 +207,8 @@ private:
     ContentsModel* m_contents;
     TThumbnailFrame* ThumbnailFrame = nullptr;
     QLabel* m_statusPanels[2];
+    bool m_listShowsSearch = false; // the list holds a search's rows, not the node's
+    int m_searchNumber = 0;         // the latest search, so an older count is never shown
+    ListHint* m_listHint = nullptr;
+    QList<int> m_keptFrameSizes; // the list's and the frame's heights as last left
 };

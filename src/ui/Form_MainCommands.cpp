@@ -10,19 +10,24 @@
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
+#include "app/PixloreError.h"
+#include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "search/Manage_Search.h"
+#include "search/NamePattern.h"
 #include "ui/CatalogueTree.h"
 #include "ui/CommandGuards.h"
 #include "ui/ContentsModel.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_Exporting.h"
 #include "ui/Frame_Thumbnail.h"
+#include "ui/ListHint.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +35,7 @@
 #include <QSpinBox>
 #include <QTreeView>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace
 {
@@ -42,6 +48,8 @@ constexpr const char* kExportFolderTitle = "Select a folder to store HTML files"
 constexpr const char* kIntoOwnSubcategory =
     "A category cannot be moved into one of its own subcategories.";
 constexpr const char* kNoHelp = "The help pages were not found beside the program.";
+constexpr const char* kNoBrowserForHelp =
+    "No web browser is set up to show the help. Its pages are at %1";
 
 // Enter in a field of the Search page runs the search, as the page's default button would.
 class SearchOnEnter : public QObject
@@ -76,6 +84,7 @@ void TfrmMain::bindCommands()
     setHandler(actions.Action_Help, this, [this] { Action_HelpExecute(); });
     setHandler(actions.miHomePage, this, [this] { miHomePageClick(); });
     setHandler(actions.Action_RestoreBackup, this, [this] { Action_RestoreBackupExecute(); });
+    setHandler(actions.Action_Rename, this, [this] { startRename(TreeView->currentItem()); });
     connect(actions.RightPopMenu, &QMenu::aboutToShow, this, &TfrmMain::RightPopMenuPopup);
     // Whether a backup exists can change behind the window's back (the command line writes
     // one): the File menu looks again each time it opens.
@@ -97,6 +106,50 @@ void TfrmMain::bindCommands()
     tree->dropped = [this](QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
         TreeViewDragDrop(dragged, target);
     };
+    tree->renamed = [this](QTreeWidgetItem* node, const QString& typed) {
+        renameNode(node, typed);
+    };
+}
+
+// ---- renaming in place
+
+void TfrmMain::startRename(QTreeWidgetItem* node)
+{
+    const NodeKind kind = nodeKind(node);
+    if (m_session.isReadOnly() || (kind != NodeKind::Category && kind != NodeKind::Volume))
+        return;
+    TreeView->setFocus();
+    TreeView->scrollToItem(node);
+    static_cast<CatalogueTree*>(TreeView)->editCaption(node);
+}
+
+void TfrmMain::renameNode(QTreeWidgetItem* node, const QString& typed)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || name == node->text(0) || m_session.isReadOnly())
+        return;
+    bool saved = false;
+    guarded([&] {
+        if (nodeKind(node) == NodeKind::Category) {
+            auto* category = static_cast<TCategory*>(nodeObject(node));
+            const QString oldName = category->Name;
+            category->Name = name;
+            saved = category->Save(WriteErrors::Report);
+            if (!saved)
+                category->Name = oldName;
+        } else if (nodeKind(node) == NodeKind::Volume) {
+            auto* volumn = static_cast<TVolumn*>(nodeObject(node));
+            const QString oldName = volumn->Name;
+            volumn->Name = name;
+            saved = volumn->Store();
+            if (!saved)
+                volumn->Name = oldName;
+        }
+    });
+    if (!saved)
+        return;
+    node->setText(0, name);
+    nodeRenamed(node);
 }
 
 // ---- what the commands may do
@@ -111,6 +164,8 @@ void TfrmMain::updateCommandEnabling()
     actions.Action_Delete->setEnabled(writable &&
                                       (kind == NodeKind::Category || kind == NodeKind::Volume));
     actions.Action_UpdateVolumn->setEnabled(writable && kind == NodeKind::Volume);
+    actions.Action_Rename->setEnabled(writable &&
+                                      (kind == NodeKind::Category || kind == NodeKind::Volume));
     actions.Action_ExportToHTML->setEnabled(kind == NodeKind::Volume);
 }
 
@@ -124,7 +179,7 @@ void TfrmMain::refuseChanges()
     // Each command that would change the catalogue stays disabled and says why.
     for (QAction* action :
          {actions.Action_NewCategory, actions.Action_AddVolumn, actions.Action_Delete,
-          actions.Action_UpdateVolumn, actions.Action_RestoreBackup})
+          actions.Action_UpdateVolumn, actions.Action_Rename, actions.Action_RestoreBackup})
         markRefused(action, refusal(action->toolTip()));
     // Nothing is dragged in the tree: a drop would move a category or a volume.
     TreeView->setDragEnabled(false);
@@ -204,6 +259,7 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
     const int id = volumn->ID;
     delete node;
     static_cast<TCategory*>(nodeObject(categoryNode))->RemoveVolumn(id);
+    updateListHint();
 }
 
 // ---- Search
@@ -223,13 +279,71 @@ void TfrmMain::fillSearch(TSearch& search) const
 void TfrmMain::Action_SearchExecute()
 {
     BusyCursor busy;
+    ++m_searchNumber;
     guarded([&] {
         TSearch search(m_session.connection());
         fillSearch(search);
+        const TSearch::Statement statement = search.buildQuery();
         // The first rows show at once; the rest are read as the list is scrolled.
         m_contents->showFileRows(search.Execute());
+        m_listShowsSearch = true;
+        showSearchOutcome(statement.sql, statement.params);
     });
     showSortIndicator();
+}
+
+namespace
+{
+
+QString foundText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 file found")
+                      : QStringLiteral("%1 files found").arg(NumberText(double(count), 0));
+}
+
+// The number of rows a search gives, on a connection of its own (run off the window's
+// thread); -1 when it cannot be counted.
+qint64 countRows(const QString& databasePath, const QString& sql, const SqlParams& params)
+{
+    try {
+        DBConnection connection;
+        connection.open(databasePath);
+        registerSearchFunctions(connection);
+        SqlQuery count(connection, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), params);
+        return count.next() ? count.int64(0) : -1;
+    } catch (const std::exception& error) {
+        WriteLog(errorText(error));
+        return -1;
+    }
+}
+
+} // namespace
+
+void TfrmMain::showSearchOutcome(const QString& sql, const QList<QVariant>& params)
+{
+    const int rows = m_contents->rowCount();
+    const QString name = edtFileName->text().trimmed();
+    if (rows == 0 && !name.isEmpty() && !name.contains(QLatin1Char('*')) &&
+        !name.contains(QLatin1Char('%')))
+        m_listHint->showHint(QStringLiteral("No file is named exactly '%1'. Use *%1* to find names "
+                                            "containing it.")
+                                 .arg(name));
+    else
+        m_listHint->hide();
+    if (!m_contents->canFetchMore(QModelIndex())) {
+        setStatusText(0, foundText(rows));
+        return;
+    }
+    setStatusText(0, QStringLiteral("Counting the files found..."));
+    const int number = m_searchNumber;
+    auto* watcher = new QFutureWatcher<qint64>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        const qint64 count = watcher->result();
+        if (number == m_searchNumber && m_listShowsSearch)
+            setStatusText(0, count < 0 ? QString() : foundText(count));
+    });
+    watcher->setFuture(QtConcurrent::run(countRows, m_session.connection().path(), sql, params));
 }
 
 // ---- Export to HTML File
@@ -275,7 +389,8 @@ void TfrmMain::Action_HelpExecute()
         ShowError(QLatin1String(kNoHelp));
         return;
     }
-    dialogkit::openUrl(QUrl::fromLocalFile(index));
+    if (!dialogkit::openUrl(QUrl::fromLocalFile(index)))
+        ShowError(QLatin1String(kNoBrowserForHelp).arg(index));
 }
 
 void TfrmMain::miHomePageClick()
@@ -311,7 +426,7 @@ void TfrmMain::reloadCatalogue()
     m_contents->clear();
     HideThumbnailFrame();
     if (ThumbnailFrame)
-        ThumbnailFrame->ReleasePicture();
+        ThumbnailFrame->Clear();
     Catalog.reset();
     setStatusText(0, QString());
     setStatusText(1, QString());
@@ -320,7 +435,8 @@ void TfrmMain::reloadCatalogue()
         Catalog->DatabasePath = m_session.databasePath();
         FillCategoryTree();
     });
-    // No node is selected now: nothing is left for the commands on a node.
+    // The root is selected, as at start.
+    TreeView->setCurrentItem(rootNode());
     updateCommandEnabling();
 }
 

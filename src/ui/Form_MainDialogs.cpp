@@ -122,6 +122,12 @@ void TfrmMain::Action_AddVolumnExecute()
     TreeView->scrollToItem(node);
 }
 
+void TfrmMain::nodeRenamed(QTreeWidgetItem* node)
+{
+    if (node == TreeView->currentItem())
+        setStatusText(1, node->text(0));
+}
+
 void TfrmMain::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* newParent)
 {
     if (!newParent || node->parent() == newParent)
@@ -165,46 +171,50 @@ TFolder* TfrmMain::listedFolder(qint64 folderID) const
 
 void TfrmMain::Action_PropertiesExecute()
 {
-    QTreeWidgetItem* node = TreeView->currentItem();
-    if (TreeView->hasFocus() && node) {
-        switch (nodeKind(node)) {
-        case NodeKind::Category: {
-            auto* category = static_cast<TCategory*>(nodeObject(node));
-            if (EditCategory(*category)) {
-                node->setText(0, category->Name);
-                node->setIcon(0, treeIcon(category->ImageIndex));
-                moveNode(node, category->ParentCategoryID > 0
-                                   ? FindCategoryNode(category->ParentCategoryID)
-                                   : rootNode());
-            }
-            break;
-        }
-        case NodeKind::Volume: {
-            auto* volumn = static_cast<TVolumn*>(nodeObject(node));
-            if (EditVolumn(*volumn, false)) {
-                node->setText(0, volumn->Name);
-                moveNode(node, FindCategoryNode(volumn->CategoryID));
-            }
-            break;
-        }
-        case NodeKind::Folder:
-            EditFolder(*static_cast<TFolder*>(nodeObject(node)));
-            break;
-        case NodeKind::Root:
-            ShowCatalogSummary();
-            break;
-        case NodeKind::None:
-            break;
+    // The list's selected row while the list has the focus; otherwise (the tree, or a field
+    // of the Search page) the selected node.
+    const int row = selectedRow();
+    if (ListView->hasFocus() && row >= 0) {
+        if (!m_contents->isFolderRow(row)) {
+            ShowFileProperties(m_contents->rowKey(row));
+        } else if (TFolder* folder = listedFolder(m_contents->rowKey(row))) {
+            EditFolder(*folder);
         }
         return;
     }
-    const int row = selectedRow();
-    if (!ListView->hasFocus() || row < 0)
+    QTreeWidgetItem* node = TreeView->currentItem();
+    if (!node)
         return;
-    if (!m_contents->isFolderRow(row)) {
-        ShowFileProperties(m_contents->rowKey(row));
-    } else if (TFolder* folder = listedFolder(m_contents->rowKey(row))) {
-        EditFolder(*folder);
+    switch (nodeKind(node)) {
+    case NodeKind::Category: {
+        auto* category = static_cast<TCategory*>(nodeObject(node));
+        if (EditCategory(*category)) {
+            node->setText(0, category->Name);
+            nodeRenamed(node);
+            node->setIcon(0, treeIcon(category->ImageIndex));
+            moveNode(node, category->ParentCategoryID > 0
+                               ? FindCategoryNode(category->ParentCategoryID)
+                               : rootNode());
+        }
+        break;
+    }
+    case NodeKind::Volume: {
+        auto* volumn = static_cast<TVolumn*>(nodeObject(node));
+        if (EditVolumn(*volumn, false)) {
+            node->setText(0, volumn->Name);
+            nodeRenamed(node);
+            moveNode(node, FindCategoryNode(volumn->CategoryID));
+        }
+        break;
+    }
+    case NodeKind::Folder:
+        EditFolder(*static_cast<TFolder*>(nodeObject(node)));
+        break;
+    case NodeKind::Root:
+        ShowCatalogSummary();
+        break;
+    case NodeKind::None:
+        break;
     }
 }
 

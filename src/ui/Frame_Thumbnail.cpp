@@ -218,6 +218,14 @@ void TThumbnailFrame::ReleasePicture()
     miSaveAs->setEnabled(false);
 }
 
+void TThumbnailFrame::Clear()
+{
+    FileName.clear();
+    edtExtraInfo->clear();
+    SetFileDescription(QString());
+    ReleasePicture();
+}
+
 bool TThumbnailFrame::hasPicture() const
 {
     return !Thumbnail->picture().isNull();

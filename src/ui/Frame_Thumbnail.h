@@ -50,6 +50,8 @@ public:
     void ShowMusicInfo(const QString& extraInfo, const QString& description);
     void SetFileDescription(const QString& description);
     void ReleasePicture();
+    // Forgets the file shown: its name, texts and picture.
+    void Clear();
     bool hasPicture() const;
 
     // The name Save As proposes: FileName with ".jpg" for its extension.

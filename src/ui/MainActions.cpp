@@ -41,6 +41,18 @@ QAction* itemFor(QAction* action, const QString& caption, QObject* parent,
     return item;
 }
 
+// A menu item with its own caption for `action`, showing the action's shortcut; the
+// shortcut itself stays the action's (the item's copy only works while the menu has the
+// focus, where it does the same).
+QAction* menuItemFor(QAction* action, const QString& caption, QMenu* menu)
+{
+    QAction* item = itemFor(action, caption, menu);
+    item->setShortcuts(action->shortcuts());
+    item->setShortcutContext(Qt::WidgetShortcut);
+    menu->addAction(item);
+    return item;
+}
+
 QIcon glyph(const char* themeName, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(QLatin1String(themeName),
@@ -51,38 +63,56 @@ QIcon glyph(const char* themeName, QStyle::StandardPixmap fallback)
 
 void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
 {
-    Action_NewCategory = makeAction(owner, QStringLiteral("New Category"));
-    Action_AddVolumn = makeAction(owner, QStringLiteral("Add"));
+    // The underlined letters reach each item from its open menu; the keys work anywhere
+    // in the window.
+    Action_NewCategory =
+        makeAction(owner, QStringLiteral("&New Category"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    Action_AddVolumn =
+        makeAction(owner, QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     Action_AddVolumn->setToolTip(QStringLiteral("Add Volumn"));
-    Action_Delete = makeAction(owner, QStringLiteral("Delete"));
-    Action_Properties = makeAction(owner, QStringLiteral("Properties"));
+    Action_Delete = makeAction(owner, QStringLiteral("&Delete"), QKeySequence::Delete);
+    Action_Properties = makeAction(owner, QStringLiteral("P&roperties"));
+    Action_Properties->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
     Action_Preferences = makeAction(owner, QStringLiteral("&Preferences"));
     Action_Search = makeAction(owner, QStringLiteral("Search"));
     Action_ShowThumbnail =
-        makeAction(owner, QStringLiteral("Show Thumbnail"), QKeySequence(Qt::CTRL | Qt::Key_T));
-    Action_ExportToHTML = makeAction(owner, QStringLiteral("Export to HTML File"));
-    Action_Help = makeAction(owner, QStringLiteral("Help"));
+        makeAction(owner, QStringLiteral("Show &Thumbnail"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    Action_ExportToHTML = makeAction(owner, QStringLiteral("&Export to HTML File"));
+    Action_Help = makeAction(owner, QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
     Action_About = makeAction(owner, QStringLiteral("About"));
-    Action_Exit = makeAction(owner, QStringLiteral("Exit"));
-    Action_RestoreBackup = makeAction(owner, QStringLiteral("Restore Backup"));
-    Action_UpdateVolumn = makeAction(owner, QStringLiteral("Update Volumn"));
+    Action_Exit = makeAction(owner, QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Action_RestoreBackup = makeAction(owner, QStringLiteral("&Restore Backup..."));
+    Action_UpdateVolumn = makeAction(owner, QStringLiteral("&Update Volumn"));
+    Action_Rename = makeAction(owner, QStringLiteral("Re&name"), QKeySequence(Qt::Key_F2));
     // Ctrl+F belongs to the Tools menu's Search item, which shows the Search page.
-    miSearch = makeAction(owner, QStringLiteral("Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    miHomePage = makeAction(owner, QStringLiteral("Home Page"));
+    miSearch = makeAction(owner, QStringLiteral("&Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    miHomePage = makeAction(owner, QStringLiteral("Home &Page"));
 
     Action_NewCategory->setIcon(glyph("folder-new", QStyle::SP_FileDialogNewFolder));
-    Action_AddVolumn->setIcon(glyph("drive-harddisk", QStyle::SP_DriveHDIcon));
+    // The theme's disk and properties pictures are grey, which reads as disabled: Add shows
+    // the tree's own volume picture and Properties the theme's information sign.
+    Action_AddVolumn->setIcon(treeIcon(TreeIcon::Volume));
     Action_Delete->setIcon(glyph("edit-delete", QStyle::SP_TrashIcon));
-    Action_Properties->setIcon(glyph("document-properties", QStyle::SP_FileDialogInfoView));
+    Action_Properties->setIcon(glyph("dialog-information", QStyle::SP_MessageBoxInformation));
     Action_Preferences->setIcon(glyph("preferences-system", QStyle::SP_ComputerIcon));
 
-    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
     file->setToolTipsVisible(true); // a disabled item says why
     file->addAction(Action_NewCategory);
     file->addSeparator();
     file->addAction(Action_RestoreBackup);
     file->addSeparator();
     file->addAction(Action_Exit);
+    // The commands on the selected node, so that the keyboard reaches each of them.
+    QMenu* edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    edit->setToolTipsVisible(true);
+    menuItemFor(Action_AddVolumn, QStringLiteral("&Add Volumn..."), edit);
+    edit->addAction(Action_UpdateVolumn);
+    edit->addAction(Action_Rename);
+    edit->addAction(Action_Delete);
+    edit->addSeparator();
+    edit->addAction(Action_Properties);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
     tools->addAction(miSearch);
     tools->addAction(Action_ShowThumbnail);
@@ -95,7 +125,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     help->addAction(Action_Help);
     help->addAction(miHomePage);
     help->addSeparator();
-    help->addAction(itemFor(Action_About, QStringLiteral("About Pixlore"), help));
+    help->addAction(itemFor(Action_About, QStringLiteral("&About Pixlore"), help));
 
     // Tool bar: glyph above caption; "New" runs New Category.
     QAction* newButton =
@@ -122,11 +152,11 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     RightPopMenu->setObjectName(QStringLiteral("RightPopMenu"));
     RightPopMenu->setToolTipsVisible(true);
     miNewCategory = itemFor(Action_NewCategory, Action_NewCategory->text(), RightPopMenu);
-    miDeleteCategory = itemFor(Action_Delete, QStringLiteral("Delete Category"), RightPopMenu);
+    miDeleteCategory = itemFor(Action_Delete, QStringLiteral("&Delete Category"), RightPopMenu);
     miExporttoHTMLFile = itemFor(Action_ExportToHTML, Action_ExportToHTML->text(), RightPopMenu);
-    miAddVolumn = itemFor(Action_AddVolumn, Action_AddVolumn->text(), RightPopMenu);
+    miAddVolumn = itemFor(Action_AddVolumn, QStringLiteral("&Add"), RightPopMenu);
     miUpdateVolumn = itemFor(Action_UpdateVolumn, Action_UpdateVolumn->text(), RightPopMenu);
-    miDeleteVolumn = itemFor(Action_Delete, QStringLiteral("Delete Volumn"), RightPopMenu);
+    miDeleteVolumn = itemFor(Action_Delete, QStringLiteral("&Delete Volumn"), RightPopMenu);
     miProperties = itemFor(Action_Properties, Action_Properties->text(), RightPopMenu);
     RightPopMenu->addAction(miNewCategory);
     RightPopMenu->addAction(miDeleteCategory);

@@ -25,6 +25,7 @@ struct MainActions {
     QAction* Action_Exit = nullptr;
     QAction* Action_RestoreBackup = nullptr;
     QAction* Action_UpdateVolumn = nullptr; // walks the selected volume again
+    QAction* Action_Rename = nullptr;       // renames the selected category or volume in place
     // Menu items with handlers of their own.
     QAction* miSearch = nullptr;     // Tools, Search (Ctrl+F): shows the Search page
     QAction* miHomePage = nullptr;   // Help, Home Page

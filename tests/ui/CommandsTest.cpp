@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <functional>
@@ -26,7 +27,7 @@ QStringList visibleItems(const MainActions& actions)
     QStringList shown;
     for (QAction* item : actions.RightPopMenu->actions()) {
         if (!item->isSeparator() && item->isVisible())
-            shown << item->text();
+            shown << item->text().remove('&'); // the underlined letter aside
     }
     return shown;
 }
@@ -45,7 +46,10 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        dialogkit::setUrlOpener([this](const QUrl& url) { opened << url; });
+        dialogkit::setUrlOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
     }
     void TearDown() override
     {
@@ -453,10 +457,15 @@ TEST_F(CommandsTest, RestoreBackupShowsTheRestoredCatalogue)
     home.sink.messages.clear();
     window->actions.Action_RestoreBackup->trigger();
     ASSERT_GE(home.sink.count("confirm"), 1);
-    EXPECT_EQ(home.sink.messages[0].text, "All changes will be lost, continue?");
+    EXPECT_TRUE(QRegularExpression("^Restore the catalogue as it was at \\d{1,2} \\w{3} \\d{4} "
+                                   "\\d\\d:\\d\\d \\(the last exit\\)\\? All changes since "
+                                   "will be lost\\.$")
+                    .match(home.sink.messages[0].text)
+                    .hasMatch())
+        << home.sink.messages[0].text.toStdString();
     EXPECT_TRUE(category("Sounds"));
     EXPECT_EQ(list().rowCount(), 0);
-    EXPECT_EQ(window->TreeView->currentItem(), nullptr);
+    EXPECT_EQ(window->TreeView->currentItem(), window->rootNode());
     // Nothing is selected, so nothing is there to delete, update or export.
     EXPECT_FALSE(window->actions.Action_Delete->isEnabled());
     EXPECT_FALSE(window->actions.Action_UpdateVolumn->isEnabled());

@@ -55,7 +55,7 @@ protected:
     QToolButton* toolButton(const QString& caption) const
     {
         for (QAction* action : window->ToolBar2->actions()) {
-            if (action->text() == caption)
+            if (action->text().remove('&') == caption)
                 return qobject_cast<QToolButton*>(window->ToolBar2->widgetForAction(action));
         }
         return nullptr;
@@ -135,7 +135,7 @@ TEST_F(ReadOnlyWindow, TheCatalogueCanStillBeBrowsedSearchedAndExported)
 
     QTemporaryDir out;
     window->chooseExportFolder = [&](QWidget*) { return out.path(); };
-    dialogkit::setUrlOpener([](const QUrl&) {});
+    dialogkit::setUrlOpener([](const QUrl&) { return true; });
     select(volumeNode());
     window->actions.Action_ExportToHTML->trigger();
     dialogkit::setUrlOpener({});

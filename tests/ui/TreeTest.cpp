@@ -161,7 +161,7 @@ TEST_F(WindowTest, UpdatingAVolumeMakesItsFolderNodesAgainAndKeepsDescriptions)
 
     // The popup's item is there for a volume, and only for a volume.
     EXPECT_TRUE(window->actions.RightPopMenu->actions().contains(window->actions.miUpdateVolumn));
-    EXPECT_EQ(window->actions.miUpdateVolumn->text(), "Update Volumn");
+    EXPECT_EQ(window->actions.miUpdateVolumn->text().remove('&'), "Update Volumn");
     EXPECT_FALSE(window->actions.miUpdateVolumn->isEnabled());
     open({QStringLiteral("Pictures"), QStringLiteral("Holiday Disc"), QStringLiteral("Photos")});
     EXPECT_FALSE(window->actions.miUpdateVolumn->isEnabled());
