@@ -24,6 +24,8 @@ mkdir -p "$WORK/Travel 2008/Paris" "$WORK/Travel 2008/Rome" "$WORK/Albums/Live"
 cp "$SAMPLES"/jpg/*.jpg "$WORK/Travel 2008/"
 for f in "$SAMPLES"/jpg/Canon_40D.jpg "$SAMPLES"/jpg/Nikon_D70.jpg; do cp "$f" "$WORK/Travel 2008/Paris/"; done
 cp "$SAMPLES"/jpg/Fujifilm_FinePix_E500.jpg "$WORK/Travel 2008/Rome/"
+# A portrait photo whose pixels lie on their side, turned upright by its EXIF orientation.
+cp "$SAMPLES"/jpg/orientation/portrait_6.jpg "$WORK/Travel 2008/Rome/Portrait.jpg"
 cp tests/data/media/seeds/tagged.mp3 "$WORK/Albums/Opening.mp3"
 cp tests/data/media/seeds/track.mp3 "$WORK/Albums/Live/Encore.mp3"
 cp tests/data/media/seeds/tagged.wma "$WORK/Albums/Interlude.wma"
@@ -35,10 +37,10 @@ sqlite3 "$HOME_DIR/Data/Data.mdb" "INSERT INTO Categories (ParentCategoryID, [Na
 
 # Starts the window on a virtual screen; the window fills the screen (there is no window
 # manager to maximise it).
-start() { # scale
+start() { # scale [home]
     local scale=$1 w=$((WIDTH * $1)) h=$((HEIGHT * $1))
     start_xvfb "$w" "$h"
-    QT_SCALE_FACTOR=$scale QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" \
+    QT_SCALE_FACTOR=$scale QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "${2:-$HOME_DIR}" \
         >"$WORK/pixlore.log" 2>&1 &
     APP_PID=$!
     WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
@@ -58,6 +60,12 @@ shot() { # name
 }
 
 mkdir -p "$OUT"
+# The first start, on an empty home: what to do first, over the empty list.
+mkdir -p "$WORK/first-home"
+start 1 "$WORK/first-home"
+shot first-start
+stop
+
 start 1
 shot start
 # The tree (typing a name selects it): Photos > Travel 2008, its contents in the list.
@@ -76,6 +84,22 @@ shot music
 # The Search page (Ctrl+F).
 keys ctrl+f
 shot search
+# A search: the count of files found in the status bar.
+xdotool type --delay 60 'Canon*'
+keys Return
+shot search-count
+# A name without "*" that no file has exactly: how to find names containing it.
+keys ctrl+a
+xdotool type --delay 60 'nikon'
+keys Return
+shot search-hint
+stop
+
+# The portrait in Travel 2008/Rome, upright in the thumbnail frame.
+start 1
+find_node Photos
+keys Right Right Down Right Down Down Tab Home Down
+shot portrait
 stop
 
 # High-density screen: the same window at twice the scale, cropped to its upper left.

@@ -3,8 +3,10 @@
 # home, it makes a category, adds the camera samples (../shared/testdata/camera) as a volume
 # through the volume dialog, searches, exports the volume to HTML, exits (which writes the
 # backup), starts again, deletes the volume and restores the backup. The window is driven
-# with xdotool only (keys, and clicks on the tool bar and the menus); every step is checked
-# against the catalogue or the files it wrote, and pictured.
+# with xdotool only (keys, and clicks on the tool bar); every step is checked against the
+# catalogue or the files it wrote, and pictured. A second run, on a fresh home, uses the
+# keyboard alone (no mouse event at all): Ctrl+N, Ctrl+Shift+N, Ctrl+F, Alt+Enter, Delete
+# and Ctrl+Q.
 #
 #   scripts/session.sh [BUILD_DIR]      (default: build)
 #
@@ -112,16 +114,6 @@ click() { xdotool mousemove "$1" "$2" click 1 mousemove 640 790; sleep 0.7; }
 tool_new() { click 32 45; }
 tool_add() { click 91 45; }
 tool_delete() { click 150 45; }
-menu() { # title: File or Tools
-    case $1 in
-        File) click 20 8 ;;
-        Tools) click 59 8 ;;
-    esac
-}
-menu_item() { # row, counted from 0 with separators as in the menu
-    local -a rows=(29 53 77 99)
-    click 90 "${rows[$1]}"
-}
 # A palette PNG: a screenshot in a tenth of the bytes, with no visible loss.
 shot() { # name
     step=$((step + 1))
@@ -180,9 +172,9 @@ echo "   the catalogue holds $(sql "SELECT COUNT(*) FROM Files WHERE FileName LI
 shot search
 
 say "Export the volume to HTML (Tools > Export to HTML File, the folder chooser)"
-menu Tools
+keys alt+t
 shot tools-menu
-menu_item 2
+keys e
 dialog '^Select a folder'
 sleep 2
 retype "$EXPORT"
@@ -194,9 +186,9 @@ focus_window
 shot exported
 
 say "Exit (File > Exit): the backup is written"
-menu File
+keys alt+f
 shot file-menu
-menu_item 2
+keys x
 wait_for "the window closed" bash -c "! kill -0 $APP_PID 2>/dev/null"
 APP_PID=""
 check "the backup exists" test -s "$BACKUP"
@@ -214,8 +206,7 @@ focus_window
 shot deleted
 
 say "Restore Backup (File > Restore Backup)"
-menu File
-menu_item 1
+keys alt+f r
 dialog '^Confirm'
 shot restore-question
 keys alt+y
@@ -226,8 +217,62 @@ keys Right Right Right # open Photos, down to the volume, open it
 shot restored
 
 say "Exit"
-menu File
-menu_item 2
+keys alt+f x
+wait_for "the window closed" bash -c "! kill -0 $APP_PID 2>/dev/null"
+APP_PID=""
+
+say "Keyboard only, on a fresh home: nothing but keys from here on"
+export PIXLORE_HOME=$WORK/keys-home
+CATALOGUE=$PIXLORE_HOME/Data/Data.mdb
+mkdir -p "$PIXLORE_HOME"
+start
+shot keys-first-start
+
+say "Ctrl+N: a new category"
+keys ctrl+n
+dialog '^New Category$'
+type_text Photos
+keys Return
+wait_for "the category dialog closed" gone '^New Category$'
+check "the category is in the catalogue" test "$(sql "SELECT COUNT(*) FROM Categories WHERE Name = 'Photos'")" = 1
+focus_window
+
+say "Ctrl+Shift+N: the camera folder as a volume"
+keys ctrl+shift+n
+dialog '^New Volumn$'
+keys alt+p space
+dialog '^Select'
+sleep 2
+retype "$SAMPLES"
+choose
+refocus '^New Volumn$'
+keys Return
+wait_for "the scan finished" gone '^Adding'
+wait_for "the volume is catalogued" test "$(sql "SELECT COUNT(*) FROM Volumns WHERE VolumnName = 'camera'")" = 1
+focus_window
+
+say "Ctrl+F: search; Shift+Tab to the rows found; Alt+Enter: the first row's properties"
+keys ctrl+f
+type_text 'Canon*'
+keys Return
+shot keys-search
+keys shift+Tab Down
+keys alt+Return
+dialog '^File - '
+shot keys-properties
+keys Escape
+wait_for "the file dialog closed" gone '^File - '
+focus_window
+
+say "Delete: the selected volume, after the question"
+keys Delete
+dialog '^Confirm'
+keys alt+y
+wait_for "the volume is gone from the catalogue" test "$(sql 'SELECT COUNT(*) FROM Volumns')" = 0
+focus_window
+
+say "Ctrl+Q: exit"
+keys ctrl+q
 wait_for "the window closed" bash -c "! kill -0 $APP_PID 2>/dev/null"
 APP_PID=""
 echo "Session passed; pictures in $SHOTS"
