@@ -51,13 +51,13 @@ TEST_F(HtmlExportTest, WritesOnePagePerFolderWithItsLinksAndPictures)
               pageHead("Deep", upLinkTo("index.htm")) + "<p>\r\n" +
                   picture("images/c.jpg", "images/c.jpg") + "</p>\r\n" + kPageEnd);
 
-    EXPECT_EQ(
-        filesBelow(outDir),
-        QStringList({"Photos/2005/Deep/Folder.jpg", "Photos/2005/Deep/Up.jpg",
-                     "Photos/2005/Deep/images/c.jpg", "Photos/2005/Deep/index.htm",
-                     "Photos/2005/Folder.jpg", "Photos/2005/Up.jpg", "Photos/2005/images/a.jpg",
-                     "Photos/2005/images/b.jpg", "Photos/2005/index.htm", "Photos/Folder.jpg",
-                     "Photos/images/Tom & Jerry.jpg", "Photos/index.htm"}));
+    EXPECT_EQ(filesBelow(outDir),
+              QStringList({"Photos/.pixlore-export", "Photos/2005/Deep/Folder.jpg",
+                           "Photos/2005/Deep/Up.jpg", "Photos/2005/Deep/images/c.jpg",
+                           "Photos/2005/Deep/index.htm", "Photos/2005/Folder.jpg",
+                           "Photos/2005/Up.jpg", "Photos/2005/images/a.jpg",
+                           "Photos/2005/images/b.jpg", "Photos/2005/index.htm", "Photos/Folder.jpg",
+                           "Photos/images/Tom & Jerry.jpg", "Photos/index.htm"}));
     // The pictures hold the stored JPEG streams; the icons come from the program.
     EXPECT_EQ(readFile(out("Photos/2005/images/a.jpg")), red);
     EXPECT_EQ(readFile(out("Photos/images/Tom & Jerry.jpg")), blue);
@@ -116,7 +116,8 @@ TEST_F(HtmlExportTest, AVolumeWithoutFoldersAndImagesGetsTheHeadAndTheEndOnly)
     addFile(1, 0, "readme.txt");
     ASSERT_TRUE(exportVolume(1));
     EXPECT_EQ(page("Empty/index.htm"), pageHead("Empty") + kPageEnd);
-    EXPECT_EQ(filesBelow(outDir), QStringList({"Empty/Folder.jpg", "Empty/index.htm"}));
+    EXPECT_EQ(filesBelow(outDir),
+              QStringList({"Empty/.pixlore-export", "Empty/Folder.jpg", "Empty/index.htm"}));
     EXPECT_TRUE(QFileInfo(out("Empty/images")).isDir());
 }
 
@@ -162,10 +163,11 @@ TEST_F(HtmlExportTest, UnsafeNamesStayInsideTheChosenFolder)
         addFile(id, 100 + id, "../../evil.jpg", red);
         ASSERT_TRUE(exportVolume(id, "../../page.htm")) << c.volume;
         const QString dir = QString::fromUtf8(c.directory);
-        EXPECT_EQ(filesBelow(outDir),
-                  QStringList({dir + "/.._.._page.htm", dir + "/Folder.jpg",
-                               dir + "/__/.._.._page.htm", dir + "/__/Folder.jpg",
-                               dir + "/__/Up.jpg", dir + "/__/images/.._.._evil.jpg"}))
+        EXPECT_EQ(
+            filesBelow(outDir),
+            QStringList({dir + "/.._.._page.htm", dir + "/.pixlore-export", dir + "/Folder.jpg",
+                         dir + "/__/.._.._page.htm", dir + "/__/Folder.jpg", dir + "/__/Up.jpg",
+                         dir + "/__/images/.._.._evil.jpg"}))
             << c.volume;
         EXPECT_TRUE(page(dir + "/.._.._page.htm").contains(folderEntry("__/.._.._page.htm", "..")))
             << c.volume;
