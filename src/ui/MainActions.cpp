@@ -70,7 +70,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     Action_AddVolumn =
         makeAction(owner, QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     Action_AddVolumn->setToolTip(QStringLiteral("Add Volumn"));
-    Action_Delete = makeAction(owner, QStringLiteral("&Delete"), QKeySequence::Delete);
+    Action_Delete = makeAction(owner, QStringLiteral("&Delete"), QKeySequence(Qt::Key_Delete));
     Action_Properties = makeAction(owner, QStringLiteral("P&roperties"));
     Action_Properties->setShortcuts(
         {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
