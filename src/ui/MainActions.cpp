@@ -90,11 +90,11 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     miHomePage = makeAction(owner, QStringLiteral("Home &Page"));
 
     Action_NewCategory->setIcon(glyph("folder-new", QStyle::SP_FileDialogNewFolder));
-    // The theme's disk and properties pictures are grey, which reads as disabled: Add shows
-    // the tree's own volume picture and Properties the theme's information sign.
-    Action_AddVolumn->setIcon(treeIcon(TreeIcon::Volume));
+    // The themes' disk and properties pictures are grey, which reads as disabled: Add and
+    // Properties show pictures of their own.
+    Action_AddVolumn->setIcon(QIcon(QStringLiteral(":/icons/add-volume.svg")));
     Action_Delete->setIcon(glyph("edit-delete", QStyle::SP_TrashIcon));
-    Action_Properties->setIcon(glyph("dialog-information", QStyle::SP_MessageBoxInformation));
+    Action_Properties->setIcon(QIcon(QStringLiteral(":/icons/properties.svg")));
     Action_Preferences->setIcon(glyph("preferences-system", QStyle::SP_ComputerIcon));
 
     QMenu* file = menuBar->addMenu(QStringLiteral("&File"));

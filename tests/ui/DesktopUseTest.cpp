@@ -16,6 +16,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -305,4 +307,33 @@ TEST_F(DesktopUse, AVolumeWithFoldersShowsItsArrowBeforeItIsSelected)
     for (int i = 0; i < volume->childCount(); ++i)
         folders << volume->child(i)->text(0);
     EXPECT_EQ(folders, QStringList({"Empty", "Music", "Photos"}));
+}
+
+TEST_F(DesktopUse, TheToolBarsAddAndPropertiesLookEnabledWhenTheyAre)
+{
+    start();
+    for (QAction* action : window->ToolBar2->actions()) {
+        const QString caption = action->text().remove('&');
+        if (caption != "Add" && caption != "Properties")
+            continue;
+        SCOPED_TRACE(caption.toStdString());
+        auto* button = qobject_cast<QToolButton*>(window->ToolBar2->widgetForAction(action));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isEnabled());
+        // A grey picture reads as a disabled command: the picture carries colour.
+        const QImage picture = button->icon().pixmap(24, 24).toImage();
+        double saturation = 0;
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                if (colour.alpha() > 128) {
+                    saturation += colour.hsvSaturationF();
+                    ++opaque;
+                }
+            }
+        }
+        ASSERT_GT(opaque, 0);
+        EXPECT_GT(saturation / opaque, 0.4);
+    }
 }
