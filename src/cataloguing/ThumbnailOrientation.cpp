@@ -24,7 +24,8 @@ qsizetype segmentsStart(const QByteArray& jpeg)
         return -1;
     if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0 && jpeg.size() >= 6) {
         const qsizetype length = (uchar(jpeg[4]) << 8) | uchar(jpeg[5]);
-        return 2 + length <= jpeg.size() ? 2 + length : -1;
+        // The marker, then the segment, whose length counts its own two bytes.
+        return 4 + length <= jpeg.size() ? 4 + length : -1;
     }
     return 2;
 }

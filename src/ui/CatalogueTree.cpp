@@ -38,10 +38,9 @@ void CatalogueTree::editCaption(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    // Editable for this edit only: no other key or click opens an editor.
+    // Only this call opens an editor: the tree has no edit triggers.
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     editItem(node);
-    node->setFlags(node->flags() & ~Qt::ItemIsEditable);
 }
 
 void CatalogueTree::captionEdited(const QModelIndex& index, const QString& text)

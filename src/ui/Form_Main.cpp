@@ -185,6 +185,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
         ListView->setColumnWidth(column, widths[column]);
     ListView->viewport()->installEventFilter(this);
     ListView->installEventFilter(this);
+    TreeView->installEventFilter(this); // Enter and the popup keys, with the list's
     m_listHint = new ListHint(ListView);
     connect(ListView->header(), &QHeaderView::sectionClicked, this, &TfrmMain::ListViewColumnClick);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -263,7 +264,6 @@ QWidget* TfrmMain::buildBrowsePage()
         if (item == TreeView->currentItem())
             showNodeContentsAgain(item);
     });
-    TreeView->installEventFilter(this);
     // A volume opened by its arrow before it was ever selected gets its folder nodes then.
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (nodeKind(item) == NodeKind::Volume)

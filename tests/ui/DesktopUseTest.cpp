@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -92,12 +94,12 @@ TEST_F(DesktopUse, AVolumeAddedInThisRunListsItsFoldersByName)
     ASSERT_TRUE(job.finish().error.isEmpty());
     std::reverse(volumn->Folders.begin(), volumn->Folders.end());
     TVolumn& added = window->catalog()->addVolume(std::move(volumn));
-    QTreeWidgetItem* node = window->AddVolumeNode(node({"Pictures"}), added, 0);
+    QTreeWidgetItem* volume = window->AddVolumeNode(node({"Pictures"}), added, 0);
 
-    select(node);
+    select(volume);
     QStringList folders;
-    for (int i = 0; i < node->childCount(); ++i)
-        folders << node->child(i)->text(0);
+    for (int i = 0; i < volume->childCount(); ++i)
+        folders << volume->child(i)->text(0);
     EXPECT_EQ(folders, QStringList({"Empty", "Music", "Photos"}));
 }
 

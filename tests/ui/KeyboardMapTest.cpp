@@ -130,7 +130,8 @@ TEST_F(KeyboardMap, EnterOnANodeExpandsItAndF2RenamesItInPlace)
     editor->selectAll();
     QTest::keyClicks(editor, "Summer Disc");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(volume->text(0), "Summer Disc");
+    // The editor hands its text over once the key's handling has ended.
+    EXPECT_TRUE(QTest::qWaitFor([volume] { return volume->text(0) == "Summer Disc"; }, 2000));
     EXPECT_EQ(window->statusText(1), "Summer Disc");
     EXPECT_EQ(QueryValue(session.connection(), "SELECT VolumnName FROM Volumns").toString(),
               "Summer Disc");
@@ -143,5 +144,7 @@ TEST_F(KeyboardMap, EnterOnANodeExpandsItAndF2RenamesItInPlace)
     ASSERT_TRUE(editor);
     editor->clear();
     QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return window->TreeView->findChild<QLineEdit*>() == nullptr; }, 2000));
     EXPECT_EQ(volume->text(0), "Summer Disc");
 }
