@@ -208,7 +208,9 @@ TEST_F(RecordsTest, ThumbnailsOfTurnedPhotosCarryTheirOrientationAndShowUpright)
         EXPECT_EQ(thumbnailOrientation(file.thumbnail), orientation);
         const QImage shown = ReadThumbnailBlob(file.thumbnail);
         ASSERT_EQ(shown.size(), reference.size()) << orientation;
-        EXPECT_LT(meanDifference(shown, reference), 8.0) << orientation;
+        // The samples were encoded apart: upright they differ by about 16 grey levels, turned
+        // the wrong way by about 70.
+        EXPECT_LT(meanDifference(shown, reference), 32.0) << orientation;
     }
 }
 
