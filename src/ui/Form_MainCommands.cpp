@@ -280,6 +280,8 @@ void TfrmMain::Action_SearchExecute()
 {
     BusyCursor busy;
     ++m_searchNumber;
+    // The frame spoke of a row of the list that a search replaces.
+    HideThumbnailFrame();
     guarded([&] {
         TSearch search(m_session.connection());
         fillSearch(search);

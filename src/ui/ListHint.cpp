@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int kWidth = 420;
+constexpr int kWidth = 560;
 } // namespace
 
 ListHint::ListHint(QAbstractScrollArea* list) : QFrame(list->viewport()), m_list(list)
