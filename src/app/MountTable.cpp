@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -80,6 +82,17 @@ bool isRemovableBlockDevice(const QString& device)
         sysPath = QFileInfo(sysPath).path();
     }
     return false;
+}
+
+// A folder on another device than its parent is the root of a filesystem even where the
+// mount table does not list it (a btrfs subvolume).
+bool onOtherDeviceThanParent(const QString& path)
+{
+    struct stat here {
+    }, parent{};
+    const QByteArray bytes = QFile::encodeName(path);
+    return path != QLatin1String("/") && ::stat(bytes.constData(), &here) == 0 &&
+           ::stat((bytes + "/..").constData(), &parent) == 0 && here.st_dev != parent.st_dev;
 }
 
 } // namespace
@@ -187,6 +200,10 @@ MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
     MediumPlace place;
     if (!holder)
         return place;
+    place.mountKnown = true;
+    place.mountRoot = clean == holder->mountPoint || onOtherDeviceThanParent(clean);
+    place.device = holder->source;
+    place.fsType = holder->fsType;
     const QString below =
         holder->mountPoint == QLatin1String("/") ? clean : clean.mid(holder->mountPoint.size());
     const QString root = holder->root.isEmpty() ? QStringLiteral("/") : holder->root;

@@ -45,10 +45,19 @@ QString serialFromUuid(const QString& uuid);
 // empty when the medium cannot be told apart from others), and the path from the
 // filesystem's own root ("/" for the medium's root). A card mounted at another place keeps
 // its place; two folders of one disk have different ones.
+//
+// And how the path is mounted, which tells an empty mount point from the medium that is
+// mounted on it even where the medium has no UUID (network shares, RAM disks): whether the
+// path is the root of a mount (a mount point, or on another device than its parent folder),
+// and the device and filesystem type of the mount holding it.
 struct MediumPlace {
     QString uuid;
     QString serial;
     QString pathInMedium;
+    bool mountKnown = false; // the three below were read (not for places stored before)
+    bool mountRoot = false;
+    QString device{}; // the mount's source: /dev/sdb1, //server/share, tmpfs, ...
+    QString fsType{};
     bool identified() const { return !uuid.isEmpty() || !serial.isEmpty(); }
 };
 

@@ -15,7 +15,7 @@ void ReadVolumeMedium(TVolumn& volumn, const QString& path);
 // How adding a volume ended.
 struct AddVolumeResult {
     bool cancelled = false; // the user cancelled
-    QString error;          // a catalogue write failed and ended the walk early
+    QString error; // a catalogue write failed and ended the walk early, or the root was unreadable
     // The scan did not finish (cancelled or ended by an error): the volume's row has been
     // deleted, or will be at the next start when it could not be now, and the object must be
     // released. Nothing that could pass for the whole volume stays.

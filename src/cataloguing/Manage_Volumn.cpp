@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -67,11 +68,17 @@ void TVolumnPopulator::Execute()
     if (!root.endsWith('/'))
         root.append('/');
     m_parents.assign(1, nullptr);
-    walkDirectoryTree(root, *this);
+    const bool rootRead = walkDirectoryTree(root, *this);
     stopRequested(); // take in a cancel that came after the last entry
 
-    m_writer->finish(Cancelled.load());
+    m_writer->finish(Cancelled.load() || !rootRead);
     FatalError = m_writer->error();
+    // A root that cannot be opened holds nothing the walk could see: an empty volume would
+    // pass for the disc's contents.
+    if (!rootRead && FatalError.isEmpty())
+        FatalError =
+            QStringLiteral("%1 cannot be read: %2")
+                .arg(fileNameText(root), QString::fromLocal8Bit(strerror(m_lastFolderError)));
     m_writer.reset();
     if (m_readers)
         m_readers->waitForDone();
@@ -111,14 +118,16 @@ void TVolumnPopulator::examining(const QByteArray& dirPath, const QByteArray& na
     reportProgress(dirPath, name, false);
 }
 
-void TVolumnPopulator::entryGone(const QByteArray&, const WalkEntry&)
+void TVolumnPopulator::entryGone(const QByteArray& dirPath, const WalkEntry& entry)
 {
-    ++ErrorCount; // gone since the listing, or a link to nowhere
+    ++ErrorCount;
+    LogEntryError(dirPath, entry);
 }
 
 void TVolumnPopulator::folderError(const QByteArray& path, int error)
 {
     ++ErrorCount;
+    m_lastFolderError = error;
     LogFolderError(path, error);
 }
 

@@ -91,7 +91,8 @@ public:
     int ThumbnailSize = 160;
     int CompressionQuality = 70;
 
-    // Set when a catalogue write failed and ended the walk (the message was logged).
+    // Set when a catalogue write failed and ended the walk (the message was logged), or
+    // when the root itself could not be read.
     QString FatalError;
 
 private:
@@ -112,6 +113,7 @@ private:
     std::mutex m_readsMutex;
     std::condition_variable m_readFinished;
     int m_pendingReads = 0;
+    int m_lastFolderError = 0; // errno of the last folder that could not be read
     std::unique_ptr<ScanWriter> m_writer;
     std::unique_ptr<QThreadPool> m_readers;
     std::chrono::steady_clock::time_point m_lastProgress;

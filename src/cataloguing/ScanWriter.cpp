@@ -155,6 +155,14 @@ void ScanWriter::writeFolder(ScanItem& item)
 
 void ScanWriter::writeFile(ScanItem& item)
 {
+    // A file that could not be opened (gone since the walk, a path beyond the system's
+    // limit) is stored with what the walk knows of it, and counted.
+    if (item.file) {
+        if (!item.file->infoRead())
+            item.file->readInfoGuarded();
+        if (item.file->readFailedOnIo())
+            ++m_errorCount;
+    }
     const qint64 folderID = item.parent ? item.parent->ID : 0;
     if (!item.file || FileRowWriter::canBatch(*item.file)) {
         if (item.file)

@@ -113,11 +113,14 @@ struct StoredRows {
 
 QString UpdateSummaryText(const UpdateCounts& counts)
 {
-    return QStringLiteral("%1 added, %2 changed, %3 removed, %4 unchanged")
-        .arg(counts.added)
-        .arg(counts.changed)
-        .arg(counts.removed)
-        .arg(counts.unchanged);
+    QString text = QStringLiteral("%1 added, %2 changed, %3 removed, %4 unchanged")
+                       .arg(counts.added)
+                       .arg(counts.changed)
+                       .arg(counts.removed)
+                       .arg(counts.unchanged);
+    if (counts.unread > 0)
+        text += QStringLiteral(", %1 could not be read and were kept").arg(counts.unread);
+    return text;
 }
 
 // One run of the update: the walk, its reader pool and the rows waiting to be written.
@@ -192,18 +195,24 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     void leaveLevel()
     {
         const Level& level = levels.back();
-        if (level.complete) {
-            for (const StoredRow& row : level.files.rows) {
-                if (row.taken)
-                    continue;
-                db.exec(QLatin1String(kDropThumbnail), {row.id});
-                db.exec(QLatin1String(kDropFile), {row.id});
-                ++counts.removed;
+        for (const StoredRow& row : level.files.rows) {
+            if (row.taken)
+                continue;
+            if (!level.complete) {
+                ++counts.unread;
+                continue;
             }
-            for (const StoredRow& row : level.folders.rows) {
-                if (!row.taken)
-                    dropFolder(row.id);
-            }
+            db.exec(QLatin1String(kDropThumbnail), {row.id});
+            db.exec(QLatin1String(kDropFile), {row.id});
+            ++counts.removed;
+        }
+        for (const StoredRow& row : level.folders.rows) {
+            if (row.taken)
+                continue;
+            if (level.complete)
+                dropFolder(row.id);
+            else
+                counts.unread += storedRowsFrom(row.id);
         }
         levels.pop_back();
     }
@@ -238,7 +247,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         // As when the volume was added: every folder records the volume's path.
         folder.Path = folderPath;
         folder.DateModified = storedFileTime(qint64(entry.st.st_mtime));
-        folder.ParentFolderID = int(levels.back().folderID);
+        folder.ParentFolderID = levels.back().folderID;
         folder.Store(WriteErrors::Throw);
         ++counts.added;
         enterLevel(path, folder.ID, true);
@@ -250,7 +259,19 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         ++progress.files;
         updateFile(dirPath, entry, levels.back().folderID, levels.back().files);
     }
-    void entryGone(const QByteArray&, const WalkEntry&) override { ++progress.errors; }
+    // What is stored under the name stays as it is: a file, or a folder with everything
+    // below it.
+    void entryGone(const QByteArray& dirPath, const WalkEntry& entry) override
+    {
+        ++progress.errors;
+        LogEntryError(dirPath, entry);
+        const QString name = fileNameText(entry.name);
+        Level& level = levels.back();
+        if (level.files.take(name))
+            ++counts.unread;
+        if (const StoredRow* folder = level.folders.take(name))
+            counts.unread += storedRowsFrom(folder->id);
+    }
     void folderError(const QByteArray& path, int error) override
     {
         ++progress.errors;
@@ -278,7 +299,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         pending.file = CreateWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
                                               owner.CompressionQuality);
         pending.file->VolumnID = volumnID;
-        pending.file->FolderID = int(folderID);
+        pending.file->FolderID = folderID;
         pending.isNew = row == nullptr;
         if (row)
             pending.file->ID = row->id;
@@ -298,12 +319,14 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         if (item.read)
             item.read->waitForFinished();
         TBaseFile& file = *item.file;
-        if (item.isNew) {
-            file.Save(WriteErrors::Throw); // reads it first when the pool did not
-            return;
-        }
         if (!file.infoRead())
             file.readInfoGuarded();
+        if (file.readFailedOnIo())
+            ++progress.errors;
+        if (item.isNew) {
+            file.Save(WriteErrors::Throw);
+            return;
+        }
         for (const QString& message : file.readLog())
             WriteLog(message);
         const qint64 id = file.ID;
@@ -339,22 +362,39 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             readers->waitForDone();
     }
 
+    // The keys of a folder and of every folder below it.
+    std::vector<qint64> subtreeOf(qint64 folderID)
+    {
+        std::vector<qint64> ids;
+        SqlQuery below(db, QLatin1String(kSubtree), {folderID, volumnID});
+        while (below.next())
+            ids.push_back(below.int64(0));
+        return ids;
+    }
+
+    int filesIn(qint64 folderID)
+    {
+        return int(
+            QueryValue(db, QLatin1String(kFolderFileCount), {folderID, volumnID}).toLongLong());
+    }
+
+    // The rows of a folder and of everything below it.
+    int storedRowsFrom(qint64 folderID)
+    {
+        int rows = 0;
+        for (const qint64 id : subtreeOf(folderID))
+            rows += 1 + filesIn(id);
+        return rows;
+    }
+
     // Removes a folder's row with every folder and file below it.
     void dropFolder(qint64 folderID)
     {
-        std::vector<qint64> ids;
-        {
-            SqlQuery below(db, QLatin1String(kSubtree), {folderID, volumnID});
-            while (below.next())
-                ids.push_back(below.int64(0));
-        }
-        for (const qint64 id : ids) {
-            counts.removed +=
-                int(QueryValue(db, QLatin1String(kFolderFileCount), {id, volumnID}).toLongLong());
+        for (const qint64 id : subtreeOf(folderID)) {
+            counts.removed += 1 + filesIn(id);
             db.exec(QLatin1String(kDropFolderThumbnails), {id, volumnID});
             db.exec(QLatin1String(kDropFolderFiles), {id, volumnID});
             db.exec(QLatin1String(kDropFolder), {id});
-            ++counts.removed;
         }
     }
 
@@ -401,10 +441,14 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     // An empty mount point where the disc used to be, or another disc, would look like a
     // volume whose every file was deleted.
     const MediumPlace here = PlaceOf(root);
-    const MediumPlace stored = StoredVolumeMedium(m_connection, m_volumnID);
-    if (stored.identified() && here.identified() && !sameMedium(stored, here))
-        return fail(QStringLiteral("The disc at %1 is not the one catalogued as %2.")
-                        .arg(root, VolumnName));
+    try {
+        const MediumPlace stored = StoredVolumeMedium(m_connection, m_volumnID);
+        const QString change = MediumChangeText(stored, here, root, VolumnName);
+        if (!change.isEmpty())
+            return fail(change);
+    } catch (const SqlError& e) {
+        return fail(e.message());
+    }
 
     QByteArray rootBytes = encodeFileName(root);
     if (!rootBytes.endsWith('/'))

@@ -17,14 +17,18 @@ class TVolumn;
 // file's size or modification time changed; rows removed (with everything below a removed
 // folder); rows kept as they were. A folder that stays a folder is kept, even when its own
 // date moved (it moves with every entry added or removed inside, which are counted there).
+// Rows of entries that could not be examined (their status or their folder could not be
+// read) are kept, counted with everything stored below them.
 struct UpdateCounts {
     int added = 0;
     int changed = 0;
     int removed = 0;
     int unchanged = 0;
+    int unread = 0;
 };
 
-// "N added, M changed, K removed, U unchanged"
+// "N added, M changed, K removed, U unchanged", and ", R could not be read and were kept"
+// when some could not.
 QString UpdateSummaryText(const UpdateCounts& counts);
 
 // Brings the stored rows of one catalogued volume in line with what its disc holds now, on
@@ -36,7 +40,13 @@ QString UpdateSummaryText(const UpdateCounts& counts);
 // a changed file is read again (texts and thumbnail) and keeps its key and description; new
 // folders and files are added, rows of vanished ones removed with their thumbnails; folders
 // keep their descriptions. An entry that changed kind (a folder now a file of that name) is
-// removed and added.
+// removed and added. What could not be examined is never taken for gone: an entry whose
+// status cannot be read keeps its rows, and so does whatever a folder that cannot be listed
+// held; each is logged and counted as an error.
+//
+// Nothing is changed, and the update fails saying why, when the root is not the medium the
+// volume was catalogued from (MediumChangeText): an empty mount point where the medium was
+// mounted, another medium, another device or filesystem type.
 //
 // Everything happens in one transaction: a cancelled or failed update, or a process killed
 // at any moment, leaves the volume as it was. Only one folder's stored rows per level of the

@@ -9,24 +9,32 @@
 namespace
 {
 
+// How the volume's root was mounted came later (MountRoot NULL: not recorded).
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS VolumeMedia ("
     " VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
     " Uuid TEXT,"
     " Serial TEXT,"
-    " PathInMedium TEXT)";
+    " PathInMedium TEXT,"
+    " MountRoot INTEGER,"
+    " Device TEXT,"
+    " FsType TEXT)";
+const char* const kMountColumns[] = {"MountRoot INTEGER", "Device TEXT", "FsType TEXT"};
 const char* const kHasTable =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VolumeMedia'";
+const char* const kHasMountColumns =
+    "SELECT count(*) FROM pragma_table_info('VolumeMedia') WHERE name = 'FsType'";
 const char* const kRecord =
-    "INSERT OR REPLACE INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium) VALUES (?, ?, ?, ?)";
+    "INSERT OR REPLACE INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium, MountRoot, Device, "
+    "FsType) VALUES (?, ?, ?, ?, ?, ?, ?)";
 const char* const kVolumnsWithPlaces =
     "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], m.VolumnID, m.Uuid, "
-    "m.Serial, m.PathInMedium FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
-    "LEFT JOIN VolumeMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
+    "m.Serial, m.PathInMedium, %1 FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = "
+    "v.CategoryID LEFT JOIN VolumeMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
     "ORDER BY v.VolumnID";
 const char* const kVolumnsOnly =
-    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], NULL, NULL, NULL, NULL "
-    "FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
+    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], NULL, NULL, NULL, NULL, "
+    "NULL, NULL, NULL FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
     "WHERE ? = 0 OR v.VolumnID = ? ORDER BY v.VolumnID";
 
 bool hasMediaTable(DBConnection& connection)
@@ -34,7 +42,12 @@ bool hasMediaTable(DBConnection& connection)
     return QueryValue(connection, QLatin1String(kHasTable)).toLongLong() > 0;
 }
 
-// Column 0..8 of the queries above: the volume and the place it was catalogued from.
+bool hasMountColumns(DBConnection& connection)
+{
+    return QueryValue(connection, QLatin1String(kHasMountColumns)).toLongLong() > 0;
+}
+
+// Column 0..11 of the queries above: the volume and the place it was catalogued from.
 MediumPlace placeOfRow(const SqlQuery& row)
 {
     MediumPlace place;
@@ -42,6 +55,10 @@ MediumPlace placeOfRow(const SqlQuery& row)
         place.uuid = row.text(6);
         place.serial = row.text(7);
         place.pathInMedium = row.text(8);
+        place.mountKnown = !row.isNull(9);
+        place.mountRoot = row.int64(9) != 0;
+        place.device = row.text(10);
+        place.fsType = row.text(11);
         return place;
     }
     // Catalogued before places were recorded: a serial number was only ever read for a
@@ -54,8 +71,12 @@ MediumPlace placeOfRow(const SqlQuery& row)
 
 template <typename Visit> void forEachVolume(DBConnection& connection, qint64 volumnID, Visit visit)
 {
-    const char* sql = hasMediaTable(connection) ? kVolumnsWithPlaces : kVolumnsOnly;
-    SqlQuery row(connection, QLatin1String(sql), {volumnID, volumnID});
+    QString sql = QLatin1String(kVolumnsOnly);
+    if (hasMediaTable(connection))
+        sql = QLatin1String(kVolumnsWithPlaces)
+                  .arg(QLatin1String(hasMountColumns(connection) ? "m.MountRoot, m.Device, m.FsType"
+                                                                 : "NULL, NULL, NULL"));
+    SqlQuery row(connection, sql, {volumnID, volumnID});
     while (row.next())
         visit(row);
 }
@@ -69,12 +90,19 @@ QString cleanPath(const QString& path)
 
 void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place)
 {
-    if (!place.identified() || volumnID == 0)
+    if ((!place.identified() && !place.mountKnown) || volumnID == 0)
         return;
     connection.exec(QLatin1String(kCreateTable));
+    if (!hasMountColumns(connection)) {
+        for (const char* column : kMountColumns)
+            connection.exec(QStringLiteral("ALTER TABLE VolumeMedia ADD COLUMN ") +
+                            QLatin1String(column));
+    }
     connection.exec(QLatin1String(kRecord),
                     {volumnID, textParam(place.uuid), textParam(place.serial),
-                     textParam(fileNameText(place.pathInMedium))});
+                     textParam(fileNameText(place.pathInMedium)),
+                     place.mountKnown ? QVariant(int(place.mountRoot)) : QVariant(),
+                     textParam(place.device), textParam(place.fsType)});
 }
 
 MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID)
@@ -102,6 +130,32 @@ CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& p
             found = CataloguedVolume{row.int64(0), row.text(1), row.text(4)};
     });
     return found;
+}
+
+QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
+                         const QString& volumnName)
+{
+    const bool bothIdentified = stored.identified() && here.identified();
+    if (bothIdentified && !sameMedium(stored, here))
+        return QStringLiteral("The disc at %1 is not the one catalogued as %2.")
+            .arg(root, volumnName);
+    if (!stored.mountKnown || !here.mountKnown)
+        return QString();
+    if (stored.mountRoot && !here.mountRoot)
+        return QStringLiteral("Nothing is mounted at %1 now: %2 was catalogued from the %3 "
+                              "filesystem %4 mounted there.")
+            .arg(root, volumnName, stored.fsType, stored.device);
+    // One medium's device name may change from one mount to the next.
+    if (bothIdentified)
+        return QString();
+    if (stored.fsType != here.fsType)
+        return QStringLiteral("%1 is now on a %2 filesystem: %3 was catalogued from a %4 "
+                              "filesystem.")
+            .arg(root, here.fsType, volumnName, stored.fsType);
+    if (stored.device != here.device)
+        return QStringLiteral("%1 is now on %2: %3 was catalogued from %4.")
+            .arg(root, here.device, volumnName, stored.device);
+    return QString();
 }
 
 QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn)

@@ -32,5 +32,13 @@ struct CataloguedVolume {
 CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& path,
                                       const MediumPlace& place);
 
+// Why the medium now at `root` (at `here`) is not the one the volume NAME was catalogued
+// from (at `stored`), so that updating would take its files for deleted: another medium; an
+// empty mount point where the medium was mounted; another device or filesystem type (where
+// a UUID does not tell the media apart). Empty when nothing says so, as for places stored
+// before their mounts were.
+QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
+                         const QString& volumnName);
+
 // "This disc is already catalogued as NAME (category CATEGORY). Update it instead?"
 QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn);

@@ -45,7 +45,11 @@ bool listEntriesAt(int fd, std::vector<WalkEntry>& entries, int& error)
                     keep = !(link && S_ISDIR(entry.st.st_mode));
                     entry.kind =
                         S_ISDIR(entry.st.st_mode) ? WalkEntry::Kind::Folder : WalkEntry::Kind::File;
+                } else {
+                    entry.error = errno;
                 }
+            } else {
+                entry.error = errno;
             }
             if (keep)
                 entries.push_back(std::move(entry)); // Gone when its status could not be read
@@ -212,6 +216,13 @@ void LogFolderError(const QByteArray& path, int error)
 {
     WriteLog(QStringLiteral("Cannot read the folder %1: %2")
                  .arg(fileNameText(path), QString::fromLocal8Bit(strerror(error))));
+}
+
+void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry)
+{
+    WriteLog(QStringLiteral("Cannot read %1: %2")
+                 .arg(fileNameText(dirPath + entry.name),
+                      QString::fromLocal8Bit(strerror(entry.error ? entry.error : ENOENT))));
 }
 
 std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,

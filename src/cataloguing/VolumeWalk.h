@@ -24,6 +24,7 @@ struct WalkEntry {
     struct stat st {
     }; // for a link to a file: what it names
     Kind kind = Kind::Gone;
+    int error = 0; // why a Gone entry's status could not be read (errno)
 };
 
 // What a walk meets, told to whoever walks. Paths are the file system's bytes; `dirPath` is
@@ -41,7 +42,8 @@ public:
     virtual bool enterFolder(const QByteArray& dirPath, const WalkEntry& entry) = 0;
     virtual void leaveFolder() = 0;
     virtual void file(const QByteArray& dirPath, const WalkEntry& entry) = 0;
-    // A Gone entry.
+    // A Gone entry: its status could not be read (no search permission on its folder, or a
+    // link that leads nowhere), or it vanished since the listing.
     virtual void entryGone(const QByteArray& dirPath, const WalkEntry& entry) = 0;
     // A folder whose entries could not be read, or not all of them; `path` ends in "/".
     virtual void folderError(const QByteArray& path, int error) = 0;
@@ -60,6 +62,8 @@ bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor);
 
 // Writes to the log that the folder `path` could not be read, and why.
 void LogFolderError(const QByteArray& path, int error);
+// Writes to the log that the status of the Gone entry in `dirPath` could not be read, and why.
+void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry);
 
 // The file record of a File entry found in `dirPath`, filled as a walk fills one before
 // reading it: its class by extension (FIFOs, sockets and devices get a plain record and are

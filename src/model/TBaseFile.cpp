@@ -49,6 +49,7 @@ void TBaseFile::ReadInfo()
 bool TBaseFile::readInfoGuarded()
 {
     m_infoRead = true;
+    m_readFailedOnIo = false;
     m_readError.clear();
     m_readWarnings.clear();
     // A reading the user's cancel cut short leaves nothing to log: the scan logs the cancel
@@ -63,6 +64,9 @@ bool TBaseFile::readInfoGuarded()
     try {
         ReadInfo();
         return true;
+    } catch (const PixloreError& e) {
+        m_readError = e.message();
+        m_readFailedOnIo = e.errorKind() == ErrorKind::Io;
     } catch (const std::exception& e) {
         m_readError = errorText(e);
     } catch (...) {

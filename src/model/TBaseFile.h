@@ -56,6 +56,9 @@ public:
     bool readInfoGuarded();
     bool infoRead() const { return m_infoRead; }
     QString readError() const { return m_readError; }
+    // The reading failed because the file could not be opened or read (not for damaged
+    // bytes, which are the file's own).
+    bool readFailedOnIo() const { return m_readFailedOnIo; }
     // What Save logs for the reading, in order: problems the reading got past (kept by
     // logAtSave) and then the error that ended it, if any.
     QStringList readLog() const;
@@ -95,6 +98,7 @@ private:
     void updateDescription();
 
     bool m_infoRead = false;
+    bool m_readFailedOnIo = false;
     QString m_readError;
     QStringList m_readWarnings;
 };

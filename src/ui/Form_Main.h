@@ -86,7 +86,7 @@ public:
     void ShowFileProperties(qint64 fileID);
     void ShowCatalogSummary();
     // New Category; returns the new category's key, or 0 when the user cancelled.
-    int Action_NewCategoryExecute();
+    qint64 Action_NewCategoryExecute();
     void Action_AddVolumnExecute();
     void Action_PropertiesExecute();
     void Action_PreferencesExecute();

@@ -68,7 +68,7 @@ void TfrmMain::ShowCatalogSummary()
     ::ShowCatalogSummary(*Catalog, this);
 }
 
-int TfrmMain::Action_NewCategoryExecute()
+qint64 TfrmMain::Action_NewCategoryExecute()
 {
     auto category = std::make_unique<TCategory>(m_session.connection());
     QTreeWidgetItem* selected = TreeView->currentItem();

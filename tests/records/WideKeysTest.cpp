@@ -3,6 +3,7 @@
 #include "RecordsFixture.h"
 
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/UpdateVolume.h"
 
 using namespace media_fixtures;
 
@@ -78,4 +79,44 @@ TEST_F(RecordsTest, KeysBeyondThirtyTwoBitsKeepTheirRowsTheirLinksAndTheirThumbn
     QString fileInfo, extraInfo, description;
     GetFileTexts(db, stored("photo.jpg").id, fileInfo, extraInfo, description);
     EXPECT_TRUE(fileInfo.startsWith("Dimensions: 64 x 48")) << fileInfo.toStdString();
+}
+
+TEST_F(RecordsTest, AnUpdateLinksItsNewRowsByKeysBeyondThirtyTwoBits)
+{
+    // 2^32 + 1: cut to 32 bits, the new rows would name the folder 1.
+    constexpr qint64 kFolderBase = (qint64(1) << 32);
+    put("sub/kept.txt", "kept");
+    ASSERT_TRUE(scan().error.isEmpty());
+    db.exec("UPDATE sqlite_sequence SET seq = ? WHERE name = 'Folders'", {kFolderBase});
+    db.exec("UPDATE sqlite_sequence SET seq = ? WHERE name = 'Files'", {kFileKeys});
+    put("sub/new/deeper/photo.jpg", jpegOf(gradientImage(64, 48)));
+    put("sub/new/notes.txt", "new");
+
+    UpdateVolumeJob job(db, volumn->ID);
+    ASSERT_TRUE(job.start());
+    const UpdateVolumeResult r = job.finish();
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.counts.added, 4);
+
+    auto key = [&](const QString& sql, const QString& name) {
+        return QueryValue(db, sql, {name}).toLongLong();
+    };
+    const QString folder = "SELECT FolderID FROM Folders WHERE FolderName = ?";
+    const qint64 added = key(folder, "new"), deeper = key(folder, "deeper");
+    EXPECT_GT(added, kFolderBase);
+    EXPECT_EQ(key("SELECT ParentFolderID FROM Folders WHERE FolderName = ?", "new"),
+              key(folder, "sub"));
+    EXPECT_EQ(key("SELECT ParentFolderID FROM Folders WHERE FolderName = ?", "deeper"), added);
+    EXPECT_EQ(key("SELECT FolderID FROM Files WHERE FileName = ?", "notes.txt"), added);
+    EXPECT_EQ(key("SELECT FolderID FROM Files WHERE FileName = ?", "photo.jpg"), deeper);
+    EXPECT_TRUE(stored("photo.jpg").hasThumbnail);
+    // No row is left that the tree cannot reach.
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Files WHERE FolderID <> 0 AND FolderID NOT IN "
+                             "(SELECT FolderID FROM Folders)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(QueryValue(db, "SELECT COUNT(*) FROM Folders WHERE ParentFolderID <> 0 AND "
+                             "ParentFolderID NOT IN (SELECT FolderID FROM Folders)")
+                  .toInt(),
+              0);
 }

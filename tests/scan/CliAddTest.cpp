@@ -117,18 +117,24 @@ TEST(CliAdd, AFolderThatCannotBeReadIsCountedAsAnErrorAndLogged)
         chmod(dir.toUtf8().constData(), 0777);
     chmod(tree.filePath("locked").toUtf8().constData(), 0);
 
-    QProcess cli;
-    const QStringList args = {"--home", home.path(), "add", tree.path(), "--category", "C"};
-    if (prefix.isEmpty())
-        cli.start(PIXLORE_CLI_PATH, args);
-    else
-        cli.start(prefix.first(), prefix.mid(1) + QStringList{PIXLORE_CLI_PATH} + args);
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    auto add = [&](const QString& path) {
+        const QStringList args = {"--home", home.path(), "add", path, "--category", "C"};
+        return prefix.isEmpty() ? runCli(args)
+                                : runProgram(prefix.first(),
+                                             prefix.mid(1) + QStringList{PIXLORE_CLI_PATH} + args);
+    };
+    const CliRun run = add(tree.path());
+    // The unreadable folder as the volume's root: nothing could be seen, so nothing is added.
+    const CliRun root = add(tree.filePath("locked"));
     chmod(tree.filePath("locked").toUtf8().constData(), 0755);
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    EXPECT_EQ(out, "Volume 1: 2 folders, 1 files, 1 errors\n");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "Volume 1: 2 folders, 1 files, 1 errors\n");
     EXPECT_TRUE(readFile(home.filePath("Log.txt")).contains(tree.filePath("locked/").toUtf8()));
+    EXPECT_EQ(root.status, 1) << root.out.toStdString();
+    EXPECT_TRUE(root.err.contains(tree.filePath("locked/") + " cannot be read: Permission denied"))
+        << root.err.toStdString();
+    const QString catalogue = home.filePath("Data/Data.mdb");
+    EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns"), 1);
 }
 
 TEST(CliAdd, AScanEndedByAFileSizeLimitLeavesNoVolumeBehind)

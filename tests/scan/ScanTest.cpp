@@ -1,6 +1,8 @@
 #include "ScanFixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -160,13 +162,27 @@ TEST_F(ScanTest, TreesDeeperThanThePathLimitAreWalkedToTheBottom)
         fds.back() = next;
     }
     close(openat(fds.back(), "bottom.txt", O_CREAT | O_WRONLY, 0644));
+    // A picture is opened by its path, which the system refuses there: stored without its
+    // texts and thumbnail, and counted as an error.
+    const int picture = openat(fds.back(), "bottom.jpg", O_CREAT | O_WRONLY, 0644);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(&buffer, "JPG"));
+    }
+    ASSERT_EQ(write(picture, jpeg.constData(), size_t(jpeg.size())), jpeg.size());
+    close(picture);
     close(fds.back());
 
     auto v = newVolume();
     const AddVolumeResult r = add(*v);
     EXPECT_EQ(r.counts.folders, kDepth);
-    EXPECT_EQ(r.counts.files, 2);
-    EXPECT_EQ(r.counts.errors, 0);
+    EXPECT_EQ(r.counts.files, 3);
+    EXPECT_EQ(r.counts.errors, 1);
+    EXPECT_TRUE(readFile(home.file("Log.txt")).contains("bottom.jpg"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files f JOIN Folders d ON f.FolderID = d.FolderID "
                     "WHERE f.FileName = 'bottom.txt' AND d.FolderID = (SELECT MAX(FolderID) "
                     "FROM Folders)"),
@@ -182,6 +198,7 @@ TEST_F(ScanTest, TreesDeeperThanThePathLimitAreWalkedToTheBottom)
         }
         unlinkat(dir, "beside.txt", 0);
         unlinkat(dir, "bottom.txt", 0);
+        unlinkat(dir, "bottom.jpg", 0);
     };
     int top = open(root.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
     removeBelow(top);

@@ -1,3 +1,4 @@
+#include "MountedFolders.h"
 #include "TestSupport.h"
 
 #include "app/DataProvider.h"
@@ -7,6 +8,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,7 +168,8 @@ TEST(CliUpdate, AFolderThatCannotBeReadKeepsWhatIsStoredBelowIt)
     chmod(tree.filePath("locked").toUtf8().constData(), 0777);
     ASSERT_EQ(update.status, 0) << update.err.toStdString();
     // Nothing is known of what the locked folder holds now: its rows stay as they were.
-    EXPECT_EQ(update.out, "0 added, 0 changed, 1 removed, 3 unchanged\n");
+    EXPECT_EQ(update.out,
+              "0 added, 0 changed, 1 removed, 3 unchanged, 3 could not be read and were kept\n");
     const QString catalogue = home.filePath("Data/Data.mdb");
     EXPECT_EQ(queryValue(catalogue, "SELECT group_concat(FileName, ' ') FROM (SELECT FileName "
                                     "FROM Files ORDER BY FileName)")
@@ -172,4 +177,105 @@ TEST(CliUpdate, AFolderThatCannotBeReadKeepsWhatIsStoredBelowIt)
               "below.txt inside.txt kept.txt");
     EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Folders").toInt(), 3);
     EXPECT_TRUE(readFile(home.filePath("Log.txt")).contains(tree.filePath("locked/").toUtf8()));
+}
+
+// What an update could not see is never taken for deleted, and what it adds is linked by the
+// full keys: a tiny tree is catalogued with descriptions, one thing is done to it, and the
+// update must keep every described row and leave no row that the tree cannot reach.
+TEST(CliUpdate, AnUpdateKeepsWhatItCannotSeeAndLinksWhatItAdds)
+{
+    // The paths of the rows the tree reaches from the volume's root, in order.
+    const char* const kStoredPaths =
+        "WITH RECURSIVE p(id, path) AS (SELECT FolderID, FolderName FROM Folders WHERE "
+        "ParentFolderID = 0 UNION ALL SELECT f.FolderID, p.path || '/' || f.FolderName FROM "
+        "Folders f JOIN p ON f.ParentFolderID = p.id), rows(n) AS (SELECT path FROM p UNION ALL "
+        "SELECT FileName FROM Files WHERE FolderID = 0 UNION ALL SELECT p.path || '/' || FileName "
+        "FROM Files JOIN p ON Files.FolderID = p.id) SELECT group_concat(n, ' ') FROM (SELECT n "
+        "FROM rows ORDER BY n)";
+    bool ran = true;
+    runCliUnprivileged({"--version"}, ran);
+    if (!ran)
+        GTEST_SKIP() << "needs setpriv to drop root";
+    struct Case {
+        const char* name;
+        bool mountTree; // the tree is a tmpfs of its own (when the test may mount)
+        std::function<void(const QString& tree, DBConnection& db,
+                           std::optional<SmallTmpfs>& medium)>
+            change;
+        int status;
+        const char* message; // in the output, or in the error when the status is not 0
+        const char* rows;    // the paths of the volume's files and folders afterwards
+    };
+    const char* const all = "a.txt d d/b.txt d/e d/e/c.txt";
+    const Case cases[] = {
+        {"the medium is no longer mounted", true,
+         [](const QString&, DBConnection& db, std::optional<SmallTmpfs>& medium) {
+             // Without the right to mount, the place is stored as the root of a mount.
+             if (!medium)
+                 db.exec("UPDATE VolumeMedia SET MountRoot = 1, Device = 'tmpfs', "
+                         "FsType = 'tmpfs'");
+             medium.reset();
+         },
+         1, "Nothing is mounted at", all},
+        {"a folder can be listed but not searched", false,
+         [](const QString& tree, DBConnection&, std::optional<SmallTmpfs>&) {
+             chmod((tree + "/d").toUtf8().constData(), 0444);
+         },
+         0, "0 added, 0 changed, 0 removed, 2 unchanged, 3 could not be read and were kept\n", all},
+        {"new rows get keys beyond 32 bits", false,
+         [](const QString& tree, DBConnection& db, std::optional<SmallTmpfs>&) {
+             db.exec("UPDATE sqlite_sequence SET seq = 4294967296 WHERE name IN ('Folders', "
+                     "'Files')");
+             writeFile(tree + "/d/new/deeper/n.txt", "n");
+         },
+         0, "3 added, 0 changed, 0 removed, 5 unchanged\n",
+         "a.txt d d/b.txt d/e d/e/c.txt d/new d/new/deeper d/new/deeper/n.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home, parent;
+        const QString tree = parent.filePath("disc");
+        std::optional<SmallTmpfs> medium;
+        if (c.mountTree && runningAsRoot()) {
+            medium.emplace(tree, 1 << 20);
+            ASSERT_TRUE(medium->active()) << medium->error().toStdString();
+        }
+        writeFile(tree + "/a.txt", "a");
+        writeFile(tree + "/d/b.txt", "b");
+        writeFile(tree + "/d/e/c.txt", "c");
+        for (const QString& dir : {home.path(), parent.path(), tree, tree + "/d", tree + "/d/e"})
+            chmod(dir.toUtf8().constData(), 0777);
+        const CliRun add =
+            runCliUnprivileged({"--home", home.path(), "add", tree, "--category", "C"}, ran);
+        ASSERT_EQ(add.status, 0) << add.err.toStdString();
+        const QString catalogue = home.filePath("Data/Data.mdb");
+        {
+            DBConnection db;
+            db.open(catalogue);
+            db.exec("UPDATE Files SET Description = 'mine' WHERE FileName IN ('b.txt', 'c.txt')");
+            db.exec("UPDATE Folders SET Description = 'mine' WHERE FolderName = 'e'");
+            c.change(tree, db, medium);
+        }
+
+        const CliRun update = runCliUnprivileged({"--home", home.path(), "update", "disc"}, ran);
+        chmod((tree + "/d").toUtf8().constData(), 0777);
+        EXPECT_EQ(update.status, c.status) << update.err.toStdString();
+        EXPECT_TRUE((c.status == 0 ? update.out : update.err).contains(c.message))
+            << update.out.toStdString() << update.err.toStdString();
+        EXPECT_EQ(queryValue(catalogue, kStoredPaths).toString(), c.rows);
+        EXPECT_EQ(
+            queryValue(catalogue, "SELECT COUNT(*) FROM Files WHERE Description = 'mine'").toInt(),
+            2);
+        EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Folders WHERE Description = 'mine'")
+                      .toInt(),
+                  1);
+        EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Files WHERE FolderID <> 0 AND "
+                                        "FolderID NOT IN (SELECT FolderID FROM Folders)")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(queryValue(catalogue, "SELECT COUNT(*) FROM Folders WHERE ParentFolderID <> 0 "
+                                        "AND ParentFolderID NOT IN (SELECT FolderID FROM Folders)")
+                      .toInt(),
+                  0);
+    }
 }

@@ -248,6 +248,79 @@ TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
     EXPECT_EQ(same.Execute(), TVolumeUpdater::Outcome::Done);
 }
 
+TEST_F(UpdateTest, AnEmptyMountPointOrAnotherMountIsNotTakenForTheMedium)
+{
+    file("a/b.txt");
+    const int v = addVolume();
+    const QStringList before = volumnRows(v);
+    // How the root was mounted when catalogued, and how it is now.
+    auto mounted = [](bool root, const char* device, const char* type, const char* uuid = "") {
+        return MediumPlace{uuid, serialFromUuid(uuid), "/", true, root, device, type};
+    };
+    const MediumPlace share = mounted(true, "//nas/photos", "cifs");
+    const MediumPlace stick = mounted(true, "/dev/sdb1", "vfat", "1111-2222");
+    struct Case {
+        const char* name;
+        MediumPlace stored, here;
+        const char* error; // none: updated
+    };
+    const Case cases[] = {
+        {"a share no longer mounted", share, mounted(false, "/dev/sda2", "ext4"),
+         "Nothing is mounted at"},
+        {"a RAM disk no longer mounted, on a RAM disk", mounted(true, "tmpfs", "tmpfs"),
+         mounted(false, "tmpfs", "tmpfs"), "Nothing is mounted at"},
+        {"a stick no longer mounted", stick, mounted(false, "/dev/sda2", "ext4"),
+         "Nothing is mounted at"},
+        {"another filesystem type", share, mounted(true, "//nas/photos", "nfs"),
+         "is now on a nfs filesystem: vol was catalogued from a cifs filesystem"},
+        {"another share", share, mounted(true, "//nas/music", "cifs"),
+         "is now on //nas/music: vol was catalogued from //nas/photos"},
+        {"a folder now on another disk", mounted(false, "/dev/sda2", "ext4"),
+         mounted(false, "/dev/sdc1", "ext4"), "is now on /dev/sdc1"},
+        {"the same share", share, share, nullptr},
+        {"the same stick under another device name", stick,
+         mounted(true, "/dev/sdc1", "vfat", "1111-2222"), nullptr},
+        // Stored before mounts were: only the medium itself is compared.
+        {"a place stored without its mount", MediumPlace{"1111-2222", "1111-2222", "/"},
+         mounted(false, "/dev/sda2", "ext4", "1111-2222"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordVolumeMedium(db, v, c.stored);
+        TVolumeUpdater updater(db, v);
+        updater.PlaceOf = [&](const QString&) { return c.here; };
+        const TVolumeUpdater::Outcome outcome = updater.Execute();
+        if (!c.error) {
+            EXPECT_EQ(outcome, TVolumeUpdater::Outcome::Done) << updater.Error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(outcome, TVolumeUpdater::Outcome::Failed);
+        EXPECT_TRUE(updater.Error.contains(c.error)) << updater.Error.toStdString();
+        EXPECT_EQ(volumnRows(v), before);
+    }
+    EXPECT_EQ(StoredVolumeMedium(db, v).device, "/dev/sda2");
+}
+
+TEST_F(UpdateTest, ACatalogueWhosePlacesHaveNoMountsIsUpdatedAndGainsThem)
+{
+    file("a/b.txt");
+    const int v = addVolume();
+    // The table as catalogues made before the mounts were recorded have it.
+    db.exec("DROP TABLE VolumeMedia");
+    db.exec("CREATE TABLE VolumeMedia (VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) "
+            "ON DELETE CASCADE, Uuid TEXT, Serial TEXT, PathInMedium TEXT)");
+    db.exec("INSERT INTO VolumeMedia VALUES (?, '', '', '/')", {v});
+    EXPECT_FALSE(StoredVolumeMedium(db, v).mountKnown);
+    const MediumPlace share{"", "", "/", true, true, "//nas/photos", "cifs"};
+    TVolumeUpdater updater(db, v);
+    updater.PlaceOf = [&](const QString&) { return share; };
+    EXPECT_EQ(updater.Execute(), TVolumeUpdater::Outcome::Done) << updater.Error.toStdString();
+    const MediumPlace stored = StoredVolumeMedium(db, v);
+    EXPECT_TRUE(stored.mountKnown && stored.mountRoot);
+    EXPECT_EQ(stored.device, "//nas/photos");
+    EXPECT_EQ(stored.fsType, "cifs");
+}
+
 TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
 {
     const QByteArray base = QFile::encodeName(root) + '/';

@@ -505,3 +505,30 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
     // The volume object was read again: its counts are the catalogue's.
     EXPECT_EQ(volumn->FileCount(), int(rowCount("Files")));
 }
+
+TEST_F(ScanProgressDialog, WhatCannotBeSeenIsNeitherAddedNorTakenForDeleted)
+{
+    const int photos = insertCategory(0, "Photos");
+    auto volumn = newVolume(photos);
+    ASSERT_EQ(ShowAddingVolumn(*volumn, preferences, nullptr), AddVolumnOutcome::Added);
+    const qint64 files = rowCount("Files");
+
+    // Catalogued from the root of a mount that is gone now (an empty mount point).
+    db.exec("UPDATE VolumeMedia SET MountRoot = 1, Device = '//nas/photos', FsType = 'cifs'");
+    const UpdateVolumeResult refused = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    EXPECT_TRUE(refused.error.contains("Nothing is mounted at")) << refused.error.toStdString();
+    ASSERT_EQ(sink().messages.size(), 1u);
+    EXPECT_EQ(sink().messages[0].kind, "error");
+    EXPECT_EQ(sink().messages[0].text, refused.error);
+    EXPECT_EQ(rowCount("Files"), files);
+
+    // A root that cannot be opened: an empty volume would pass for the disc's contents.
+    auto unreadable = newVolume(photos);
+    unreadable->Path = tree.path() + "/gone/";
+    EXPECT_EQ(ShowAddingVolumn(*unreadable, preferences, nullptr), AddVolumnOutcome::Cancelled);
+    ASSERT_EQ(sink().messages.size(), 2u);
+    EXPECT_EQ(sink().messages[1].kind, "error");
+    EXPECT_TRUE(sink().messages[1].text.contains("gone/ cannot be read"))
+        << sink().messages[1].text.toStdString();
+    EXPECT_EQ(rowCount("Volumns"), 1);
+}
