@@ -41,7 +41,8 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// 384 MiB: the coefficients of a 64-megapixel progressive picture with full-resolution
-// chroma (6 bytes a pixel), or 128 megapixels with 4:2:0 chroma. A crafted 569-byte file
-// declaring 14000 x 14000 pixels would otherwise take over a gigabyte on each reader thread.
-constexpr long kMaxJpegDecoderMemory = 384L << 20;
+// 320 MiB: the coefficients of a 53-megapixel progressive picture with full-resolution
+// chroma (6 bytes a pixel), 107 megapixels with 4:2:0 chroma or 160 grey. A crafted file of a
+// few hundred bytes declaring 14000 x 14000 pixels would otherwise take from 370 MiB (grey)
+// to over a gigabyte on each reader thread, and seconds to decode.
+constexpr long kMaxJpegDecoderMemory = 320L << 20;

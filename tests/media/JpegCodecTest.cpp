@@ -116,17 +116,19 @@ QByteArray progressiveGradient(int width, int height)
 TEST(JpegDecode, RefusesProgressiveStreamsWhoseCoefficientsWouldNotFitTheBound)
 {
     // A few hundred bytes declaring 14000 x 14000 pixels (under the pixel limit): decoding
-    // them would hold some 600 MB of coefficients.
-    const QByteArray bomb = withDeclaredSize(jpegOf(gradientImage(64, 48), 90, true), 14000, 14000);
-    ASSERT_LT(bomb.size(), 4096);
-    EXPECT_EQ(jpegImageSize(bomb), QSize(14000, 14000));
-    try {
-        decodeJpeg(bomb, QSize(160, 160));
-        ADD_FAILURE() << "decoded";
-    } catch (const MediaError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("JPEG error: decoding the picture would need more than 384 MB "
-                                 "of memory"));
+    // them would hold some 600 MB of coefficients in colour, 374 MiB in grey.
+    const QImage colour = gradientImage(64, 48);
+    for (const QImage& picture : {colour, colour.convertToFormat(QImage::Format_Grayscale8)}) {
+        const QByteArray bomb = withDeclaredSize(jpegOf(picture, 90, true), 14000, 14000);
+        ASSERT_LT(bomb.size(), 4096);
+        EXPECT_EQ(jpegImageSize(bomb), QSize(14000, 14000));
+        try {
+            decodeJpeg(bomb, QSize(160, 160));
+            ADD_FAILURE() << "decoded " << picture.format();
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("JPEG error: decoding the picture would need "
+                                                  "more than 320 MB of memory"));
+        }
     }
 }
 
