@@ -54,10 +54,11 @@ public:
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     bool cancelled() const { return m_cancelled; }
 
-    // Writes the export and opens its top page. When the volume's directory exists already
-    // the user is asked whether to delete it; it then goes to the trash. Returns false when
-    // the user keeps it (nothing is written). Throws ExportError or SqlError; whatever was
-    // written before the error stays.
+    // Writes the export and opens its top page. Each export's directory carries a marker
+    // file. When the volume's directory exists already and carries it, the user is asked
+    // whether to move it to the trash; returns false when the user keeps it (nothing is
+    // written). A directory without the marker is never replaced: ExportError (Usage) names
+    // it. Throws ExportError or SqlError; whatever was written before the error stays.
     bool Execute();
 
     QString topPagePath() const { return m_topPage; }

@@ -262,6 +262,14 @@ TEST_F(DesktopUse, ASearchCountsWhatItFoundAndANameWithoutStarSaysHowToFindParts
     EXPECT_FALSE(window->listHint()->isVisible());
 }
 
+TEST_F(DesktopUse, ASearchHidesTheFrameOfTheRowItReplaced)
+{
+    TThumbnailFrame* frame = startOnThePhoto();
+    ASSERT_TRUE(frame && frame->isVisible());
+    search("*.txt");
+    EXPECT_FALSE(frame->isVisible());
+}
+
 TEST_F(DesktopUse, ASearchWithMoreRowsThanTheListReadsAtOnceIsCountedInTheBackground)
 {
     {
