@@ -5,6 +5,7 @@
 #include "app/DBUtils.h"
 #include "app/Log.h"
 #include "app/Messages.h"
+#include "app/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ void AppSession::fail(const QString& message)
 
 bool AppSession::prepareHome()
 {
-    if (!QDir().mkpath(m_homeDir)) {
+    if (!PrivateFiles::makePath(m_homeDir)) {
         fail(QStringLiteral("Cannot create the folder %1.").arg(m_homeDir));
         return false;
     }
@@ -76,15 +77,17 @@ bool AppSession::lockCatalogue()
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!m_preferences.DatabaseFromSettings)
-        QDir().mkpath(folder);
+        PrivateFiles::makePath(folder);
     if (!QFileInfo(folder).isDir())
         return true; // opening the catalogue reports the missing folder
     if (!canWriteIn(folder) && !QFileInfo::exists(CatalogueLock::lockPathFor(path)))
         return true; // a read-only folder (a disc): no program can write the catalogue
     m_lock = std::make_unique<CatalogueLock>(path);
     QString error;
-    if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error))
+    if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error)) {
+        RemovePartialCopies(path);
         return true;
+    }
     m_lock.reset();
     fail(error);
     return false;
@@ -99,7 +102,7 @@ bool AppSession::openCatalogue()
     try {
         if (firstStart) {
             // First start: the default catalogue is created, empty, in the current layout.
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            if (!PrivateFiles::makePath(QFileInfo(path).absolutePath()))
                 throw SqlError(QStringLiteral("Cannot create the folder %1.")
                                    .arg(QFileInfo(path).absolutePath()),
                                QString());

@@ -5,6 +5,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Messages.h"
+#include "app/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,10 +116,12 @@ void renameOver(const QString& from, const QString& to)
     syncFolderOf(to);
 }
 
-void keepPermissions(const QString& reference, const QString& path)
+// A file that replaces another takes on its owner, group and mode, so that a catalogue
+// shared by a group stays the group's whoever wrote it last.
+void keepOwnership(const QString& reference, const QString& path)
 {
-    if (QFileInfo::exists(reference))
-        QFile::setPermissions(path, QFile::permissions(reference));
+    if (!PrivateFiles::takeOverOwnership(reference, path))
+        failWith(QStringLiteral("cannot set the permissions of %1: %2").arg(path, systemError()));
 }
 
 // Shares the blocks on filesystems that can (btrfs, XFS): an instant copy.
@@ -153,7 +156,8 @@ void copyFile(const QString& from, const QString& to)
     if (!source.open(QIODevice::ReadOnly))
         failWith(QStringLiteral("cannot read %1: %2").arg(from, source.errorString()));
     QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFile::ReadOwner | QFile::WriteOwner))
         failWith(QStringLiteral("cannot write %1: %2").arg(to, target.errorString()));
     try {
         writeCopy(source, target);
@@ -191,10 +195,10 @@ void settleJournal(const QString& path, bool discardIfUnreadable)
     QFile::remove(shmPathFor(path));
 }
 
-// Renames the complete file `partial` over `target`, with `target`'s permissions.
+// Renames the complete file `partial` over `target`, with `target`'s owner and mode.
 void installFile(const QString& partial, const QString& target, bool discardUnreadable)
 {
-    keepPermissions(target, partial);
+    keepOwnership(target, partial);
     syncFile(partial);
     settleJournal(target, discardUnreadable);
     renameOver(partial, target);
@@ -214,8 +218,11 @@ void replaceWithCopy(const QString& from, const QString& target)
     }
 }
 
+// The copy is made in an empty private file, which the engine fills as it would a new one.
 void vacuumInto(const QString& source, const QString& destination)
 {
+    if (!PrivateFiles::createFile(destination))
+        failWith(QStringLiteral("cannot write %1: %2").arg(destination, systemError()));
     DBConnection connection;
     connection.open(source);
     connection.exec(QStringLiteral("VACUUM INTO ?"), {destination});
@@ -325,6 +332,12 @@ QString BackupPathFor(const QString& cataloguePath)
     return info.dir().filePath(name);
 }
 
+void RemovePartialCopies(const QString& cataloguePath)
+{
+    removeDatabaseFiles(partialPathFor(cataloguePath));
+    removeDatabaseFiles(partialPathFor(BackupPathFor(cataloguePath)));
+}
+
 bool HasBackup(const QString& cataloguePath)
 {
     return QFileInfo(BackupPathFor(cataloguePath)).isFile();
@@ -345,7 +358,7 @@ void CompactDatabaseFile(const QString& source, const QString& destination)
         const QString problem = catalogueProblem(compacted);
         if (!problem.isEmpty())
             failDamaged(destination, QStringLiteral("%1: %2").arg(source, problem));
-        keepPermissions(source, compacted);
+        keepOwnership(source, compacted);
         installFile(compacted, destination, true);
     } catch (const SqlError& e) {
         removeDatabaseFiles(compacted);

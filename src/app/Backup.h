@@ -27,6 +27,9 @@ private:
 // "<folder>/<name>_Backup<ext>" for "<folder>/<name><ext>".
 QString BackupPathFor(const QString& cataloguePath);
 bool HasBackup(const QString& cataloguePath);
+// Removes what a restore, backup or compaction that was killed half-way left beside the
+// catalogue and its backup. Only while no other program works on the catalogue.
+void RemovePartialCopies(const QString& cataloguePath);
 
 // Writes a compacted copy of `source` (VACUUM INTO a temporary file beside `destination`,
 // checked page by page, synced, then renamed over it) and puts the same compacted copy in

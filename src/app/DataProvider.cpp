@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/Messages.h"
 #include "app/NameOrder.h"
+#include "app/PrivateFiles.h"
 
 #include <sqlite3.h>
 
@@ -94,8 +95,12 @@ void DBConnection::open(const QString& path, OpenMode mode)
         openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, true);
     } else {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-        if (mode == OpenMode::CreateIfMissing)
+        if (mode == OpenMode::CreateIfMissing) {
             flags |= SQLITE_OPEN_CREATE;
+            // A new catalogue is private; the engine makes its journals with the same mode.
+            if (!exists)
+                PrivateFiles::createFile(path);
+        }
         openHandle(path, flags, false);
     }
     sqlite3_extended_result_codes(m_db, 1);

@@ -34,7 +34,7 @@ bool WriteLog(const QString& message)
     // Never through a link: a link in the home could make every entry land in another file.
     const int fd =
         ::open(QFile::encodeName(AppHome::logPath()).constData(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     struct stat st {

@@ -1,6 +1,7 @@
 #include "app/Manage_Utilities.h"
 
 #include "app/MountTable.h"
+#include "app/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ bool DeleteToRecycleBin(const QString& path)
         return false;
     // Qt sets up the home trash inside the data folder; when that folder does not exist yet
     // it falls back to a trash relative to the current directory and still reports success.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    PrivateFiles::makePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return false;

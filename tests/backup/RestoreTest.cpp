@@ -250,3 +250,22 @@ TEST(Restore, AMissingCatalogueIsPutBackFromTheBackup)
     EXPECT_NO_THROW(ReplaceCatalogueWithBackup(home.catalogue(), home.backup()));
     EXPECT_EQ(catalogueRows(home.catalogue()), rows);
 }
+
+TEST(Restore, WhatAKilledRestoreOrBackupLeftIsRemovedAtTheNextStart)
+{
+    TempHome home;
+    {
+        AppSession first;
+        ASSERT_TRUE(first.start(home.path()));
+        ASSERT_TRUE(first.shutdown());
+    }
+    const QStringList leftovers = {"Data.mdb.partial", "Data.mdb.partial-wal",
+                                   "Data.mdb.partial-journal", "Data_Backup.mdb.partial"};
+    for (const QString& name : leftovers)
+        writeFile(home.file("Data/" + name), "half of a copy");
+
+    AppSession session;
+    ASSERT_TRUE(session.start(home.path()));
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(home.file("Data/" + name))) << name.toStdString();
+}
