@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/Messages.h"
 #include "app/PrivateFiles.h"
+#include "app/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ constexpr const char* kDamagedNoBackupText =
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemErrorText(errno);
 }
 
 QByteArray nativePath(const QString& path)

@@ -1,5 +1,7 @@
 #include "app/CatalogueLock.h"
 
+#include "app/SystemError.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -27,7 +29,7 @@ QString systemError(int error)
     // truncate any file the user may write.
     if (error == ELOOP)
         return QStringLiteral("it is a symbolic link, which Pixlore does not follow");
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 } // namespace

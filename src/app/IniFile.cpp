@@ -14,7 +14,7 @@ bool isSectionLine(const QString& line, QString* name = nullptr)
     const QString t = line.trimmed();
     if (!t.startsWith(QLatin1Char('[')))
         return false;
-    const int close = t.indexOf(QLatin1Char(']'));
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
     if (close < 0)
         return false;
     if (name)
@@ -27,7 +27,7 @@ bool keyOfLine(const QString& line, QString* key, QString* value = nullptr)
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
         return false;
-    const int eq = t.indexOf(QLatin1Char('='));
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
     if (eq <= 0)
         return false;
     *key = t.left(eq).trimmed();

@@ -104,7 +104,7 @@ QVector<MountEntry> parseMountInfo(const QByteArray& text)
     for (const QByteArray& line : lines) {
         // id parent major:minor root mountpoint options [optional...] - fstype source superopts
         const QList<QByteArray> fields = line.split(' ');
-        const int dash = fields.indexOf("-");
+        const qsizetype dash = fields.indexOf("-");
         if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
             continue;
         table.push_back({unescapeOctal(fields[4]), unescapeOctal(fields[dash + 1]),
@@ -124,7 +124,7 @@ QVector<MountEntry> readMountTable()
 const MountEntry* findMountPoint(const QVector<MountEntry>& table, const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
-    for (int i = table.size() - 1; i >= 0; --i) {
+    for (qsizetype i = table.size() - 1; i >= 0; --i) {
         if (table[i].mountPoint == clean)
             return &table[i];
     }

@@ -1,6 +1,7 @@
 #include "cataloguing/VolumeWalk.h"
 
 #include "app/Log.h"
+#include "app/SystemError.h"
 #include "cataloguing/Manage_Files.h"
 #include "metadata/SourceFile.h"
 
@@ -215,7 +216,7 @@ bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor)
 void LogFolderError(const QByteArray& path, int error)
 {
     WriteLog(QStringLiteral("Cannot read the folder %1: %2")
-                 .arg(fileNameText(path), QString::fromLocal8Bit(strerror(error))));
+                 .arg(fileNameText(path), systemErrorText(error)));
 }
 
 void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry)

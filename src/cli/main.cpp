@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "app/Manage_Utilities.h"
 #include "app/PixloreError.h"
+#include "app/SystemError.h"
 #include "cli/CliCommand.h"
 #include "cli/CliMessageSink.h"
 #include "metadata/SourceFile.h"
@@ -120,7 +121,7 @@ bool outputWritten(QTextStream& out, const QString& commandError)
                          std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written) {
         if (reason.isEmpty())
-            reason = errno ? QString::fromLocal8Bit(std::strerror(errno))
+            reason = errno ? systemErrorText(errno)
                            : QStringLiteral("write error");
         reportCliFailure(QStringLiteral("The output could not be written: %1").arg(reason));
     }

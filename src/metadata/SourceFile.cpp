@@ -1,5 +1,7 @@
 #include "metadata/SourceFile.h"
 
+#include "app/SystemError.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -143,13 +145,13 @@ bool SourceFile::openForReading(const QString& path)
             m_size = st.st_size;
             m_modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         }
-        setErrorString(QString::fromLocal8Bit(std::strerror(error)));
+        setErrorString(systemErrorText(error));
         return false;
     }
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        setErrorString(QString::fromLocal8Bit(std::strerror(error)));
+        setErrorString(systemErrorText(error));
         return false;
     }
     m_hasStatus = true;
