@@ -1,13 +1,40 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Pixlore and runs the whole test suite with ctest.
 # PIXLORE_SANITIZE=1 builds the suite with ASan+UBSan in build-asan/.
+# PIXLORE_TSAN=1 builds the suites whose work crosses threads (scan, update, export, jobs)
+# with ThreadSanitizer in build-tsan/ and runs only those.
+# Each step says what it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
+timed() {
+    local start=$SECONDS
+    "$@"
+    echo "test.sh: '$*' took $((SECONDS - start)) s" >&2
+}
+
 # Every C++ file keeps the project's clang-format style (.clang-format).
-./scripts/check-format.sh
+timed ./scripts/check-format.sh
+
+testdata=()
+if [ -n "${PIXLORE_TESTDATA_DIR:-}" ]; then
+    testdata=(-DPIXLORE_TESTDATA_DIR="$PIXLORE_TESTDATA_DIR")
+fi
+
+if [ "${PIXLORE_TSAN:-0}" = 1 ]; then
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXLORE_TSAN=ON \
+          -DPIXLORE_BENCH=OFF "${testdata[@]}" >/dev/null
+    timed cmake --build build-tsan -j2 --target test_scan test_export test_ui pixlore-cli
+    # Reports from inside the libraries, which are not built for the sanitizer, are
+    # suppressed one by one in tsan.supp, each with its reason.
+    export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+    timed build-tsan/tests/test_scan
+    timed build-tsan/tests/test_export
+    timed build-tsan/tests/test_ui --gtest_filter='JobThread*'
+    exit 0
+fi
 
 build=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
@@ -17,20 +44,19 @@ if [ "${PIXLORE_SANITIZE:-0}" = 1 ]; then
 fi
 # Configured first: it stops here when something the suite needs is missing (in CI, the
 # camera samples; PIXLORE_TESTDATA_DIR names their folder).
-if [ -n "${PIXLORE_TESTDATA_DIR:-}" ]; then
-    flags+=(-DPIXLORE_TESTDATA_DIR="$PIXLORE_TESTDATA_DIR")
-fi
-cmake -S . -B "$build" -G Ninja "${flags[@]}" -DPIXLORE_FUZZ_SMOKE_DIR="$PWD/build-fuzz/fuzz" >/dev/null
+cmake -S . -B "$build" -G Ninja "${flags[@]}" "${testdata[@]}" \
+      -DPIXLORE_FUZZ_SMOKE_DIR="$PWD/build-fuzz/fuzz" >/dev/null
 
 # The fuzz targets need clang's libFuzzer; they get their own build, run briefly by ctest.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPIXLORE_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2
+timed cmake --build build-fuzz -j2
 
-cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+timed cmake --build "$build" -j2
+
+timed ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 
 # The Debian package: its file list, its dependencies and the unpacked programs.
 if [ "${PIXLORE_SANITIZE:-0}" != 1 ]; then
-    ./scripts/check-package.sh "$build"
+    timed ./scripts/check-package.sh "$build"
 fi

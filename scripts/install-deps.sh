@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
+    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format clang-tidy
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
     libsqlite3-dev libturbojpeg0-dev libjpeg62-turbo-dev libraw-dev
     libgtest-dev libgmock-dev
