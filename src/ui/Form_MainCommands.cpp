@@ -231,7 +231,7 @@ void TfrmMain::deleteCategoryNode(QTreeWidgetItem* node)
         return;
     guarded([&] { category->Delete(); });
     QTreeWidgetItem* parentNode = node->parent();
-    const int id = category->ID;
+    const qint64 id = category->ID;
     // The node goes before the object it points at.
     delete node;
     if (nodeKind(parentNode) == NodeKind::Category)
@@ -256,7 +256,7 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
         guarded([&] { volumn->Delete(); });
     }
     QTreeWidgetItem* categoryNode = node->parent();
-    const int id = volumn->ID;
+    const qint64 id = volumn->ID;
     delete node;
     static_cast<TCategory*>(nodeObject(categoryNode))->RemoveVolumn(id);
     updateListHint();
@@ -469,7 +469,7 @@ void TfrmMain::TreeViewDragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* targe
             return;
         }
         auto* category = static_cast<TCategory*>(nodeObject(dragged));
-        const int newParentID = ontoRoot ? 0 : nodeObject(target)->ID;
+        const qint64 newParentID = ontoRoot ? 0 : nodeObject(target)->ID;
         if (!Catalog->canMoveCategory(*category, newParentID)) {
             ShowError(QLatin1String(kIntoOwnSubcategory));
             return;
