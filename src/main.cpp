@@ -59,7 +59,7 @@ int main(int argc, char** argv)
 
     QString home;
     const QStringList args = app.arguments();
-    const int homeAt = args.indexOf(QStringLiteral("--home"));
+    const qsizetype homeAt = args.indexOf(QStringLiteral("--home"));
     if (homeAt > 0 && homeAt + 1 < args.size())
         home = args[homeAt + 1];
 
