@@ -121,8 +121,7 @@ bool outputWritten(QTextStream& out, const QString& commandError)
                          std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written) {
         if (reason.isEmpty())
-            reason = errno ? systemErrorText(errno)
-                           : QStringLiteral("write error");
+            reason = errno ? systemErrorText(errno) : QStringLiteral("write error");
         reportCliFailure(QStringLiteral("The output could not be written: %1").arg(reason));
     }
     return written;

@@ -33,7 +33,7 @@ std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, qint64 exc
     QSet<qint64> excluded{excludeSubtreeOf};
     QList<qint64> pending{excludeSubtreeOf};
     while (!pending.isEmpty()) {
-        for (const int child : children.value(pending.takeLast())) {
+        for (const qint64 child : children.value(pending.takeLast())) {
             if (!excluded.contains(child)) {
                 excluded.insert(child);
                 pending.append(child);

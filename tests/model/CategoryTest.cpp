@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "model/ObjectEdits.h"
+
 using namespace testing_support;
 
 namespace
@@ -100,6 +102,18 @@ TEST_F(CategoryTest, ACategoryCannotBeSavedBelowItselfOrItsDescendants)
     grandchild->ParentCategoryID = 100;
     EXPECT_TRUE(grandchild->Save(WriteErrors::Report));
     EXPECT_EQ(row(grandchild->ID).at(0).toInt(), 100);
+}
+
+TEST_F(CategoryTest, TheParentsOfferedLeaveOutExactlyTheSubtreeAlsoWithKeysBeyondThirtyTwoBits)
+{
+    // 2^32 + 2 cut to 32 bits is 2, the key of an unrelated category.
+    db.exec("INSERT INTO Categories (CategoryID, ParentCategoryID, [Name], ImageIndex) VALUES "
+            "(4294967297, 0, 'Top', 3), (4294967298, 4294967297, 'Child', 3), "
+            "(4294967299, 4294967298, 'Grandchild', 3), (2, 0, 'Other', 3)");
+    QStringList offered;
+    for (const CategoryChoice& choice : CategoryChoices(db, 4294967297LL))
+        offered << choice.name;
+    EXPECT_EQ(offered, QStringList{"Other"});
 }
 
 TEST_F(CategoryTest, MovesInTheCatalogueCarryTheObjectToItsNewList)
