@@ -18,6 +18,8 @@ timed() {
 
 # Every C++ file keeps the project's clang-format style (.clang-format).
 timed ./scripts/check-format.sh
+# No layer above the model writes SQL.
+timed ./scripts/check-sql-layers.sh
 
 testdata=()
 if [ -n "${PIXLORE_TESTDATA_DIR:-}" ]; then

@@ -83,13 +83,13 @@ void measure(DBConnection& db, const char* pattern)
     QElapsedTimer timer;
     timer.start();
     const std::clock_t cpuStart = std::clock();
-    std::unique_ptr<SqlQuery> rows = search.Execute();
+    FileRows rows = search.Execute();
     double first = -1;
     qint64 count = 0;
-    while (rows->next()) {
+    while (rows.next()) {
         if (count == 0)
             first = timer.nsecsElapsed() / 1e9;
-        rows->text(2); // read each name, as the list does
+        rows.name(); // read each name, as the list does
         ++count;
     }
     const double all = timer.nsecsElapsed() / 1e9;

@@ -2,33 +2,25 @@
 
 #include "app/DataProvider.h"
 #include "cli/CliCommand.h"
+#include "model/CatalogueStore.h"
 
 #include <QStringList>
 
 qint64 resolveVolumeArgument(DBConnection& connection, const QString& argument, QString& error)
 {
+    CatalogueStore store(connection);
     bool isNumber = false;
     const qint64 key = argument.toLongLong(&isNumber);
-    if (isNumber && key > 0 &&
-        !QueryValue(connection, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"),
-                    {key})
-             .isNull())
+    if (isNumber && key > 0 && store.hasVolume(key))
         return key;
 
     const QString name = cliText(argument);
-    SqlQuery query(
-        connection,
-        QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID"),
-        {name});
+    const std::vector<qint64> found = store.volumesNamed(name);
+    if (found.size() == 1)
+        return found.front();
     QStringList keys;
-    qint64 found = 0;
-    while (query.next()) {
-        if (keys.isEmpty())
-            found = query.int64(0);
-        keys << QString::number(query.int64(0));
-    }
-    if (keys.size() == 1)
-        return found;
+    for (const qint64 each : found)
+        keys << QString::number(each);
     error = keys.isEmpty()
                 ? QStringLiteral("There is no volume '%1'.").arg(name)
                 : QStringLiteral("Several volumes are named '%1' (keys %2); give the key.")

@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliScanJob.h"
 #include "metadata/SourceFile.h"
+#include "model/CatalogueStore.h"
 #include "model/Manage_Objects.h"
 
 #include <QTextStream>
@@ -58,20 +59,12 @@ QString parseAddOptions(const CliContext& ctx, AddOptions& o)
 qint64 resolveCategory(DBConnection& db, const AddOptions& o, QString& error)
 {
     if (o.category.isEmpty()) {
-        const qint64 first =
-            QueryValue(db,
-                       QStringLiteral("SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1"))
-                .toLongLong();
+        const qint64 first = CatalogueStore(db).firstCategory();
         if (first == 0)
             error = QStringLiteral("The catalogue has no category yet: name one with --category.");
         return first;
     }
-    const qint64 found =
-        QueryValue(db,
-                   QStringLiteral("SELECT CategoryID FROM Categories WHERE [Name] = ? "
-                                  "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1"),
-                   {o.category})
-            .toLongLong();
+    const qint64 found = CatalogueStore(db).categoryNamed(o.category);
     if (found)
         return found;
     TCategory category(db);

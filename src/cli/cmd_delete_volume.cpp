@@ -4,6 +4,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliVolume.h"
 #include "cli/OutputText.h"
+#include "model/CatalogueStore.h"
 #include "model/Manage_Objects.h"
 
 #include <QTextStream>
@@ -21,9 +22,8 @@ int runDeleteVolume(CliContext& ctx)
     const qint64 key = resolveVolumeArgument(db, ctx.args[0], error);
     if (key == 0)
         return cliFailure(ctx, error);
-    const QString name =
-        QueryValue(db, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"), {key})
-            .toString();
+    CatalogueStore store(db);
+    const QString name = store.volumeName(key).value_or(QString());
     if (!ConfirmYesNo(QStringLiteral("Delete volumn - %1?").arg(name),
                       QStringLiteral("Confirm Deletion"))) {
         ctx.err << "Cancelled: the volume was kept.\n";
@@ -32,8 +32,7 @@ int runDeleteVolume(CliContext& ctx)
     TVolumn volumn(db);
     volumn.ID = key;
     volumn.Delete();
-    if (!QueryValue(db, QStringLiteral("SELECT VolumnID FROM Volumns WHERE VolumnID = ?"), {key})
-             .isNull())
+    if (store.hasVolume(key))
         return CliFailed; // the database layer has reported why
     ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(terminalText(name)) << '\n';
     return CliOk;

@@ -2,6 +2,7 @@
 #include "app/AppSession.h"
 #include "cli/CliCommand.h"
 #include "cli/OutputText.h"
+#include "model/CatalogueStore.h"
 #include "search/ListTexts.h"
 #include "search/Manage_Search.h"
 
@@ -88,19 +89,16 @@ QString parseOptions(const CliContext& ctx, SearchOptions& options)
 class FileLocations
 {
 public:
-    explicit FileLocations(DBConnection& connection) : m_connection(connection) {}
+    explicit FileLocations(DBConnection& connection) : m_store(connection) {}
 
     const QByteArray& volumeName(qint64 volumeId)
     {
         if (volumeId == m_lastVolume)
             return *m_lastVolumeName;
         auto it = m_volumes.find(volumeId);
-        if (it == m_volumes.end()) {
-            const QVariant name = QueryValue(
-                m_connection, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
-                {volumeId});
-            it = m_volumes.insert(volumeId, name.toString().toUtf8());
-        }
+        if (it == m_volumes.end())
+            it = m_volumes.insert(volumeId,
+                                  m_store.volumeName(volumeId).value_or(QString()).toUtf8());
         m_lastVolume = volumeId;
         m_lastVolumeName = &*it;
         return *it;
@@ -133,39 +131,22 @@ private:
                 break;
             }
             seen.insert(id);
-            const QVariant row = QueryValue(
-                m_connection,
-                QStringLiteral("SELECT FolderName, ParentFolderID FROM Folders WHERE FolderID = ?"),
-                {id});
-            if (row.isNull())
+            const std::optional<FolderLink> folder = m_store.folderLink(id);
+            if (!folder)
                 break;
-            const QVariantList columns = row.toList();
-            names.prepend(columns.value(0).toString().toUtf8());
-            id = columns.value(1).toLongLong();
+            names.prepend(folder->name.toUtf8());
+            id = folder->parentID;
         }
         return names.join('/');
     }
 
-    DBConnection& m_connection;
+    CatalogueStore m_store;
     QHash<qint64, QByteArray> m_volumes;
     QHash<qint64, QByteArray> m_paths;
     qint64 m_lastVolume = -1;
     const QByteArray* m_lastVolumeName = nullptr;
     qint64 m_lastFolder = -1;
     const QByteArray* m_lastPath = nullptr;
-};
-
-// The columns of the search's rows, in the order the search selects them.
-enum Column {
-    FileID,
-    FolderID,
-    FileName,
-    Size,
-    FileType,
-    FileInfo,
-    DateModified,
-    Description,
-    VolumnID
 };
 
 // Appends the decimal digits of `value`, without the temporary array QByteArray::number makes.
@@ -188,19 +169,19 @@ public:
 
     void begin() { m_buffer.append(m_json ? "[" : ""); }
 
-    void row(const SqlQuery& row)
+    void row(const FileRows& row)
     {
-        const qint64 size = row.int64(Size);
-        const QByteArray& volume = m_locations.volumeName(row.int64(VolumnID));
-        const QByteArray& folder = m_locations.folderPath(row.int64(FolderID));
+        const qint64 size = row.size();
+        const QByteArray& volume = m_locations.volumeName(row.volumnID());
+        const QByteArray& folder = m_locations.folderPath(row.folderID());
         if (!m_json) {
-            appendOneLine(m_buffer, row.utf8(FileName));
+            appendOneLine(m_buffer, row.nameUtf8());
             m_buffer.append('\t');
             m_texts.appendSizeText(m_buffer, size);
             m_buffer.append('\t');
-            m_texts.appendDateText(m_buffer, row.utf8(DateModified));
+            m_texts.appendDateText(m_buffer, row.dateUtf8());
             m_buffer.append('\t');
-            appendOneLine(m_buffer, row.utf8(FileType));
+            appendOneLine(m_buffer, row.typeUtf8());
             m_buffer.append('\t');
             appendOneLine(m_buffer, volume);
             m_buffer.append('\t');
@@ -209,24 +190,24 @@ public:
         } else {
             // The keys in the order of their names.
             m_buffer.append(m_rows ? ",\n  {\"dateModified\":" : "\n  {\"dateModified\":");
-            appendJsonString(m_buffer, row.utf8(DateModified));
+            appendJsonString(m_buffer, row.dateUtf8());
             m_buffer.append(",\"dateText\":\"");
-            m_texts.appendDateText(m_buffer, row.utf8(DateModified));
+            m_texts.appendDateText(m_buffer, row.dateUtf8());
             m_buffer.append("\",\"description\":");
-            appendJsonString(m_buffer, row.utf8(Description));
-            appendNumber(m_buffer.append(",\"fileId\":"), row.int64(FileID));
+            appendJsonString(m_buffer, row.descriptionUtf8());
+            appendNumber(m_buffer.append(",\"fileId\":"), row.fileID());
             m_buffer.append(",\"folder\":");
             appendJsonString(m_buffer, folder);
-            appendNumber(m_buffer.append(",\"folderId\":"), row.int64(FolderID));
+            appendNumber(m_buffer.append(",\"folderId\":"), row.folderID());
             m_buffer.append(",\"info\":");
-            appendJsonString(m_buffer, row.utf8(FileInfo));
+            appendJsonString(m_buffer, row.infoUtf8());
             m_buffer.append(",\"name\":");
-            appendJsonString(m_buffer, row.utf8(FileName));
+            appendJsonString(m_buffer, row.nameUtf8());
             appendNumber(m_buffer.append(",\"size\":"), size);
             m_buffer.append(",\"sizeText\":\"");
             m_texts.appendSizeText(m_buffer, size);
             m_buffer.append("\",\"type\":");
-            appendJsonString(m_buffer, row.utf8(FileType));
+            appendJsonString(m_buffer, row.typeUtf8());
             m_buffer.append(",\"volume\":");
             appendJsonString(m_buffer, volume);
             m_buffer.append('}');
@@ -306,10 +287,10 @@ int runSearch(CliContext& ctx)
     search.SetWithVolumn(true);
     RowPrinter printer(ctx, connection, options.json);
     try {
-        std::unique_ptr<SqlQuery> rows = search.Execute();
+        FileRows rows = search.Execute();
         printer.begin();
-        while (rows->next()) {
-            printer.row(*rows);
+        while (rows.next()) {
+            printer.row(rows);
         }
         printer.end();
     } catch (const SqlError& e) {

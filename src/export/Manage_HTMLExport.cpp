@@ -32,18 +32,6 @@ const char* const kExportMarker = ".pixlore-export";
 const char* const kMarkerText = "This folder was written by Pixlore's HTML export.\n";
 const char* const kConfirmCaption = "Confirm";
 
-const char* const kRootFilesQuery =
-    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
-    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName COLLATE pixlore_name,Files.FileID";
-const char* const kFolderFilesQuery =
-    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
-    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName COLLATE pixlore_name,Files.FileID";
-const char* const kFoldersQuery =
-    "SELECT FolderID, FolderName FROM Folders "
-    "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName COLLATE pixlore_name,FolderID";
-
 QString joinPath(const QString& directory, const QString& name)
 {
     return directory + QLatin1Char('/') + name;
@@ -124,24 +112,18 @@ void THTMLExport::setDefaultFileName(const QString& fileName)
 
 QString THTMLExport::volumeName() const
 {
-    const QVariant name = QueryValue(
-        m_connection, QStringLiteral("SELECT VolumnName FROM Volumns WHERE VolumnID = ?"),
-        {m_volumnId});
-    if (!name.isValid())
+    std::optional<QString> name = CatalogueStore(m_connection).volumeName(m_volumnId);
+    if (!name)
         throw ExportError(QStringLiteral("There is no volume with the key %1.").arg(m_volumnId),
                           ErrorKind::Usage);
-    return name.toString();
+    return *name;
 }
 
 std::vector<THTMLExport::FolderRow> THTMLExport::childFolders(qint64 parentFolderId) const
 {
     // Read in full before any subfolder is exported, so a deep tree holds no open
     // statement per level.
-    std::vector<FolderRow> folders;
-    SqlQuery rows(m_connection, QLatin1String(kFoldersQuery), {m_volumnId, parentFolderId});
-    while (rows.next())
-        folders.push_back({rows.int64(0), rows.text(1)});
-    return folders;
+    return CatalogueStore(m_connection).subfoldersByName(m_volumnId, parentFolderId);
 }
 
 void THTMLExport::prepareVolumeDirectory(const QString& directory)
@@ -214,7 +196,8 @@ void THTMLExport::writeVolume(const QString& name, const QString& directory)
     PageWriter page(pagePath);
     page.write(HtmlPage::head(name, QString()));
     exportSubfolders(0, directory, name, page);
-    WriteFileBlock(QLatin1String(kRootFilesQuery), {m_volumnId}, directory, name, page);
+    WriteFileBlock(CatalogueStore(m_connection).folderPictures(m_volumnId, 0), directory, name,
+                   page);
     page.write(HtmlPage::end());
     page.finish();
     pageWritten();
@@ -245,28 +228,23 @@ void THTMLExport::ExportFolder(const FolderRow& folder, const QString& directory
     PageWriter page(joinPath(directory, m_pageFileName));
     page.write(HtmlPage::head(folder.name, HtmlPage::upLink(m_pageFileName)));
     exportSubfolders(folder.id, directory, cataloguePath, page);
-    WriteFileBlock(QLatin1String(kFolderFilesQuery), {folder.id}, directory, cataloguePath, page);
+    WriteFileBlock(CatalogueStore(m_connection).folderPictures(m_volumnId, folder.id), directory,
+                   cataloguePath, page);
     page.write(HtmlPage::end());
     page.finish();
     pageWritten();
 }
 
-void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,
-                                 const QString& directory, const QString& cataloguePath,
-                                 PageWriter& page)
+void THTMLExport::WriteFileBlock(FileRows rows, const QString& directory,
+                                 const QString& cataloguePath, PageWriter& page)
 {
-    SqlQuery rows(m_connection, sql, params);
-    const int nameColumn = rows.columnIndex("FileName");
-    const int thumbnailColumn = rows.columnIndex("Thumbnail");
-    const int infoColumn = rows.columnIndex("ExifInfo");
     const QString imagesDirectory = joinPath(directory, QLatin1String(kImagesDir));
     const QString imagesPrefix = QLatin1String(kImagesDir) + QLatin1Char('/');
     EntryNames names;
     bool any = false;
     while (rows.next()) {
-        const QString fileName = rows.text(nameColumn);
-        const QByteArray stored =
-            rows.isNull(thumbnailColumn) ? QByteArray() : rows.bytes(thumbnailColumn);
+        const QString fileName = rows.name();
+        const QByteArray stored = rows.thumbnail();
         // One damaged thumbnail costs its picture, not the export.
         if (!stored.isNull() && !decodes(stored, joinPath(cataloguePath, fileName)))
             continue;
@@ -274,8 +252,7 @@ void THTMLExport::WriteFileBlock(const QString& sql, const SqlParams& params,
             page.write(HtmlPage::fileBlockStart());
         any = true;
         const QString imageFile = names.claim(safeEntryName(fileName));
-        const QString altText =
-            rows.isNull(infoColumn) ? imagesPrefix + fileName : rows.text(infoColumn);
+        const QString altText = rows.exifInfo().value_or(imagesPrefix + fileName);
         page.write(HtmlPage::pictureLine(imageFile, altText));
         if (!stored.isNull())
             writeThumbnail(stored, joinPath(imagesDirectory, imageFile));

@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/PixloreError.h"
+#include "model/CatalogueStore.h"
 
 #include <QString>
 
@@ -68,10 +69,7 @@ public:
     int skippedCount() const { return m_skipped; }
 
 private:
-    struct FolderRow {
-        qint64 id = 0;
-        QString name;
-    };
+    using FolderRow = FolderEntry;
     QString volumeName() const;
     std::vector<FolderRow> childFolders(qint64 parentFolderId) const;
     // Makes the volume's directory afresh, moving one that is there to the trash.
@@ -81,8 +79,8 @@ private:
                           const QString& cataloguePath, PageWriter& page);
     void ExportFolder(const FolderRow& folder, const QString& directory,
                       const QString& cataloguePath);
-    void WriteFileBlock(const QString& sql, const SqlParams& params, const QString& directory,
-                        const QString& cataloguePath, PageWriter& page);
+    void WriteFileBlock(FileRows rows, const QString& directory, const QString& cataloguePath,
+                        PageWriter& page);
     // Whether stored thumbnail bytes decode; logs the catalogued `file` when they do not.
     bool decodes(const QByteArray& stored, const QString& file);
     void writeThumbnail(const QByteArray& stored, const QString& path);

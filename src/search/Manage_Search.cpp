@@ -8,18 +8,6 @@
 namespace
 {
 
-const char* const kColumns =
-    "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description";
-const char* const kVolumnColumn = ",VolumnID";
-const char* const kFrom = " FROM Files WHERE FileID > 0";
-const char* const kFileNameRangeClause =
-    " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE";
-const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
-const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
-const char* const kAtLeastClause = " AND [Size] >= ?";
-const char* const kAtMostClause = " AND [Size] <= ?";
-const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
-
 constexpr qint64 kKilobyte = 1024;
 constexpr qint64 kMegabyte = 1048576;
 
@@ -44,52 +32,40 @@ QString searchPattern(const QString& text)
 
 TSearch::TSearch(DBConnection& connection) : m_connection(connection) {}
 
-TSearch::Statement TSearch::buildQuery() const
+SearchCriteria TSearch::criteria() const
 {
-    Statement statement;
-    statement.sql = QLatin1String(kColumns) +
-                    (m_withVolumn ? QLatin1String(kVolumnColumn) : QLatin1String()) +
-                    QLatin1String(kFrom);
+    SearchCriteria criteria;
+    criteria.withVolumn = m_withVolumn;
     if (!m_fileName.isEmpty()) {
-        const QString pattern = searchPattern(m_fileName);
-        // A pattern with a fixed beginning reads only that stretch of the name index.
-        const QString prefix = indexPrefix(pattern);
-        if (!prefix.isEmpty()) {
-            statement.sql += QLatin1String(kFileNameRangeClause);
-            statement.params << prefix << prefixUpperBound(prefix);
-        }
-        statement.sql += QLatin1String(kFileNameClause);
-        statement.params << pattern;
+        criteria.namePattern = searchPattern(m_fileName);
+        criteria.namesFrom = indexPrefix(criteria.namePattern);
+        if (!criteria.namesFrom.isEmpty())
+            criteria.namesBefore = prefixUpperBound(criteria.namesFrom);
     }
-    if (!m_description.isEmpty()) {
-        statement.sql += QLatin1String(kDescriptionClause);
-        statement.params << searchPattern(m_description);
-    }
+    if (!m_description.isEmpty())
+        criteria.descriptionPattern = searchPattern(m_description);
     const qint64 bytes =
         qint64(m_sizeValue) * (m_sizeUnit == SizeUnit::Kilobytes ? kKilobyte : kMegabyte);
-    switch (m_sizeCondition) {
-    case SizeCondition::Any:
-        break;
-    case SizeCondition::AtLeast:
-        statement.sql += QLatin1String(kAtLeastClause);
-        statement.params << bytes;
-        break;
-    case SizeCondition::AtMost:
-        statement.sql += QLatin1String(kAtMostClause);
-        statement.params << bytes;
-        break;
-    }
+    if (m_sizeCondition == SizeCondition::AtLeast)
+        criteria.atLeastBytes = bytes;
+    else if (m_sizeCondition == SizeCondition::AtMost)
+        criteria.atMostBytes = bytes;
     if (m_dateCondition == DateCondition::Range) {
-        statement.sql += QLatin1String(kDateClause);
-        statement.params << dateBound(m_dateFrom, "from") << dateBound(m_dateTo, "to");
+        criteria.datesFrom = dateBound(m_dateFrom, "from");
+        criteria.datesTo = dateBound(m_dateTo, "to");
     }
-    return statement;
+    return criteria;
 }
 
-std::unique_ptr<SqlQuery> TSearch::Execute()
+SearchStatement TSearch::buildQuery() const
 {
-    const Statement statement = buildQuery();
+    return searchStatement(criteria());
+}
+
+FileRows TSearch::Execute()
+{
+    const SearchCriteria wanted = criteria();
     registerSearchFunctions(m_connection);
     EnsureFileNameIndex(m_connection);
-    return std::make_unique<SqlQuery>(m_connection, statement.sql, statement.params);
+    return CatalogueStore(m_connection).searchFiles(wanted);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/DataProvider.h"
+#include "model/CatalogueStore.h"
 
 #include <QDateTime>
 #include <QString>
-
-#include <memory>
 
 // The size criterion: none, or a bound on the file's size that the bound itself meets.
 enum class SizeCondition { Any, AtLeast, AtMost };
@@ -33,29 +32,29 @@ public:
     void SetDateCondition(DateCondition condition) { m_dateCondition = condition; }
     void SetDateFrom(const QDateTime& from) { m_dateFrom = from; }
     void SetDateTo(const QDateTime& to) { m_dateTo = to; }
-    // Also select each file's VolumnID, as a ninth column, for callers that name the volume.
+    // Also read each file's VolumnID, for callers that name the volume.
     void SetWithVolumn(bool with) { m_withVolumn = with; }
 
     SizeCondition sizeCondition() const { return m_sizeCondition; }
     SizeUnit sizeUnit() const { return m_sizeUnit; }
     DateCondition dateCondition() const { return m_dateCondition; }
 
-    // The statement the criteria give and its parameters, in order.
-    struct Statement {
-        QString sql;
-        SqlParams params;
-    };
-    // Throws std::invalid_argument when the date range is in use and a bound is not a
-    // valid date-time.
+    // The statement the criteria give and its parameters, in order. Throws
+    // std::invalid_argument when the date range is in use and a bound is not a valid
+    // date-time.
+    using Statement = SearchStatement;
     Statement buildQuery() const;
 
     // Runs the query; the caller reads the rows as the engine finds them, in no defined
-    // order, with the columns FileID, FolderID, FileName, Size, FileType, FileInfo,
-    // DateModified, Description. The reader must not outlive the connection. Errors of
+    // order, with each file's key, folder, name, size, type, info, date and description
+    // (and volume, when asked for). The rows must not outlive the connection. Errors of
     // the engine reach the caller as SqlError.
-    std::unique_ptr<SqlQuery> Execute();
+    FileRows Execute();
 
 private:
+    // The criteria in the engine's terms; throws as buildQuery does.
+    SearchCriteria criteria() const;
+
     DBConnection& m_connection;
     QString m_fileName;
     QString m_description;

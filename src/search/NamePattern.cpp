@@ -1,6 +1,7 @@
 #include "search/NamePattern.h"
 
 #include "app/DataProvider.h"
+#include "model/CatalogueStore.h"
 
 #include <sqlite3.h>
 
@@ -190,14 +191,6 @@ void likeFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
-bool functionRegistered(sqlite3* db)
-{
-    sqlite3_stmt* probe = nullptr;
-    const int rc = sqlite3_prepare_v2(db, "SELECT pixlore_like('', '')", -1, &probe, nullptr);
-    sqlite3_finalize(probe);
-    return rc == SQLITE_OK;
-}
-
 } // namespace
 
 void registerSearchFunctions(DBConnection& connection)
@@ -205,7 +198,7 @@ void registerSearchFunctions(DBConnection& connection)
     sqlite3* db = connection.handle();
     if (!db)
         throw SqlError(QStringLiteral("The catalogue is not open."), QString());
-    if (functionRegistered(db))
+    if (CatalogueStore(connection).hasNameMatchFunction())
         return;
     const int rc = sqlite3_create_function_v2(db, kFunctionName, 2,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/LocaleText.h"
 #include "app/Messages.h"
+#include "model/CatalogueStore.h"
 #include "search/ListTexts.h"
 #include "ui/Icons.h"
 
@@ -13,15 +14,6 @@ const char* const ContentsModel::kFolderRowType = "File Folder";
 
 namespace
 {
-
-const char* const kVolumnFoldersSql =
-    "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=0";
-const char* const kSubFoldersSql =
-    "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=?";
-const char* const kVolumnFilesSql = "SELECT FileID,FileName,[Size],DateModified,FileType FROM "
-                                    "Files WHERE VolumnID=? AND FolderID=0";
-const char* const kFolderFilesSql =
-    "SELECT FileID,FileName,[Size],DateModified,FileType FROM Files WHERE FolderID=?";
 
 const char* const kCaptions[ContentsModel::ColumnCount] = {"Name", "Size", "Date Modified", "Type"};
 
@@ -120,19 +112,13 @@ int ContentsModel::typeIndex(const QString& type)
 void ContentsModel::listFolderRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                                    std::vector<Row>& rows)
 {
-    std::unique_ptr<SqlQuery> query;
-    if (folderID > 0)
-        query = std::make_unique<SqlQuery>(connection, QLatin1String(kSubFoldersSql),
-                                           SqlParams{volumnID, folderID});
-    else if (volumnID > 0)
-        query = std::make_unique<SqlQuery>(connection, QLatin1String(kVolumnFoldersSql),
-                                           SqlParams{volumnID});
-    else
+    if (folderID <= 0 && volumnID <= 0)
         return;
-    while (query->next()) {
+    for (FolderEntry& folder :
+         CatalogueStore(connection).subfolders(volumnID, std::max<qint64>(folderID, 0))) {
         Row row;
-        row.key = query->int64(0);
-        row.name = query->text(1);
+        row.key = folder.id;
+        row.name = std::move(folder.name);
         rows.push_back(std::move(row));
     }
 }
@@ -140,33 +126,25 @@ void ContentsModel::listFolderRows(DBConnection& connection, qint64 volumnID, qi
 void ContentsModel::listFileRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                                  std::vector<Row>& rows)
 {
-    if (folderID > 0) {
-        SqlQuery query(connection, QLatin1String(kFolderFilesSql), {folderID});
-        fillFileRows(query, rows, -1);
-    } else if (volumnID > 0) {
-        SqlQuery query(connection, QLatin1String(kVolumnFilesSql), {volumnID});
-        fillFileRows(query, rows, -1);
-    }
+    if (folderID <= 0 && volumnID <= 0)
+        return;
+    FileRows files = CatalogueStore(connection).folderFiles(volumnID, folderID);
+    fillFileRows(files, rows, -1);
 }
 
-bool ContentsModel::fillFileRows(SqlQuery& query, std::vector<Row>& rows, int limit)
+bool ContentsModel::fillFileRows(FileRows& files, std::vector<Row>& rows, int limit)
 {
-    const int key = query.columnIndex("FileID");
-    const int name = query.columnIndex("FileName");
-    const int size = query.columnIndex("Size");
-    const int date = query.columnIndex("DateModified");
-    const int type = query.columnIndex("FileType");
     for (int n = 0; limit < 0 || n < limit; ++n) {
-        if (!query.next())
+        if (!files.next())
             return false;
         Row row;
-        row.key = query.int64(key);
-        row.name = query.text(name);
-        row.size = query.int64(size);
-        row.stamp = stampOf(query.text(date));
+        row.key = files.fileID();
+        row.name = files.name();
+        row.size = files.size();
+        row.stamp = stampOf(files.dateText());
         // A file whose stored type reads "File Folder" would pass for a folder row; its
         // own type index keeps it a file row.
-        const QString typeText = query.text(type);
+        const QString typeText = files.type();
         row.type = typeText == QLatin1String(kFolderRowType) ? typeIndex(typeText + QChar(0))
                                                              : typeIndex(typeText);
         rows.push_back(std::move(row));
@@ -190,13 +168,11 @@ void ContentsModel::showContents(DBConnection& connection, qint64 volumnID, qint
     m_inSortOrder = true;
 }
 
-void ContentsModel::showFileRows(std::unique_ptr<SqlQuery> rows)
+void ContentsModel::showFileRows(FileRows rows)
 {
     resetRows({});
     m_inSortOrder = false;
-    if (!rows)
-        return;
-    m_pending = std::move(rows);
+    m_pending = std::make_unique<FileRows>(std::move(rows));
     fetchMore(QModelIndex());
 }
 

@@ -12,7 +12,7 @@
 
 class DBConnection;
 class FileIcons;
-class SqlQuery;
+class FileRows;
 
 // The rows of the contents list: the folders and files of the selected volume or folder, or
 // the files a search found. Rows are read from the catalogue with one query per kind and held
@@ -34,11 +34,10 @@ public:
     // has been clicked, else by name. Nothing when neither key is positive. May throw
     // SqlError; the rows read so far stay.
     void showContents(DBConnection& connection, qint64 volumnID, qint64 folderID);
-    // File rows from an open query with the columns FileID, FileName, Size, DateModified and
-    // FileType (others are ignored), in the query's order: the first batch at once, the rest
-    // as the view asks for them (all of them before a sort). An error while reading ends the
-    // rows there and is shown.
-    void showFileRows(std::unique_ptr<SqlQuery> rows);
+    // File rows being read (a search's), with their key, name, size, date and type, in the
+    // order they come: the first batch at once, the rest as the view asks for them (all of
+    // them before a sort). An error while reading ends the rows there and is shown.
+    void showFileRows(FileRows rows);
 
     // A header click: that column becomes the sort column, the direction flips, the whole
     // list is sorted (rows that compare equal keep their order).
@@ -84,8 +83,9 @@ private:
                         std::vector<Row>& rows);
     void listFileRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                       std::vector<Row>& rows);
-    // Appends up to `limit` rows of `query` (all when negative); false once it is exhausted.
-    bool fillFileRows(SqlQuery& query, std::vector<Row>& rows, int limit);
+    // Appends up to `limit` of the file rows (all when negative); false once they are
+    // exhausted.
+    bool fillFileRows(FileRows& files, std::vector<Row>& rows, int limit);
     int typeIndex(const QString& type);
     void sortRows(std::vector<Row>& rows) const;
     // The rows' new order: entry i is the old index of the row that comes i-th.
@@ -96,7 +96,7 @@ private:
 
     FileIcons& m_icons;
     std::vector<Row> m_rows;
-    std::unique_ptr<SqlQuery> m_pending; // a search's rows not fetched yet
+    std::unique_ptr<FileRows> m_pending; // a search's rows not fetched yet
     QStringList m_types;
     QHash<QString, int> m_typeIndex;
     QCollator m_collator;

@@ -13,6 +13,7 @@
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "cataloguing/UpdateVolume.h"
+#include "model/CatalogueStore.h"
 #include "model/Manage_Objects.h"
 #include "search/Manage_Search.h"
 #include "ui/CatalogueTree.h"
@@ -86,8 +87,8 @@ QIcon folderNodeIcon()
     return both;
 }
 
-// A thumbnail as the catalogue stores it, decoded.
-struct StoredThumbnail {
+// A file's stored thumbnail, decoded, and its FileInfo.
+struct ShownThumbnail {
     bool found = false;
     QImage picture;
     QByteArray jpeg;
@@ -96,21 +97,17 @@ struct StoredThumbnail {
 
 // The stored thumbnail of a file and its FileInfo; nothing found when it has none. A
 // thumbnail that does not decode throws MediaError.
-StoredThumbnail LoadThumbnail(DBConnection& connection, qint64 fileID)
+ShownThumbnail LoadThumbnail(DBConnection& connection, qint64 fileID)
 {
-    StoredThumbnail stored;
-    SqlQuery query(connection,
-                   QStringLiteral("SELECT Thumbnails.Thumbnail, Files.FileInfo FROM Thumbnails "
-                                  "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
-                                  "Thumbnails.FileID = ?"),
-                   {fileID});
-    if (!query.next())
-        return stored;
-    stored.jpeg = query.bytes(0);
-    stored.fileInfo = query.text(1);
-    stored.picture = ReadThumbnailBlob(stored.jpeg);
-    stored.found = true;
-    return stored;
+    ShownThumbnail shown;
+    std::optional<StoredThumbnail> stored = CatalogueStore(connection).thumbnail(fileID);
+    if (!stored)
+        return shown;
+    shown.jpeg = std::move(stored->jpeg);
+    shown.fileInfo = std::move(stored->fileInfo);
+    shown.picture = ReadThumbnailBlob(shown.jpeg);
+    shown.found = true;
+    return shown;
 }
 
 // A drop-down list of captions, each item holding the value it stands for.
@@ -706,7 +703,7 @@ void TfrmMain::ListViewSelectItem(int row)
         if (m_contents->isFolderRow(row)) {
             HideThumbnailFrame();
         } else if (IsImageFile(name)) {
-            const StoredThumbnail stored = LoadThumbnail(m_session.connection(), key);
+            const ShownThumbnail stored = LoadThumbnail(m_session.connection(), key);
             if (stored.found) {
                 QString extraInfo;
                 QString description;

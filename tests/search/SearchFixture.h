@@ -4,6 +4,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "model/FileRows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,11 +40,11 @@ protected:
     qint64 addFile(const QString& name) { return addFile(File{name}); }
 
     // The names the rows give, sorted, for comparing regardless of the engine's order.
-    static QStringList names(SqlQuery& rows)
+    static QStringList names(FileRows& rows)
     {
         QStringList found;
         while (rows.next())
-            found << rows.text("FileName");
+            found << rows.name();
         found.sort();
         return found;
     }

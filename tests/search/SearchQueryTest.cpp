@@ -3,6 +3,7 @@
 #include "search/Manage_Search.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -13,8 +14,8 @@ class SearchQueryTest : public SearchFixture
 protected:
     QStringList find(TSearch& search)
     {
-        std::unique_ptr<SqlQuery> rows = search.Execute();
-        return names(*rows);
+        FileRows rows = search.Execute();
+        return names(rows);
     }
     QDateTime at(const char* text) { return DbDateFromText(QString::fromLatin1(text)); }
 };
@@ -329,18 +330,23 @@ TEST_F(SearchQueryTest, AnInvalidDateBoundIsRefusedBeforeTheQueryRuns)
 TEST_F(SearchQueryTest, RowsCanBeReadAsTheyComeAndCarryTheResultColumns)
 {
     for (int i = 0; i < 50; ++i)
-        addFile({QStringLiteral("f%1.jpg").arg(i), i, "2005-06-15 12:00:00", QString("d")});
+        addFile({QStringLiteral("f%1.jpg").arg(i), i, "2005-06-15 12:00:00", QString("d"), 7});
     TSearch search(db);
     search.SetFileName("f*");
-    std::unique_ptr<SqlQuery> rows = search.Execute();
-    const QStringList columns = {"FileID",   "FolderID", "FileName",     "Size",
-                                 "FileType", "FileInfo", "DateModified", "Description"};
-    ASSERT_EQ(rows->columnCount(), columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        EXPECT_EQ(rows->columnName(i), columns[i]);
+    search.SetWithVolumn(true);
+    auto rows = std::make_unique<FileRows>(search.Execute());
     ASSERT_TRUE(rows->next());
-    EXPECT_TRUE(rows->text("FileName").startsWith('f'));
-    EXPECT_EQ(rows->dateTime("DateModified"), at("2005-06-15 12:00:00"));
+    EXPECT_TRUE(rows->name().startsWith('f'));
+    EXPECT_EQ(rows->nameUtf8(), rows->name().toUtf8());
+    EXPECT_EQ(rows->size(), rows->name().mid(1).chopped(4).toLongLong());
+    EXPECT_GT(rows->fileID(), 0);
+    EXPECT_EQ(rows->folderID(), 7);
+    EXPECT_EQ(rows->volumnID(), 1);
+    EXPECT_EQ(rows->type(), "type");
+    EXPECT_EQ(rows->info(), "info");
+    EXPECT_EQ(rows->description(), "d");
+    EXPECT_EQ(rows->dateText(), "2005-06-15 12:00:00");
+    EXPECT_EQ(rows->dateModified(), at("2005-06-15 12:00:00"));
     // The caller may stop early; the next search on the connection runs normally.
     rows.reset();
     EXPECT_EQ(find(search).size(), 50);

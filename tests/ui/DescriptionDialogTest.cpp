@@ -178,9 +178,9 @@ TEST_F(FileDialog, ShowsTheFullRecordAndOkSavesAChangedDescriptionThatSearchFind
               "Sunset over the lake");
     TSearch search(db);
     search.SetDescription("*lake*");
-    const auto found = search.Execute();
-    ASSERT_TRUE(found->next());
-    EXPECT_EQ(found->text("FileName"), "IMG_0001.JPG");
+    FileRows found = search.Execute();
+    ASSERT_TRUE(found.next());
+    EXPECT_EQ(found.name(), "IMG_0001.JPG");
 }
 
 TEST_F(FileDialog, OkWithoutEditingWritesNothing)

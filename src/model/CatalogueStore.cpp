@@ -1,0 +1,143 @@
+#include "model/CatalogueStore.h"
+
+#include <sqlite3.h>
+
+namespace
+{
+
+const char* const kVolumnName = "SELECT VolumnName FROM Volumns WHERE VolumnID = ?";
+const char* const kVolumnKey = "SELECT VolumnID FROM Volumns WHERE VolumnID = ?";
+const char* const kVolumnsNamed =
+    "SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID";
+const char* const kFirstCategory = "SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1";
+const char* const kCategoryNamed = "SELECT CategoryID FROM Categories WHERE [Name] = ? "
+                                   "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1";
+
+const char* const kSubfolders =
+    "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=?";
+const char* const kSubfoldersByName =
+    "SELECT FolderID, FolderName FROM Folders "
+    "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName COLLATE pixlore_name,FolderID";
+const char* const kFolderLink = "SELECT FolderName, ParentFolderID FROM Folders WHERE FolderID = ?";
+
+const char* const kRootFiles = "SELECT FileID,FileName,[Size],DateModified,FileType FROM "
+                               "Files WHERE VolumnID=? AND FolderID=0";
+const char* const kFolderFiles =
+    "SELECT FileID,FileName,[Size],DateModified,FileType FROM Files WHERE FolderID=?";
+const char* const kRootPictures =
+    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
+    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName COLLATE pixlore_name,Files.FileID";
+const char* const kFolderPictures =
+    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
+    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName COLLATE pixlore_name,Files.FileID";
+const char* const kThumbnail = "SELECT Thumbnails.Thumbnail, Files.FileInfo FROM Thumbnails "
+                               "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
+                               "Thumbnails.FileID = ?";
+
+const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
+
+std::vector<FolderEntry> folderEntries(DBConnection& connection, const char* sql,
+                                       const SqlParams& params)
+{
+    std::vector<FolderEntry> folders;
+    SqlQuery rows(connection, QLatin1String(sql), params);
+    while (rows.next())
+        folders.push_back({rows.int64(0), rows.text(1)});
+    return folders;
+}
+
+} // namespace
+
+std::optional<QString> CatalogueStore::volumeName(qint64 volumnID)
+{
+    SqlQuery row(m_connection, QLatin1String(kVolumnName), {volumnID});
+    if (!row.next())
+        return std::nullopt;
+    return row.text(0);
+}
+
+bool CatalogueStore::hasVolume(qint64 volumnID)
+{
+    SqlQuery row(m_connection, QLatin1String(kVolumnKey), {volumnID});
+    return row.next();
+}
+
+std::vector<qint64> CatalogueStore::volumesNamed(const QString& name)
+{
+    std::vector<qint64> keys;
+    SqlQuery rows(m_connection, QLatin1String(kVolumnsNamed), {name});
+    while (rows.next())
+        keys.push_back(rows.int64(0));
+    return keys;
+}
+
+qint64 CatalogueStore::firstCategory()
+{
+    return QueryValue(m_connection, QLatin1String(kFirstCategory)).toLongLong();
+}
+
+qint64 CatalogueStore::categoryNamed(const QString& name)
+{
+    return QueryValue(m_connection, QLatin1String(kCategoryNamed), {name}).toLongLong();
+}
+
+std::vector<FolderEntry> CatalogueStore::subfolders(qint64 volumnID, qint64 parentFolderID)
+{
+    return folderEntries(m_connection, kSubfolders, {volumnID, parentFolderID});
+}
+
+std::vector<FolderEntry> CatalogueStore::subfoldersByName(qint64 volumnID, qint64 parentFolderID)
+{
+    return folderEntries(m_connection, kSubfoldersByName, {volumnID, parentFolderID});
+}
+
+std::optional<FolderLink> CatalogueStore::folderLink(qint64 folderID)
+{
+    SqlQuery row(m_connection, QLatin1String(kFolderLink), {folderID});
+    if (!row.next())
+        return std::nullopt;
+    return FolderLink{row.text(0), row.int64(1)};
+}
+
+FileRows CatalogueStore::folderFiles(qint64 volumnID, qint64 folderID)
+{
+    if (folderID > 0)
+        return FileRows(m_connection, QLatin1String(kFolderFiles), {folderID});
+    return FileRows(m_connection, QLatin1String(kRootFiles), {volumnID});
+}
+
+FileRows CatalogueStore::folderPictures(qint64 volumnID, qint64 folderID)
+{
+    if (folderID > 0)
+        return FileRows(m_connection, QLatin1String(kFolderPictures), {folderID});
+    return FileRows(m_connection, QLatin1String(kRootPictures), {volumnID});
+}
+
+FileRows CatalogueStore::searchFiles(const SearchCriteria& criteria)
+{
+    const SearchStatement statement = searchStatement(criteria);
+    return FileRows(m_connection, statement.sql, statement.params);
+}
+
+std::optional<StoredThumbnail> CatalogueStore::thumbnail(qint64 fileID)
+{
+    SqlQuery row(m_connection, QLatin1String(kThumbnail), {fileID});
+    if (!row.next())
+        return std::nullopt;
+    return StoredThumbnail{row.bytes(0), row.text(1)};
+}
+
+bool CatalogueStore::hasNameMatchFunction()
+{
+    sqlite3* db = m_connection.handle();
+    if (!db)
+        throw SqlError(QStringLiteral("The catalogue is not open."), QString());
+    // Compiled on its own, never cached: a statement that calls a missing function does not
+    // compile at all.
+    sqlite3_stmt* probe = nullptr;
+    const int rc = sqlite3_prepare_v2(db, kNameMatchProbe, -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    return rc == SQLITE_OK;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/DataProvider.h"
+#include "model/FileRows.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// What a search asks of the Files table, in the engine's terms: patterns with "%" wildcards,
+// sizes in bytes, dates in their stored form. Empty texts and missing bounds ask nothing.
+struct SearchCriteria {
+    QString namePattern;
+    // The stretch of the name index that a name pattern with a fixed beginning reads,
+    // [namesFrom, namesBefore), letter case aside; empty texts when the pattern has none.
+    QString namesFrom;
+    QString namesBefore;
+    QString descriptionPattern;
+    std::optional<qint64> atLeastBytes;
+    std::optional<qint64> atMostBytes;
+    // Both bounds of a date range, included, or neither.
+    QString datesFrom;
+    QString datesTo;
+    // Also select each file's VolumnID.
+    bool withVolumn = false;
+};
+
+// A search's statement and its parameters, in order.
+struct SearchStatement {
+    QString sql;
+    SqlParams params;
+};
+SearchStatement searchStatement(const SearchCriteria& criteria);
+
+// A folder as a list shows it: its key and name.
+struct FolderEntry {
+    qint64 id = 0;
+    QString name;
+};
+
+// A folder's name and the key of the folder it lies in (0 at the volume's root).
+struct FolderLink {
+    QString name;
+    qint64 parentID = 0;
+};
+
+// A file's stored thumbnail (a JPEG stream) and the file's info text.
+struct StoredThumbnail {
+    QByteArray jpeg;
+    QString fileInfo;
+};
+
+// Every read the front ends, the search and the export make of the catalogue, as typed
+// calls. The statements live here and nowhere else; each is compiled once per connection
+// (the connection keeps its prepared statements by their text) and takes its values as
+// bound parameters. Rows that can be many (contents, search, export) are handed out as
+// FileRows, read as the engine finds them. Errors of the engine reach the caller as SqlError.
+//
+// Threads: a store is a view of one connection and is used on that connection's thread.
+class CatalogueStore
+{
+public:
+    explicit CatalogueStore(DBConnection& connection) : m_connection(connection) {}
+
+    // Volumes and categories.
+    std::optional<QString> volumeName(qint64 volumnID);
+    bool hasVolume(qint64 volumnID);
+    // The keys of the volumes with this name, lowest first.
+    std::vector<qint64> volumesNamed(const QString& name);
+    // The first category by name; 0 when there is none.
+    qint64 firstCategory();
+    // The category with this name, a top-level one before others, the oldest first; 0 when
+    // there is none.
+    qint64 categoryNamed(const QString& name);
+
+    // Folders: the subfolders of a folder (0: the volume's root), in no defined order or by
+    // name; one folder's name and parent.
+    std::vector<FolderEntry> subfolders(qint64 volumnID, qint64 parentFolderID);
+    std::vector<FolderEntry> subfoldersByName(qint64 volumnID, qint64 parentFolderID);
+    std::optional<FolderLink> folderLink(qint64 folderID);
+
+    // Files: the files of a folder (0: the volume's root) with their key, name, size, date
+    // and type; those of them with a thumbnail, by name, with the thumbnail and its info
+    // text; the files a search finds, with every column of the list.
+    FileRows folderFiles(qint64 volumnID, qint64 folderID);
+    FileRows folderPictures(qint64 volumnID, qint64 folderID);
+    FileRows searchFiles(const SearchCriteria& criteria);
+    std::optional<StoredThumbnail> thumbnail(qint64 fileID);
+
+    // Whether the connection knows the name-matching function the search's patterns use.
+    bool hasNameMatchFunction();
+
+private:
+    DBConnection& m_connection;
+};
