@@ -16,8 +16,6 @@
 namespace
 {
 
-const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss";
-
 QString engineMessage(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -221,6 +219,12 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
             throw SqlError(QStringLiteral("%1 (%2)").arg(message, finding), sql, SQLITE_CORRUPT);
     }
     throw SqlError(message, sql, code);
+}
+
+void DBConnection::setTemporaryStoreInMemory(bool inMemory)
+{
+    exec(inMemory ? QStringLiteral("PRAGMA temp_store=MEMORY")
+                  : QStringLiteral("PRAGMA temp_store=DEFAULT"));
 }
 
 QString DBConnection::damageFinding()
@@ -510,36 +514,7 @@ int VariantToInt(const QVariant& value)
     return int(n);
 }
 
-QString DbDateText(const QDateTime& when)
-{
-    // Formatted by hand: every stored row carries a date, and the general formatters cost
-    // as much as the insert itself.
-    if (!when.isValid())
-        return QString();
-    const QDate d = when.date();
-    const QTime t = when.time();
-    const int year = d.year();
-    if (year < 0 || year > 9999)
-        return when.toString(QLatin1String(kDateFormat));
-    QString text(19, Qt::Uninitialized);
-    QChar* out = text.data();
-    auto put = [&out](int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            out[i] = QChar(u'0' + value % 10);
-        out += digits;
-    };
-    auto sep = [&out](char16_t c) { *out++ = QChar(c); };
-    put(year, 4), sep(u'-'), put(d.month(), 2), sep(u'-'), put(d.day(), 2), sep(u' ');
-    put(t.hour(), 2), sep(u':'), put(t.minute(), 2), sep(u':'), put(t.second(), 2);
-    return text;
-}
-
 QString JetDateLiteral(const QDateTime& when)
 {
     return QLatin1Char('#') + DbDateText(when) + QLatin1Char('#');
-}
-
-QDateTime DbDateFromText(const QString& text)
-{
-    return QDateTime::fromString(text.left(19), QLatin1String(kDateFormat));
 }

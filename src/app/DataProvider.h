@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PixloreError.h"
+#include "app/StoredDate.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -68,6 +69,9 @@ public:
 
     // Runs a statement (one or more for an empty parameter list); throws SqlError.
     void exec(const QString& sql, const SqlParams& params = {});
+    // Where the engine keeps its temporary tables and indexes: in memory, or where it
+    // decides by default (files). Outside a transaction only; throws SqlError.
+    void setTemporaryStoreInMemory(bool inMemory);
     // What the engine's quick page check finds wrong with the file, "" when it is sound.
     QString damageFinding();
     // Key of the row inserted last on this connection.
@@ -169,6 +173,3 @@ int VariantToInt(const QVariant& value);
 
 // "#yyyy-mm-dd hh:mm:ss#": the date-literal form, kept for texts that show a date.
 QString JetDateLiteral(const QDateTime& when);
-// "yyyy-mm-dd hh:mm:ss": the form dates are stored and bound in.
-QString DbDateText(const QDateTime& when);
-QDateTime DbDateFromText(const QString& text);

@@ -88,11 +88,7 @@ QString FileRowWriter::statementFor(int rows)
     auto it = m_statements.constFind(rows);
     if (it != m_statements.constEnd())
         return *it;
-    QString sql = QStringLiteral(
-        "INSERT INTO Files(VolumnID,FolderID,[Size],FileName,DateModified,[Description],FileType,"
-        "FileInfo,ExtraInfo) VALUES");
-    for (int i = 0; i < rows; ++i)
-        sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?)");
+    const QString sql = insertFilesStatement(rows);
     m_statements.insert(rows, sql);
     return sql;
 }

@@ -115,8 +115,7 @@ void ScanWriter::setTemporaryStoreInMemory(bool inMemory)
     // Outside a transaction only. Other statements of the connection (a large delete's own
     // journal, a sort that does not fit the cache) keep their temporary files.
     try {
-        m_connection.exec(inMemory ? QStringLiteral("PRAGMA temp_store=MEMORY")
-                                   : QStringLiteral("PRAGMA temp_store=DEFAULT"));
+        m_connection.setTemporaryStoreInMemory(inMemory);
     } catch (const SqlError& e) {
         WriteLog(e.message()); // slower, but the rows are written all the same
     }

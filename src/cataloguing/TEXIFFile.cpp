@@ -96,8 +96,7 @@ void TEXIFFile::SaveThumbnail()
 {
     if (Thumbnail.isEmpty())
         return;
-    connection().exec(QStringLiteral("INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (?, ?)"),
-                      {ID, Thumbnail});
+    InsertThumbnailRow(connection(), ID, Thumbnail);
 }
 
 void TEXIFFile::afterInsert()

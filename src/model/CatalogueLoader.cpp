@@ -145,7 +145,7 @@ std::vector<FolderRow> readFolders(DBConnection& connection, const QString& sql,
         auto it = paths.constFind(path);
         row.path = it != paths.constEnd() ? *it : *paths.insert(path, path);
         row.description = query.text(5);
-        row.dateModified = parseStoredDate(query, 6);
+        row.dateModified = query.dateTime(6);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -383,7 +383,7 @@ TFileList readFileRecords(DBConnection& connection, const QString& sql, qint64 k
         file->FolderID = folderID;
         file->VolumnID = volumnID;
         file->Size = query.int64(3);
-        file->DateModified = parseStoredDate(query, 4);
+        file->DateModified = query.dateTime(4);
         files.push_back(std::move(file));
     }
     return files;

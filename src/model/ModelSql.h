@@ -42,7 +42,3 @@ inline std::optional<qint64> keyColumn(const SqlQuery& query, int column)
         return std::nullopt;
     return query.int64(column);
 }
-
-// The stored date text "yyyy-mm-dd hh:mm:ss" read without the cost of a general date parser
-// (a catalogue holds a hundred thousand folder dates); an invalid date-time for anything else.
-QDateTime parseStoredDate(const SqlQuery& query, int column);

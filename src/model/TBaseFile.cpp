@@ -13,9 +13,11 @@
 namespace
 {
 
-const char* const kInsertFile =
+const char* const kInsertFiles =
     "INSERT INTO Files(VolumnID,FolderID,[Size],FileName,DateModified,[Description],FileType,"
-    "FileInfo,ExtraInfo) VALUES(?,?,?,?,?,?,?,?,?)";
+    "FileInfo,ExtraInfo) VALUES";
+const char* const kFileRowValues = "(?,?,?,?,?,?,?,?,?)";
+const char* const kInsertThumbnail = "INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (?, ?)";
 const char* const kUpdateFileDescription = "UPDATE Files SET [Description]=? WHERE FileID=?";
 const char* const kLoadFile =
     "SELECT Files.FileID,FileName,[Size],FileType,FileInfo,DateModified,Files.Description,"
@@ -112,7 +114,7 @@ void TBaseFile::Save(WriteErrors errors)
 
 void TBaseFile::insertRow(WriteErrors errors)
 {
-    const QString sql = QLatin1String(kInsertFile);
+    const QString sql = insertFilesStatement(1);
     const SqlParams params{VolumnID,
                            FolderID,
                            Size,
@@ -141,7 +143,7 @@ void TBaseFile::Load()
     Size = query.int64(2);
     FileType = query.text(3);
     FileInfo = query.text(4);
-    DateModified = parseStoredDate(query, 5);
+    DateModified = query.dateTime(5);
     SetDescription(query.text(6));
     ExtraInfo = query.text(7);
     VolumnName = query.text(8);
@@ -192,4 +194,20 @@ void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QS
     fileInfo = query.text(0);
     extraInfo = query.text(1);
     description = query.text(2);
+}
+
+QString insertFilesStatement(int rows)
+{
+    QString sql = QLatin1String(kInsertFiles);
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QLatin1String(kFileRowValues);
+    }
+    return sql;
+}
+
+void InsertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg)
+{
+    connection.exec(QLatin1String(kInsertThumbnail), {fileID, jpeg});
 }

@@ -125,3 +125,9 @@ QDateTime storedFileTime(qint64 secsSinceEpoch);
 // empty and description keeps what the caller passed.
 void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QString& extraInfo,
                   QString& description);
+
+// The statement that inserts `rows` rows of Files, each with the nine columns a file
+// record's Save writes, in its order; one text for a single row and for a batch.
+QString insertFilesStatement(int rows);
+// Stores a file's thumbnail (a JPEG stream). Throws SqlError.
+void InsertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg);

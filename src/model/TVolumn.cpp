@@ -61,7 +61,7 @@ bool TVolumn::Store(WriteErrors errors)
 
 void TVolumn::Delete()
 {
-    ExecuteSQL(connection(), QLatin1String(kDeleteVolumn), {ID});
+    DeleteVolumn(connection(), ID, WriteErrors::Report);
 }
 
 int TVolumn::FolderCount() const
@@ -119,4 +119,9 @@ void TVolumn::rebindConnection(DBConnection& connection)
     m_files.rebindConnection(connection);
     for (auto& folder : Folders)
         folder->rebindConnection(connection);
+}
+
+bool DeleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors)
+{
+    return writeRecordRow(connection, QLatin1String(kDeleteVolumn), {volumnID}, errors);
 }

@@ -62,3 +62,6 @@ qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& 
                     const QString& description, WriteErrors errors = WriteErrors::Report);
 void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,
                   const QString& description);
+// Deletes a volume's row, and with it its folders, files and thumbnails; false when that
+// failed (reported as `errors` says; with Throw the SqlError is thrown instead).
+bool DeleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors);

@@ -30,13 +30,6 @@ void appendGrouped(QByteArray& out, qint64 value, const QByteArray& separator)
     }
 }
 
-int twoDigits(const char* p)
-{
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
-        return -1;
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
 } // namespace
 
 ListTextMaker::ListTextMaker(const QLocale& locale)
@@ -68,26 +61,21 @@ void ListTextMaker::appendSizeText(QByteArray& out, qint64 bytes)
 
 void ListTextMaker::appendDateText(QByteArray& out, QByteArrayView stored)
 {
-    const char* p = stored.data();
-    const bool plain = stored.size() == 19 && p[4] == '-' && p[7] == '-' && p[10] == ' ' &&
-                       p[13] == ':' && p[16] == ':';
-    const int century = plain ? twoDigits(p) : -1, year = plain ? twoDigits(p + 2) : -1;
-    const int month = plain ? twoDigits(p + 5) : -1, day = plain ? twoDigits(p + 8) : -1;
-    const int hour = plain ? twoDigits(p + 11) : -1, minute = plain ? twoDigits(p + 14) : -1;
-    const int second = plain ? twoDigits(p + 17) : -1;
-    const QDate date(century * 100 + year, month, day);
-    const QTime time(hour, minute, second);
-    if (century < 0 || year < 0 || !date.isValid() || !time.isValid()) {
+    StoredDateParts parts;
+    const bool plain = readStoredDate(stored, parts);
+    const QDate date = parts.date();
+    const QTime time = parts.time();
+    if (!plain || !date.isValid() || !time.isValid()) {
         if (!stored.isEmpty())
             out.append(DateTimeText(DbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
         return;
     }
-    const int dayKey = (century * 100 + year) * 10000 + month * 100 + day;
+    const int dayKey = parts.year * 10000 + parts.month * 100 + parts.day;
     auto it = m_dates.constFind(dayKey);
     if (it == m_dates.constEnd())
         it = m_dates.insert(dayKey, ShortDateText(date, m_locale).toUtf8());
     out.append(*it);
-    const int secondOfDay = hour * 3600 + minute * 60 + second;
+    const int secondOfDay = parts.hour * 3600 + parts.minute * 60 + parts.second;
     if (secondOfDay == 0)
         return;
     if (m_times.empty())

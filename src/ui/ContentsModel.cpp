@@ -17,50 +17,6 @@ namespace
 
 const char* const kCaptions[ContentsModel::ColumnCount] = {"Name", "Size", "Date Modified", "Type"};
 
-int digitsAt(const QString& text, int at, int count)
-{
-    int value = 0;
-    for (int i = at; i < at + count; ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
-// A stored date as the number yyyymmddhhmmss, which orders as the dates do; -1 when the
-// text holds no date. The stored form is read directly: building a date-time object per
-// row would cost more than the rest of the row together.
-qint64 stampOf(const QString& text)
-{
-    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':' &&
-        text[16] == u':') {
-        const int parts[6] = {digitsAt(text, 0, 4),  digitsAt(text, 5, 2),  digitsAt(text, 8, 2),
-                              digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
-        if (std::none_of(std::begin(parts), std::end(parts), [](int p) { return p < 0; })) {
-            qint64 stamp = 0;
-            stamp = stamp * 10000 + parts[0];
-            for (int i = 1; i < 6; ++i)
-                stamp = stamp * 100 + parts[i];
-            return stamp;
-        }
-    }
-    const QDateTime when = DbDateFromText(text);
-    if (!when.isValid())
-        return -1;
-    return stampOf(DbDateText(when));
-}
-
-QDateTime dateOfStamp(qint64 stamp)
-{
-    if (stamp < 0)
-        return QDateTime();
-    const auto part = [&](qint64 divisor, int modulo) { return int(stamp / divisor % modulo); };
-    return QDateTime(QDate(int(stamp / 10000000000LL), part(100000000LL, 100), part(1000000, 100)),
-                     QTime(part(10000, 100), part(100, 100), part(1, 100)));
-}
-
 template <typename T> int compareValues(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -141,7 +97,7 @@ bool ContentsModel::fillFileRows(FileRows& files, std::vector<Row>& rows, int li
         row.key = files.fileID();
         row.name = files.name();
         row.size = files.size();
-        row.stamp = stampOf(files.dateText());
+        row.stamp = storedDateStamp(files.dateText());
         // A file whose stored type reads "File Folder" would pass for a folder row; its
         // own type index keeps it a file row.
         const QString typeText = files.type();
@@ -345,7 +301,7 @@ QString ContentsModel::text(int row, int column) const
     case SizeColumn:
         return folder ? QString() : fileSizeText(r.size);
     case DateColumn:
-        return folder ? QString() : DateTimeText(dateOfStamp(r.stamp));
+        return folder ? QString() : DateTimeText(dateOfStoredStamp(r.stamp));
     case TypeColumn:
         return typeText(r.type);
     default:
