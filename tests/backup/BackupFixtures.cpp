@@ -189,16 +189,6 @@ testing_support::CliRun runCliAsNobody(const QStringList& args)
     return testing_support::runCli(args, options);
 }
 
-bool cliHasCommand(const QString& name)
-{
-    const testing_support::CliRun help = testing_support::runCli({"--help"});
-    for (const QString& line : help.out.split(QLatin1Char('\n'))) {
-        if (line.trimmed().section(QLatin1Char(' '), 0, 0) == name)
-            return true;
-    }
-    return false;
-}
-
 int killIterations(int fallback)
 {
     bool ok = false;

@@ -47,9 +47,6 @@ testing_support::CliRun runCliWithFileSizeLimit(const QStringList& args, qint64 
 constexpr unsigned kNobody = 65534;
 testing_support::CliRun runCliAsNobody(const QStringList& args);
 
-// Whether the built pixlore-cli offers a command (its --help lists it).
-bool cliHasCommand(const QString& name);
-
 // How many iterations the random-kill tests run: PIXLORE_KILL_ITERATIONS, else `fallback`.
 int killIterations(int fallback);
 

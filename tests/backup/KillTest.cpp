@@ -153,8 +153,6 @@ TEST(Kill, ABackupKilledAtAnyPointCostsNeitherTheCatalogueNorItsBackup)
 
 TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
 {
-    if (!cliHasCommand("add"))
-        GTEST_SKIP() << "pixlore-cli has no add command yet: the scan cannot be run";
     QTemporaryDir sources;
     makeTree(sources.filePath("finished"), 3, 20);
     makeTree(sources.filePath("killed"), 50, 80);
@@ -221,8 +219,6 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
 
 TEST(Kill, AnUpdateKilledAtAnyPointLeavesTheVolumeAsItWasOrWhollyUpdated)
 {
-    if (!cliHasCommand("update"))
-        GTEST_SKIP() << "pixlore-cli has no update command";
     QTemporaryDir sources, home;
     const QString disc = sources.filePath("disc");
     makeTree(disc, 40, 60);

@@ -130,15 +130,35 @@ TEST(LabelRuleTest, PutsABlankBeforeCapitalsThatFollowNonCapitals)
 
 TEST(TagTablesTest, HoldTheRowsInSearchOrder)
 {
-    EXPECT_EQ(mainTagTable().count, 250u);
-    EXPECT_EQ(gpsTagTable().count, 31u);
-    const TagRow* row = findTagRow(mainTagTable(), 0x9210);
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->name, "FocalPlaneResolutionUnit");
+    struct NamedRow {
+        bool gps;
+        uint16_t tag;
+        const char* name;
+    };
+    // The ends of each table and rows whose names are not what the tag usually goes by.
+    const NamedRow rows[] = {
+        {false, 0x0001, "InteroperabilityIndex"},
+        {false, 0x000B, "ACDComment"},
+        {false, 0x9210, "FocalPlaneResolutionUnit"},
+        {false, 0xA420, "ImageUniqueID"},
+        {true, 0, "GPSVersionID"},
+        {true, 23, "GPSDestBearingkRef"},
+        {true, 30, "GPSDifferential"},
+    };
+    for (const NamedRow& r : rows) {
+        const TagRow* row = findTagRow(r.gps ? gpsTagTable() : mainTagTable(), r.tag);
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_STREQ(row->name, r.name);
+    }
+    // Each table starts and ends with its named rows.
+    EXPECT_STREQ(mainTagTable().rows[0].name, "InteroperabilityIndex");
+    EXPECT_STREQ(gpsTagTable().rows[0].name, "GPSVersionID");
+    EXPECT_EQ(findTagRow(mainTagTable(), 0xA421), nullptr);
+    EXPECT_EQ(findTagRow(gpsTagTable(), 31), nullptr);
+    EXPECT_STREQ(mainTagTable().rows[mainTagTable().count - 1].name, "ImageUniqueID");
+    EXPECT_STREQ(gpsTagTable().rows[gpsTagTable().count - 1].name, "GPSDifferential");
     EXPECT_EQ(findTagRow(mainTagTable(), 0xC612), nullptr);
     EXPECT_EQ(findTagRow(mainTagTable(), 0), nullptr);
-    ASSERT_NE(findTagRow(gpsTagTable(), 30), nullptr);
-    EXPECT_STREQ(findTagRow(gpsTagTable(), 30)->name, "GPSDifferential");
     EXPECT_EQ(exifEntryFromRow(*findTagRow(mainTagTable(), 0xA405)).Label,
               QStringLiteral("Focal Length in 35mm Film"));
     EXPECT_EQ(exifEntryFromRow(*findTagRow(mainTagTable(), 0x83BB)).Label,

@@ -87,21 +87,23 @@ TEST_F(RecordsTest, PicturesWithoutExifGetDimensionTextsAndAThumbnailByTheSizeRu
         const char* name;
         QByteArray bytes;
         QSize image;
-        QSize thumbnail; // at ThumbnailSize 160
+        QSize thumbnail;  // at ThumbnailSize 160
+        const char* type; // the MIME database's name of the type
     };
     const Case cases[] = {
-        {"wide.jpg", jpegOf(gradientImage(1500, 1000)), {1500, 1000}, {160, 107}},
-        {"tall.jpeg", jpegOf(gradientImage(1000, 1500)), {1000, 1500}, {107, 160}},
-        {"square.jpe", jpegOf(gradientImage(400, 400)), {400, 400}, {160, 160}},
-        {"small.JPG", jpegOf(gradientImage(150, 90)), {150, 90}, {150, 90}},
+        {"wide.jpg", jpegOf(gradientImage(1500, 1000)), {1500, 1000}, {160, 107}, "JPEG image"},
+        {"tall.jpeg", jpegOf(gradientImage(1000, 1500)), {1000, 1500}, {107, 160}, "JPEG image"},
+        {"square.jpe", jpegOf(gradientImage(400, 400)), {400, 400}, {160, 160}, "JPEG image"},
+        {"small.JPG", jpegOf(gradientImage(150, 90)), {150, 90}, {150, 90}, "JPEG image"},
         // 101 * 160 / 320 = 50.5 goes to the even 50; 103 * 160 / 320 = 51.5 to 52.
-        {"halfway-down.jpg", jpegOf(gradientImage(320, 101)), {320, 101}, {160, 50}},
-        {"halfway-up.jpg", jpegOf(gradientImage(320, 103)), {320, 103}, {160, 52}},
+        {"halfway-down.jpg", jpegOf(gradientImage(320, 101)), {320, 101}, {160, 50}, "JPEG image"},
+        {"halfway-up.jpg", jpegOf(gradientImage(320, 103)), {320, 103}, {160, 52}, "JPEG image"},
         {"banner.gif",
          gifOf(100, 50, [](int x, int y) { return (x + y) % 4; }),
          {100, 50},
-         {100, 50}},
-        {"dot.gif", gifOf(1, 1, [](int, int) { return 2; }), {1, 1}, {1, 1}},
+         {100, 50},
+         "GIF image"},
+        {"dot.gif", gifOf(1, 1, [](int, int) { return 2; }), {1, 1}, {1, 1}, "GIF image"},
     };
     for (const Case& c : cases)
         put(c.name, c.bytes);
@@ -114,8 +116,8 @@ TEST_F(RecordsTest, PicturesWithoutExifGetDimensionTextsAndAThumbnailByTheSizeRu
         const StoredFile f = stored(c.name);
         const QString dimensions =
             QStringLiteral("%1 x %2").arg(c.image.width()).arg(c.image.height());
-        EXPECT_EQ(f.fileType, ShellTypeName(c.name));
-        EXPECT_EQ(f.fileInfo, "Dimensions: " + dimensions + " Type: " + ShellTypeName(c.name));
+        EXPECT_EQ(f.fileType, QLatin1String(c.type));
+        EXPECT_EQ(f.fileInfo, "Dimensions: " + dimensions + " Type: " + c.type);
         const QStringList lines = f.extraInfo.split("\r\n");
         ASSERT_EQ(lines.size(), 4) << f.extraInfo.toStdString();
         EXPECT_EQ(lines[0], "File Name: " + QString::fromUtf8(c.name));
