@@ -510,7 +510,8 @@ int VariantToInt(const QVariant& value)
     bool ok = false;
     const qlonglong n = value.toLongLong(&ok);
     if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        throw std::invalid_argument("Could not convert variant to an integer");
+        throw PixloreError(ErrorKind::Catalogue,
+                           QStringLiteral("Could not convert variant to an integer"));
     return int(n);
 }
 

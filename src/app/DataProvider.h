@@ -168,7 +168,7 @@ bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlP
 QVariant QueryValue(DBConnection& connection, const QString& sql, const SqlParams& params = {});
 
 // Null gives 0; anything else converts to a 32-bit integer; a value that does not convert
-// throws std::invalid_argument.
+// throws PixloreError (Catalogue).
 int VariantToInt(const QVariant& value);
 
 // "#yyyy-mm-dd hh:mm:ss#": the date-literal form, kept for texts that show a date.

@@ -7,6 +7,10 @@ PixloreError::PixloreError(ErrorKind kind, const QString& message)
 
 PixloreError::~PixloreError() = default;
 
+CancelledError::CancelledError() : PixloreError(ErrorKind::Cancelled, QStringLiteral("Cancelled."))
+{
+}
+
 QString errorText(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const PixloreError*>(&error))

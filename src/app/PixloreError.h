@@ -29,5 +29,12 @@ private:
     QString m_message;
 };
 
+// The user stopped the work; what was done until then is the caller's to keep or undo.
+class CancelledError : public PixloreError
+{
+public:
+    CancelledError();
+};
+
 // The text of any error: the message of the program's own, what() for the others.
 QString errorText(const std::exception& error);

@@ -53,10 +53,6 @@ const char* const kDropFolder = "DELETE FROM Folders WHERE FolderID = ?";
 // writes the oldest before it goes on, so memory stays bounded.
 constexpr size_t kMaxPending = 256;
 
-// Unwinds the walk when the user cancels.
-struct CancelledWalk {
-};
-
 // A modification time as the catalogue stores it (local time, storedFileSeconds,
 // "yyyy-mm-dd hh:mm:ss"), made without a date object: every file of an unchanged volume
 // is compared by it.
@@ -146,7 +142,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     void checkCancel()
     {
         if (owner.CancelRequest && owner.CancelRequest->load(std::memory_order_relaxed))
-            throw CancelledWalk();
+            throw CancelledError(); // unwinds the walk to run()
     }
 
     void report(const QByteArray& dirPath, const QByteArray& name, bool force)
@@ -465,7 +461,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         m_walk->checkCancel(); // a cancel that came after the last entry still counts
         RecordVolumeMedium(m_connection, m_volumnID, here);
         transaction.commit();
-    } catch (const CancelledWalk&) {
+    } catch (const CancelledError&) {
         outcome = Outcome::Cancelled;
     } catch (const SqlError& e) {
         outcome = fail(e.message() + QLatin1Char('\n') + e.sql());

@@ -144,18 +144,11 @@ void THTMLExport::prepareVolumeDirectory(const QString& directory)
     writeMarker(directory);
 }
 
-namespace
-{
-// Unwinds an export that its progress callback stopped.
-struct ExportStopped {
-};
-} // namespace
-
 void THTMLExport::pageWritten()
 {
     ++m_pages;
     if (m_progress && !m_progress(m_pages))
-        throw ExportStopped{};
+        throw CancelledError(); // unwinds the export to Execute
 }
 
 bool THTMLExport::Execute()
@@ -178,7 +171,7 @@ bool THTMLExport::Execute()
     prepareVolumeDirectory(directory);
     try {
         writeVolume(name, directory);
-    } catch (const ExportStopped&) {
+    } catch (const CancelledError&) {
         m_cancelled = true;
         return false;
     }

@@ -195,7 +195,8 @@ TCategory& TCatalog::addCategory(std::unique_ptr<TCategory> category)
     if (category->ParentCategoryID != 0) {
         TCategory* parent = findCategory(category->ParentCategoryID);
         if (!parent)
-            throw std::invalid_argument("The parent category is not in the catalogue.");
+            throw PixloreError(ErrorKind::Usage,
+                               QStringLiteral("The parent category is not in the catalogue."));
         list = &parent->SubCategories;
     }
     list->push_back(std::move(category));
@@ -206,7 +207,8 @@ TVolumn& TCatalog::addVolume(std::unique_ptr<TVolumn> volumn)
 {
     TCategory* category = findCategory(volumn->CategoryID);
     if (!category)
-        throw std::invalid_argument("The volumn's category is not in the catalogue.");
+        throw PixloreError(ErrorKind::Usage,
+                           QStringLiteral("The volumn's category is not in the catalogue."));
     category->Volumns.push_back(std::move(volumn));
     return *category->Volumns.back();
 }

@@ -43,9 +43,10 @@ public:
     // list. False, with nothing changed, when the category is unknown or the store fails.
     bool MoveVolume(TVolumn& volumn, qint64 newCategoryID);
     // Hangs a saved category into its parent's list (by ParentCategoryID); returns it.
-    // Throws std::invalid_argument for a parent that is not in the model.
+    // Throws PixloreError (Usage) for a parent that is not in the model.
     TCategory& addCategory(std::unique_ptr<TCategory> category);
-    // Hangs a stored volume into its category's list (by CategoryID); returns it.
+    // Hangs a stored volume into its category's list (by CategoryID); returns it. Throws
+    // PixloreError (Usage) for a category that is not in the model.
     TVolumn& addVolume(std::unique_ptr<TVolumn> volumn);
 
     // What the last load left out.

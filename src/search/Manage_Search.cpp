@@ -1,9 +1,8 @@
 #include "search/Manage_Search.h"
 
 #include "app/DBUtils.h"
+#include "app/PixloreError.h"
 #include "search/NamePattern.h"
-
-#include <stdexcept>
 
 namespace
 {
@@ -17,7 +16,9 @@ constexpr qint64 kMegabyte = 1048576;
 QString dateBound(const QDateTime& when, const char* which)
 {
     if (!when.isValid())
-        throw std::invalid_argument(std::string("The search date '") + which + "' is not valid.");
+        throw PixloreError(
+            ErrorKind::Usage,
+            QStringLiteral("The search date '%1' is not valid.").arg(QLatin1String(which)));
     return DbDateText(when);
 }
 

@@ -39,9 +39,8 @@ public:
     SizeUnit sizeUnit() const { return m_sizeUnit; }
     DateCondition dateCondition() const { return m_dateCondition; }
 
-    // The statement the criteria give and its parameters, in order. Throws
-    // std::invalid_argument when the date range is in use and a bound is not a valid
-    // date-time.
+    // The statement the criteria give and its parameters, in order. Throws PixloreError
+    // (Usage) when the date range is in use and a bound is not a valid date-time.
     using Statement = SearchStatement;
     Statement buildQuery() const;
 

@@ -143,8 +143,8 @@ TEST(DatabaseHelpers, VariantToIntAndDateLiteral)
     EXPECT_EQ(VariantToInt(QVariant()), 0);
     EXPECT_EQ(VariantToInt(QVariant(qint64(42))), 42);
     EXPECT_EQ(VariantToInt(QVariant(QString("17"))), 17);
-    EXPECT_THROW(VariantToInt(QVariant(QString("x"))), std::invalid_argument);
-    EXPECT_THROW(VariantToInt(QVariant(qint64(1) << 40)), std::invalid_argument);
+    EXPECT_THROW(VariantToInt(QVariant(QString("x"))), PixloreError);
+    EXPECT_THROW(VariantToInt(QVariant(qint64(1) << 40)), PixloreError);
     EXPECT_EQ(JetDateLiteral(QDateTime(QDate(2005, 1, 1), QTime(0, 0))), "#2005-01-01 00:00:00#");
     EXPECT_EQ(JetDateLiteral(QDateTime(QDate(2004, 11, 23), QTime(18, 5, 9, 999))),
               "#2004-11-23 18:05:09#");

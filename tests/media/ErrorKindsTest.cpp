@@ -10,7 +10,10 @@
 #include "metadata/ByteReader.h"
 #include "metadata/SourceFile.h"
 #include "metadata/TagEntry.h"
+#include "model/TCatalog.h"
 #include "model/TCategory.h"
+#include "model/TVolumn.h"
+#include "search/Manage_Search.h"
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 using namespace media_fixtures;
 using testing_support::writeFile;
@@ -56,6 +60,27 @@ Caught caughtAsBase(const std::function<void()>& work)
     return caught;
 }
 
+// A failure to bring about, and what the base must say of it.
+struct FailureCase {
+    const char* what;
+    std::function<void()> work;
+    ErrorKind kind;
+    const char* messagePart;
+};
+
+// Each case's failure is caught as the base error, with its kind and a message that says it.
+void expectCaughtAsBase(const std::vector<FailureCase>& cases)
+{
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Caught caught = caughtAsBase(c.work);
+        ASSERT_TRUE(caught.asBase);
+        EXPECT_EQ(caught.kind, c.kind);
+        EXPECT_TRUE(caught.message.contains(QLatin1String(c.messagePart)))
+            << caught.message.toStdString();
+    }
+}
+
 } // namespace
 
 // A real failure of each reader, caught where only the base is known: the kind says what
@@ -72,13 +97,7 @@ TEST(ErrorKinds, EachReaderFailureReachesTheBaseWithItsKind)
     const QString picture = dir.filePath("picture.jpg");
     writeFile(picture, jpegOf(gradientImage(32, 24)));
 
-    struct Case {
-        const char* what;
-        std::function<void()> work;
-        ErrorKind kind;
-        const char* messagePart;
-    };
-    const Case cases[] = {
+    expectCaughtAsBase({
         {"a metadata read past the bytes",
          [] {
              tEndInd reader;
@@ -101,15 +120,41 @@ TEST(ErrorKinds, EachReaderFailureReachesTheBaseWithItsKind)
              decodeImageFile(picture, 160);
          },
          ErrorKind::Cancelled, "The reading was cancelled"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Caught caught = caughtAsBase(c.work);
-        ASSERT_TRUE(caught.asBase);
-        EXPECT_EQ(caught.kind, c.kind);
-        EXPECT_TRUE(caught.message.contains(QLatin1String(c.messagePart)))
-            << caught.message.toStdString();
-    }
+    });
+}
+
+// The refusals of the catalogue's model, its helpers and the search reach the base too.
+TEST(ErrorKinds, RefusalsOutsideTheReadersReachTheBaseWithTheirKind)
+{
+    DBConnection db;
+    db.open(QStringLiteral(":memory:"));
+    TCatalog catalog(db);
+    expectCaughtAsBase({
+        {"a category under a parent the catalogue lacks",
+         [&] {
+             auto stray = std::make_unique<TCategory>(db);
+             stray->ParentCategoryID = 4711;
+             catalog.addCategory(std::move(stray));
+         },
+         ErrorKind::Usage, "parent category"},
+        {"a volume in a category the catalogue lacks",
+         [&] {
+             auto stray = std::make_unique<TVolumn>(db);
+             stray->CategoryID = 4711;
+             catalog.addVolume(std::move(stray));
+         },
+         ErrorKind::Usage, "category is not in the catalogue"},
+        {"a stored value that is no integer", [] { VariantToInt(QVariant(QStringLiteral("x"))); },
+         ErrorKind::Catalogue, "integer"},
+        {"a search from a date that is not one",
+         [&] {
+             TSearch search(db);
+             search.SetDateCondition(DateCondition::Range);
+             search.SetDateTo(QDateTime::currentDateTime());
+             search.buildQuery();
+         },
+         ErrorKind::Usage, "The search date 'from' is not valid."},
+    });
 }
 
 TEST(ErrorKinds, TheBaseKeepsTheMessageForTheUserAndForWhat)

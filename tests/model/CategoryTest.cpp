@@ -174,7 +174,7 @@ TEST_F(CategoryTest, NewObjectsHangIntoTheListOfTheirParent)
 
     auto stray = std::make_unique<TCategory>(db);
     stray->ParentCategoryID = 4711;
-    EXPECT_THROW(catalog.addCategory(std::move(stray)), std::invalid_argument);
+    EXPECT_THROW(catalog.addCategory(std::move(stray)), PixloreError);
 }
 
 TEST_F(CategoryTest, RemovingFreesTheFirstObjectWithTheKeyOnly)
