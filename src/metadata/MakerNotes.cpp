@@ -5,6 +5,8 @@
 #include "metadata/MakerTables.h"
 #include "metadata/TextHelpers.h"
 
+#include <cstdint>
+
 namespace
 {
 
@@ -42,13 +44,65 @@ private:
     bool m_bigEndian;
 };
 
+// Value offsets that count from the EXIF TIFF header rather than from a fixed point.
+constexpr int64_t kFromExifHeader = INT64_MIN;
+
+// Nikon wrote three layouts: the first D-models' (and every note of EXIF after 2.10), its
+// first cameras' "Nikon" note, and the plain directory of the others.
+bool nikonNewLayout(const TImageInfo& image, bool fromTiff)
+{
+    if (image.ExifVersionText > QLatin1String("0210"))
+        return true;
+    if (!image.ExifVersionText.isEmpty() || !fromTiff)
+        return false;
+    const QString& model = image.CameraModel;
+    const qsizetype blank = model.indexOf(QLatin1Char(' '));
+    const qsizetype at = blank < 0 ? 0 : blank + 1;
+    return at < model.size() && model[at] == QLatin1Char('D');
+}
+
+bool nikonType1Layout(const TImageInfo& image, bool)
+{
+    return image.MakerNoteBytes.startsWith("Nikon");
+}
+
+// One make's maker note: its tag table, where its directory starts, where its value offsets
+// count from (and where a value that does not fit in the note is looked for), and whether it
+// is little-endian whatever the EXIF data's order.
 struct MakerLayout {
-    TagTable table;
+    const char* make; // the first five letters of the Make text, in capitals
+    bool (*applies)(const TImageInfo& image, bool fromTiff); // nullptr: every note of the make
+    TagTable (*table)();
     int64_t dirPos;
     int64_t valueBase;
     int64_t fallbackBase;
     bool littleEndian;
 };
+
+// Searched in order: the first row of the make that applies is taken.
+constexpr MakerLayout kMakerLayouts[] = {
+    {"NIKON", nikonNewLayout, nikonType23Table, 19, 11, 0, false},
+    {"NIKON", nikonType1Layout, nikonType1Table, 9, kFromExifHeader, 0, false},
+    {"NIKON", nullptr, nikonType23Table, 1, kFromExifHeader, 0, false},
+    {"OLYMP", nullptr, olympusTable, 9, kFromExifHeader, 9, false},
+    {"CASIO", nullptr, casioTable, 1, kFromExifHeader, 0, false},
+    {"FUJIF", nullptr, fujifilmTable, 13, 1, 0, true},
+    {"CANON", nullptr, canonTable, 1, kFromExifHeader, 0, false},
+    {"SEIKO", nullptr, seikoEpsonTable, 9, kFromExifHeader, 0, false},
+    {"SANYO", nullptr, sanyoTable, 9, kFromExifHeader, 0, false},
+    {"MINOL", nullptr, minoltaTable, 1, kFromExifHeader, 0, false},
+};
+
+const MakerLayout* findMakerLayout(const TImageInfo& image, bool fromTiff)
+{
+    const QString make = image.CameraMake.left(5).toUpper();
+    for (const MakerLayout& layout : kMakerLayouts) {
+        if (make == QLatin1String(layout.make) &&
+            (!layout.applies || layout.applies(image, fromTiff)))
+            return &layout;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -57,52 +111,18 @@ TmsInfo::TmsInfo(bool fromTiff, TImageInfo& image)
 {
 }
 
-bool TmsInfo::useNikonNewLayout() const
-{
-    if (Image.ExifVersionText > QLatin1String("0210"))
-        return true;
-    if (!Image.ExifVersionText.isEmpty() || !FromTiff)
-        return false;
-    const QString& model = Image.CameraModel;
-    const qsizetype blank = model.indexOf(QLatin1Char(' '));
-    const qsizetype at = blank < 0 ? 0 : blank + 1;
-    return at < model.size() && model[at] == QLatin1Char('D');
-}
-
 bool TmsInfo::DecodeMakerNote()
 {
-    const QString make = Image.CameraMake.left(5).toUpper();
-    const int64_t exifBase = 10 - MakerBase; // offsets count from the EXIF TIFF header
-    MakerLayout layout{};
-    if (make == QLatin1String("NIKON")) {
-        if (useNikonNewLayout())
-            layout = {nikonType23Table(), 19, 11, 0, false};
-        else if (Image.MakerNoteBytes.startsWith("Nikon"))
-            layout = {nikonType1Table(), 9, exifBase, 0, false};
-        else
-            layout = {nikonType23Table(), 1, exifBase, 0, false};
-    } else if (make == QLatin1String("OLYMP")) {
-        layout = {olympusTable(), 9, exifBase, 9, false};
-    } else if (make == QLatin1String("CASIO")) {
-        layout = {casioTable(), 1, exifBase, 0, false};
-    } else if (make == QLatin1String("FUJIF")) {
-        layout = {fujifilmTable(), 13, 1, 0, true};
-    } else if (make == QLatin1String("CANON")) {
-        layout = {canonTable(), 1, exifBase, 0, false};
-    } else if (make == QLatin1String("SEIKO")) {
-        layout = {seikoEpsonTable(), 9, exifBase, 0, false};
-    } else if (make == QLatin1String("SANYO")) {
-        layout = {sanyoTable(), 9, exifBase, 0, false};
-    } else if (make == QLatin1String("MINOL")) {
-        layout = {minoltaTable(), 1, exifBase, 0, false};
-    } else {
+    const MakerLayout* layout = findMakerLayout(Image, FromTiff);
+    if (!layout)
         return false;
-    }
+    const int64_t exifBase = 10 - MakerBase; // offsets count from the EXIF TIFF header
+    const int64_t valueBase = layout->valueBase == kFromExifHeader ? exifBase : layout->valueBase;
     // Fujifilm writes its maker note little-endian whatever the EXIF data's order; the
     // switch lasts for this walk only.
-    MakerWalkScope scope(Image, Image.Buffer, layout.littleEndian);
-    Image.ReadMakerDirectory(Image.MakerNoteBytes, layout.table, layout.dirPos, layout.valueBase,
-                             layout.fallbackBase);
+    MakerWalkScope scope(Image, Image.Buffer, layout->littleEndian);
+    Image.ReadMakerDirectory(Image.MakerNoteBytes, layout->table(), layout->dirPos, valueBase,
+                             layout->fallbackBase);
     return true;
 }
 

@@ -4,9 +4,9 @@
 
 class TImageInfo;
 
-// Decodes the maker note (EXIF tag 0x927C) of eight camera makes, chosen by the first five
-// letters of the Make text, into the image's tag list (entries with Origin 1). Made for one
-// MakerNote entry and dropped right after.
+// Decodes the maker note (EXIF tag 0x927C) of eight camera makes, chosen from a table by the
+// first five letters of the Make text, into the image's tag list (entries with Origin 1).
+// Made for one MakerNote entry and dropped right after.
 class TmsInfo
 {
 public:
@@ -17,8 +17,6 @@ public:
     bool DecodeMakerNote();
 
 private:
-    bool useNikonNewLayout() const;
-
     bool FromTiff;
     TImageInfo& Image;
     int64_t MakerBase;
