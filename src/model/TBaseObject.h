@@ -27,8 +27,8 @@ public:
     TBaseObject(const TBaseObject&) = delete;
     TBaseObject& operator=(const TBaseObject&) = delete;
 
-    // Writes the object's row. Classes without a row of their own throw std::logic_error.
-    virtual void Save();
+    // Writes the object's row (inserted when new, otherwise updated); every kind has its own.
+    virtual void Save() = 0;
     // Loads the object's children (a file record loads its full row instead).
     virtual void Load();
 

@@ -54,6 +54,8 @@ public:
     // Inserts the row when new (the key is read back), otherwise updates it. A failed insert
     // is reported as `errors` says and thrown; a failed update is reported only.
     void Store(WriteErrors errors = WriteErrors::Report);
+    // Store, its failure reported.
+    void Save() override { Store(); }
 
     // Folders below this one at every depth.
     int SubFolderCount() const;

@@ -24,6 +24,8 @@ public:
     // when the insert failed, which has been reported), otherwise updates name, description
     // and category. Path, type and serial number are never updated.
     bool Store(WriteErrors errors = WriteErrors::Report);
+    // Store, its failure reported.
+    void Save() override { Store(); }
     // Deletes the volume's row; the catalogue deletes its folders, files and thumbnails with it.
     void Delete();
 
