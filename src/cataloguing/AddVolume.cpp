@@ -4,7 +4,6 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
-#include "app/Messages.h"
 #include "cataloguing/VolumeMedium.h"
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
@@ -38,7 +37,7 @@ AddVolumeJob::AddVolumeJob(DBConnection& connection, TVolumn& volumn, const Scan
 
 AddVolumeJob::~AddVolumeJob()
 {
-    stopWalk();
+    stopThread();
 }
 
 bool AddVolumeJob::start()
@@ -54,7 +53,7 @@ bool AddVolumeJob::start()
     } catch (const SqlError& e) {
         m_volumn.ID = 0;
         WriteLog(e.message());
-        ShowError(e.message());
+        m_startError = e.message(); // the front end shows it
         return false;
     }
     // Where the volume lies on its medium, so that adding it again is recognised.
@@ -90,6 +89,8 @@ void AddVolumeJob::walk()
     populator.CompressionQuality = settings().compressionQuality;
     populator.CancelRequest = &cancelRequest();
     populator.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
+    if (settings().holdAtFile > 0)
+        populator.ProgressInterval = {};
     populator.Execute();
     setProgress(ScanProgress{progress().path, populator.FolderCount.load(),
                              populator.FileCount.load(), populator.ErrorCount.load()});

@@ -28,7 +28,7 @@ struct AddVolumeResult {
 // it.
 //
 //   AddVolumeJob job(session.connection(), volumn, ScanSettings::fromPreferences(prefs));
-//   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
+//   if (job.start()) { ... poll job.progress(), job.cancel() ...; ended() or job.wait() }
 //   AddVolumeResult r = job.finish();
 //
 // Threads: as VolumeJob; the connection and the volume are the owner's. From start() until
@@ -45,8 +45,8 @@ public:
     ~AddVolumeJob() override;
 
     // Stores the volume's row, marked as a scan that has not finished, and starts the walk.
-    // False when the row could not be stored (the database layer has reported it); nothing
-    // runs then.
+    // False when the row could not be stored; nothing runs then. A failed insert has been
+    // shown in the database's error box; for any other failure startError() says why.
     bool start() override;
     // Called once the walk has ended, on the caller's thread: says how it ended, and deletes
     // the volume's row when the scan did not finish.

@@ -26,13 +26,12 @@ ScanWriter::ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
     : m_connection(connection), m_volumnID(volumnID), m_batchSize(batchSize),
       m_errorCount(errorCount), m_rowWriter(connection)
 {
-    m_thread = std::thread([this] { run(); });
+    startThread(QStringLiteral("scan writer"));
 }
 
 ScanWriter::~ScanWriter()
 {
-    if (m_thread.joinable())
-        finish(true);
+    finish(true);
 }
 
 QString ScanWriter::error() const
@@ -58,8 +57,8 @@ void ScanWriter::finish(bool abandon)
         m_abandon = m_abandon || abandon;
     }
     m_notEmpty.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    // The writer asks nothing: this waits for its end.
+    wait();
 }
 
 void ScanWriter::run()

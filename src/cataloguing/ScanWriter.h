@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Job.h"
 #include "cataloguing/FileRowWriter.h"
 
 #include <QFuture>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class DBConnection;
@@ -49,12 +49,12 @@ struct ScanItem {
 // before it stays. The last commit of a walk that ended normally also clears the volume's
 // mark of an unfinished scan.
 //
-// Threads: made, fed (push) and ended (finish) by the walking thread, which owns the
-// connection; from construction until finish() returns only the writer's own thread uses
-// the connection, and the walk must not. A pushed item belongs to the writer: the keys and
-// the folders' file counts are set on the writer's thread, and the walking thread reads
-// them only after finish(). failed() and error() may be asked from any thread.
-class ScanWriter
+// Threads: the writer is a job (see Job) whose owner is the walking thread, which owns the
+// connection and makes, feeds (push) and ends (finish) it; from construction until finish() returns
+// only the writer's own thread uses the connection, and the walk must not. A pushed item belongs to
+// the writer: the keys and the folders' file counts are set on the writer's thread, and the walking
+// thread reads them only after finish(). failed() and error() may be asked from any thread.
+class ScanWriter : public Job
 {
 public:
     ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
@@ -73,7 +73,7 @@ public:
     QString error() const;
 
 private:
-    void run();
+    void run() override;
     void write(ScanItem& item);
     void writeFolder(ScanItem& item);
     void writeFile(ScanItem& item);
@@ -106,5 +106,4 @@ private:
     bool m_abandon = false;
     std::atomic<bool> m_failed{false};
     QString m_error;
-    std::thread m_thread;
 };

@@ -492,7 +492,7 @@ UpdateVolumeJob::UpdateVolumeJob(DBConnection& connection, qint64 volumnID, cons
 
 UpdateVolumeJob::~UpdateVolumeJob()
 {
-    stopWalk();
+    stopThread();
 }
 
 bool UpdateVolumeJob::start()
@@ -523,6 +523,8 @@ void UpdateVolumeJob::walk()
     updater.ThumbnailSize = settings().thumbnailSize;
     updater.CompressionQuality = settings().compressionQuality;
     updater.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
+    if (settings().holdAtFile > 0)
+        updater.ProgressInterval = {};
     const TVolumeUpdater::Outcome outcome = updater.Execute();
     result.cancelled = outcome == TVolumeUpdater::Outcome::Cancelled;
     result.error = updater.Error;

@@ -110,7 +110,7 @@ struct UpdateVolumeResult {
 // scan progress dialog and pixlore-cli run either.
 //
 //   UpdateVolumeJob job(session.connection(), volumnID, pathOrEmpty, settings);
-//   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
+//   if (job.start()) { ... poll job.progress(), job.cancel() ...; ended() or job.wait() }
 //   UpdateVolumeResult r = job.finish(&volumnObject);
 //
 // Threads: as VolumeJob. The walk works on the volume's rows through its own connection and

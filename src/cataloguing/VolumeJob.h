@@ -1,14 +1,11 @@
 #pragma once
 
+#include "app/Job.h"
 #include "cataloguing/Manage_Volumn.h"
 
 #include <QMutex>
-#include <QObject>
 #include <QString>
 #include <QThread>
-
-#include <atomic>
-#include <memory>
 
 class TPixlorePreferences;
 
@@ -22,67 +19,57 @@ struct ScanSettings {
     int compressionQuality = 70;
     // Rows per transaction while a volume is added (an update writes in one).
     int batchSize = 2000;
+    // For tests: above 0, the walk stops once it has counted this many files and waits there
+    // until it is cancelled, so that a cancel always comes while it runs. Set from the
+    // environment's PIXLORE_HOLD_SCAN_AT_FILE for the programs run by the tests.
+    int holdAtFile = 0;
 
-    // The preferences' ThumbnailSize and CompressionQuality; the rest as above.
+    // The preferences' ThumbnailSize and CompressionQuality, the hold of the environment; the
+    // rest as above.
     static ScanSettings fromPreferences(const TPixlorePreferences& preferences);
 };
 
-// A walk of a volume (adding or updating it) on a worker thread with a connection of its
-// own, while the caller's thread shows progress and takes a cancel. The scan progress dialog
-// and pixlore-cli run every kind alike:
+// A walk of a volume (adding or updating it) as a job (see Job) with a connection of its own,
+// while the owner's thread shows progress and takes a cancel. The scan progress dialog and
+// pixlore-cli run every kind alike:
 //
-//   if (job.start()) { ... poll job.progress(), job.cancel() ...; job.wait(); }
-//   auto result = job.finish();   // the kind's own result, on the caller's thread
+//   if (job.start()) { ... poll job.progress(), job.cancel() ...; ended() or job.wait() }
+//   auto result = job.finish();   // the kind's own result, on the owner's thread
 //
-// Threads: the job belongs to the thread that made it (the owner: the GUI thread, or the
-// command line's main thread); start, wait, finish and the destructor are called there,
-// walkEnded arrives there. walk() runs on the job's own worker thread with its own
-// connection, and reads only what was fixed before it started (the settings and the kind's
-// own input); cancel(), progress() and settings() may be called from any thread. Results cross back
-// under m_mutex and are taken by finish() on the owner's thread once the walk has ended.
-// The walk may put a message or a question through the message sink, which on the desktop
-// waits for the GUI thread: so wait() and the destructor, called on the owner's thread,
-// keep serving that thread's events until the walk has ended, and a question is answered
-// while the owner waits.
-class VolumeJob : public QObject
+// Threads: as Job. walk() runs on the job's thread with its own connection, and reads only
+// what was fixed before it started (the settings and the kind's own input); progress() and
+// settings() may be called from any thread. Results cross back under m_mutex and are taken
+// by finish() on the owner's thread once the walk has ended. The walk asks nothing: what
+// went wrong is in the kind's result.
+class VolumeJob : public Job
 {
     Q_OBJECT
 public:
-    ~VolumeJob() override;
-
-    // Stores what the walk needs and starts it. False when it cannot start (the reason has
-    // been reported); nothing runs then.
+    // Stores what the walk needs and starts it. False when it cannot start; nothing runs
+    // then, and startError() says why unless the database's error box has.
     virtual bool start() = 0;
-    bool isRunning() const;
-    // Asks the walk to stop at its next entry; from any thread.
-    void cancel();
-    // Waits for the walk; false when `ms` passed first (a negative value waits for good).
-    // On the owner's thread it serves that thread's events meanwhile (see above).
-    bool wait(int ms = -1);
+    QString startError() const { return m_startError; }
     // The latest counters and entry; safe from any thread.
     ScanProgress progress() const;
     const ScanSettings& settings() const { return m_settings; }
-
-Q_SIGNALS:
-    // Emitted on the caller's thread when the walk has ended; call finish() then.
-    void walkEnded();
 
 protected:
     VolumeJob(const ScanSettings& settings, QObject* parent);
     // Runs walk() on a thread named `name`.
     void startWalk(const QString& name);
-    // Cancels and waits for the walk; a kind's destructor calls it while walk() still exists.
-    void stopWalk();
     virtual void walk() = 0;
+    // From the walk, at the entries it reports: every entry while the settings hold the walk
+    // at a file, so that it holds there.
     void setProgress(const ScanProgress& progress);
-    const std::atomic<bool>& cancelRequest() const { return m_cancel; }
 
     // Guards what the walk hands back to the caller's thread.
     mutable QMutex m_mutex;
+    // Why start() failed; the owner's.
+    QString m_startError;
 
 private:
+    void run() final { walk(); }
+
     const ScanSettings m_settings;
-    std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_cancel{false};
     ScanProgress m_progress;
 };

@@ -108,8 +108,11 @@ int runAdd(CliContext& ctx)
 
     AddVolumeJob job(db, *volumn, ScanSettings::fromPreferences(ctx.session.preferences()));
     CliInterrupt interrupt;
-    if (!job.start())
+    if (!job.start()) {
+        if (!job.startError().isEmpty())
+            ShowError(job.startError()); // logged by the job
         return CliFailed;
+    }
     const AddVolumeResult result =
         waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {

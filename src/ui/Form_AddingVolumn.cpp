@@ -164,8 +164,10 @@ void TfrmAddingVolumn::showEvent(QShowEvent* event)
 void TfrmAddingVolumn::RunScan()
 {
     m_job = m_walk.makeJob(ScanSettings::fromPreferences(m_preferences));
-    connect(m_job.get(), &VolumeJob::walkEnded, this, [this] { walkEnded(); });
+    connect(m_job.get(), &Job::ended, this, [this] { walkEnded(); });
     if (!m_job->start()) {
+        if (!m_job->startError().isEmpty())
+            ShowError(m_job->startError());
         m_finished = true;
         m_outcome = AddVolumnOutcome::NotStarted;
         QDialog::reject();

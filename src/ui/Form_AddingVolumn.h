@@ -30,7 +30,7 @@ enum class AddVolumnOutcome {
 //
 // Threads: the dialog and its job live on the GUI thread (the job's owner, see VolumeJob).
 // It reads the walk's counters through the job's progress(), and takes the result with
-// finishJob once walkEnded has arrived; the volume is not touched until then.
+// finishJob once the job has ended; the volume is not touched until then.
 class TfrmAddingVolumn : public QDialog
 {
     Q_OBJECT

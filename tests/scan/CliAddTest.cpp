@@ -68,15 +68,18 @@ TEST(CliAdd, WrongUsageAndMissingFoldersAreRefused)
 TEST(CliAdd, InterruptCancelsTheScanAndRemovesTheVolume)
 {
     QTemporaryDir home, tree;
-    for (int d = 0; d < 300; ++d) {
+    for (int d = 0; d < 3; ++d) {
         const QString dir = tree.filePath(QString("d%1").arg(d));
         QDir().mkpath(dir);
-        for (int f = 0; f < 100; ++f)
+        for (int f = 0; f < 20; ++f)
             writeFile(dir + QString("/f%1.txt").arg(f), "x");
     }
     ASSERT_EQ(runCli({"--home", home.path(), "init"}).status, 0);
     const QString catalogue = home.filePath("Data/Data.mdb");
 
+    // The scan stops at its 25th file until it is cancelled: the interrupt always comes while
+    // it runs.
+    const HoldScansAtFile hold(25);
     QProcess cli;
     cli.start(PIXLORE_CLI_PATH, {"--home", home.path(), "add", tree.path(), "--category", "C"});
     ASSERT_TRUE(cli.waitForStarted());
@@ -92,8 +95,6 @@ TEST(CliAdd, InterruptCancelsTheScanAndRemovesTheVolume)
     ASSERT_TRUE(started);
     ::kill(pid_t(cli.processId()), SIGINT);
     ASSERT_TRUE(cli.waitForFinished(60000));
-    if (cli.exitCode() == 0)
-        GTEST_SKIP() << "the scan finished before the interrupt arrived";
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(cli.exitCode(), 130);
     EXPECT_EQ(countRows(catalogue, "SELECT COUNT(*) FROM Volumns"), 0);

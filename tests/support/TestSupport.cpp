@@ -121,6 +121,16 @@ CliRun runCli(const QStringList& args, const RunOptions& options)
     return runProgram(QStringLiteral(PIXLORE_CLI_PATH), args, options);
 }
 
+HoldScansAtFile::HoldScansAtFile(int files)
+{
+    qputenv("PIXLORE_HOLD_SCAN_AT_FILE", QByteArray::number(files));
+}
+
+HoldScansAtFile::~HoldScansAtFile()
+{
+    qunsetenv("PIXLORE_HOLD_SCAN_AT_FILE");
+}
+
 CliRun runCli(const QStringList& args, const QByteArray& input, int timeoutMs)
 {
     RunOptions options;

@@ -116,4 +116,16 @@ CliRun runProgram(const QString& program, const QStringList& args, const RunOpti
 CliRun runCli(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 120000);
 CliRun runCli(const QStringList& args, const RunOptions& options);
 
+// While it lives, the scans this process starts from the preferences (and the programs it
+// starts) stop once they have counted `files` files and wait there until they are
+// cancelled: a cancel then always comes while the scan runs.
+class HoldScansAtFile
+{
+public:
+    explicit HoldScansAtFile(int files);
+    ~HoldScansAtFile();
+    HoldScansAtFile(const HoldScansAtFile&) = delete;
+    HoldScansAtFile& operator=(const HoldScansAtFile&) = delete;
+};
+
 } // namespace testing_support

@@ -368,7 +368,9 @@ protected:
 TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolume)
 {
     const int photos = insertCategory(0, "Photos");
-    makeTree(100, 100);
+    makeTree(4, 25);
+    // The walk stops at its 50th file until it is cancelled.
+    const testing_support::HoldScansAtFile hold(50);
     auto volumn = newVolume(photos);
     QStringList seenFiles;
     bool busyWhileRunning = false;
@@ -411,7 +413,8 @@ TEST_F(ScanProgressDialog, ShowsCountersWhileTheWalkRunsAndCancelRemovesTheVolum
 TEST_F(ScanProgressDialog, EscapeAndTheCloseBoxCancelInsteadOfClosing)
 {
     const int photos = insertCategory(0, "Photos");
-    makeTree(100, 100);
+    makeTree(4, 25);
+    const testing_support::HoldScansAtFile hold(50);
     for (const bool escape : {true, false}) {
         auto volumn = newVolume(photos);
         whenModal([escape](QWidget* modal) {
@@ -487,10 +490,12 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
         EXPECT_EQ(modal->windowTitle(), "Updating Volumn");
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    const UpdateVolumeResult cancelled =
-        ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
-    if (!cancelled.cancelled)
-        GTEST_SKIP() << "the update ended before the cancel arrived";
+    {
+        const testing_support::HoldScansAtFile hold(100);
+        const UpdateVolumeResult cancelled =
+            ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+        EXPECT_TRUE(cancelled.cancelled);
+    }
     EXPECT_EQ(rowCount("Files"), files);
     EXPECT_TRUE(sink().messages.empty());
 

@@ -1,0 +1,112 @@
+#include "app/Job.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+Job::Job(QObject* parent) : QObject(parent) {}
+
+Job::~Job()
+{
+    stopThread();
+}
+
+void Job::startThread(const QString& name, unsigned stackSize)
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_ended = false;
+    }
+    m_thread.reset(QThread::create([this] {
+        run();
+        QMutexLocker lock(&m_stateMutex);
+        m_ended = true;
+        m_stateChanged.wakeAll();
+    }));
+    m_thread->setObjectName(name);
+    if (stackSize > 0)
+        m_thread->setStackSize(stackSize);
+    // The thread object lives on the owner's thread: its end arrives there, queued.
+    connect(m_thread.get(), &QThread::finished, this, &Job::ended);
+    m_thread->start();
+}
+
+void Job::stopThread()
+{
+    if (!m_thread)
+        return;
+    // The job is going away: its end is no longer announced to anyone.
+    disconnect(m_thread.get(), &QThread::finished, this, &Job::ended);
+    cancel();
+    m_thread->wait();
+    m_thread.reset();
+}
+
+bool Job::isRunning() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return !m_ended;
+}
+
+void Job::cancel()
+{
+    m_cancel.store(true);
+    QMutexLocker lock(&m_stateMutex);
+    m_stateChanged.wakeAll();
+}
+
+bool Job::wait(int ms)
+{
+    QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+    QMutexLocker lock(&m_stateMutex);
+    while (!m_ended && !m_question) {
+        if (!m_stateChanged.wait(&m_stateMutex, deadline))
+            break;
+    }
+    if (!m_ended)
+        return false;
+    lock.unlock();
+    // run() has returned; the thread is only leaving.
+    if (m_thread)
+        m_thread->wait();
+    return true;
+}
+
+std::optional<JobQuestion> Job::pendingQuestion() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_question;
+}
+
+void Job::answer(bool yes)
+{
+    QMutexLocker lock(&m_stateMutex);
+    if (!m_question || m_answer)
+        return;
+    m_answer = yes;
+    m_stateChanged.wakeAll();
+}
+
+bool Job::ask(const JobQuestion& question)
+{
+    QMutexLocker lock(&m_stateMutex);
+    if (m_cancel.load())
+        return false;
+    m_question = question;
+    m_answer.reset();
+    m_stateChanged.wakeAll(); // an owner in wait() returns to answer it
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT questionAsked(); }, Qt::QueuedConnection);
+    while (!m_answer && !m_cancel.load())
+        m_stateChanged.wait(&m_stateMutex);
+    const bool yes = m_answer.value_or(false) && !m_cancel.load();
+    m_question.reset();
+    m_answer.reset();
+    return yes;
+}
+
+void Job::holdUntilCancelled()
+{
+    QMutexLocker lock(&m_stateMutex);
+    while (!m_cancel.load())
+        m_stateChanged.wait(&m_stateMutex);
+}
