@@ -6,10 +6,10 @@
 // program turns them into message boxes, the command line into stderr and prompts,
 // tests into a record they can inspect.
 //
-// Threads: the sink is installed on the main thread before any worker starts and stays
-// until the workers have ended; the calls come from any thread (a scan's walk, an export),
-// so every sink answers from any thread. The desktop's sink waits for the GUI thread to
-// answer (see GuiMessageSink).
+// Threads: the sink is installed on the front end's main thread and called there only. Work
+// on other threads (jobs, see Job) never calls it: it returns outcomes or throws, and a
+// question in the middle of the work is the job's pending question, which the front end
+// answers.
 class MessageSink
 {
 public:

@@ -1,5 +1,6 @@
 // pixlore-cli export: the desktop's HTML export of one volume, without opening a browser.
 #include "app/AppSession.h"
+#include "app/Messages.h"
 #include "cli/CliCommand.h"
 #include "cli/CliVolume.h"
 #include "export/Manage_HTMLExport.h"
@@ -32,6 +33,10 @@ int runExport(CliContext& ctx)
         THTMLExport exporter(connection, folder, volume);
         exporter.setDefaultFileName(ctx.session.preferences().DefaultFileName);
         exporter.setOpener(nullptr); // the command line never starts a browser
+        // An existing folder is replaced by the --yes rule (asked on a terminal, else No).
+        exporter.setConfirm([](const JobQuestion& question) {
+            return ConfirmYesNo(question.text, question.caption);
+        });
         if (!exporter.Execute()) {
             ctx.err << "Nothing exported.\n";
             return CliCancelled;

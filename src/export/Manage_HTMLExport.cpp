@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
-#include "app/Messages.h"
 #include "app/Preferences.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
@@ -164,8 +163,8 @@ bool THTMLExport::Execute()
     if (entryExists(directory)) {
         if (!isEarlierExport(directory))
             throw ExportError(QLatin1String(kNotAnExport).arg(directory), ErrorKind::Usage);
-        if (!ConfirmYesNo(QLatin1String(kExistsQuestion).arg(directoryName),
-                          QLatin1String(kConfirmCaption)))
+        if (!(m_confirm && m_confirm(JobQuestion{QLatin1String(kExistsQuestion).arg(directoryName),
+                                                 QLatin1String(kConfirmCaption)})))
             return false;
     }
     prepareVolumeDirectory(directory);

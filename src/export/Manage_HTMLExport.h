@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataProvider.h"
+#include "app/Job.h"
 #include "app/PixloreError.h"
 #include "model/CatalogueStore.h"
 
@@ -36,10 +37,9 @@ void openPageInBrowser(const QString& pagePath);
 // names, links are percent-encoded and texts escaped.
 //
 // Threads: the export belongs to the thread that owns its connection, which runs Execute
-// (the window's export runs it on a worker with a connection of its own). The progress
-// callback is called on that thread; the question about an existing directory goes through
-// the message sink. What crosses back is the counts and the top page's path, read after
-// Execute has returned.
+// (the window's export runs it as an ExportJob with a connection of its own). The progress
+// and confirm callbacks are called on that thread. What crosses back is the counts and the
+// top page's path, read after Execute has returned.
 class THTMLExport
 {
 public:
@@ -54,10 +54,14 @@ public:
     using Progress = std::function<bool(int pagesWritten)>;
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     bool cancelled() const { return m_cancelled; }
+    // Asks the user whether to replace the volume's directory when it exists already; true
+    // for Yes. Called on the thread running Execute. Without one the directory is kept.
+    using Confirm = std::function<bool(const JobQuestion& question)>;
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
     // Writes the export and opens its top page. Each export's directory carries a marker
     // file. When the volume's directory exists already and carries it, the user is asked
-    // whether to move it to the trash; returns false when the user keeps it (nothing is
+    // whether to move it to the trash (see setConfirm); returns false when the user keeps it (nothing is
     // written). A directory without the marker is never replaced: ExportError (Usage) names
     // it. Throws ExportError or SqlError; whatever was written before the error stays.
     bool Execute();
@@ -95,6 +99,7 @@ private:
     QString m_pageFileName;
     PageOpener m_opener = openPageInBrowser;
     Progress m_progress;
+    Confirm m_confirm;
     bool m_cancelled = false;
     QString m_topPage;
     int m_pages = 0;

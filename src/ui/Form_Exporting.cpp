@@ -1,89 +1,89 @@
 #include "ui/Form_Exporting.h"
 
-#include "app/DataProvider.h"
-#include "app/PixloreError.h"
-#include "export/Manage_HTMLExport.h"
-
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QProgressDialog>
+#include <QMessageBox>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-
-namespace
+TfrmExporting::TfrmExporting(std::unique_ptr<ExportJob> job, QWidget* parent)
+    : QProgressDialog(parent), m_job(std::move(job))
 {
-
-ExportOutcome exportOnWorker(const QString& databasePath, qint64 volumeID, const QString& folder,
-                             const QString& pageFileName, std::atomic<int>& pages,
-                             const std::atomic<bool>& cancel)
-{
-    ExportOutcome outcome;
-    try {
-        DBConnection connection;
-        connection.open(databasePath);
-        THTMLExport exporter(connection, folder, volumeID);
-        if (!pageFileName.isEmpty())
-            exporter.setDefaultFileName(pageFileName);
-        exporter.setOpener({});
-        exporter.setProgress([&](int written) {
-            pages = written;
-            return !cancel;
-        });
-        outcome.written = exporter.Execute();
-        outcome.cancelled = exporter.cancelled();
-        outcome.topPage = exporter.topPagePath();
-        outcome.pages = exporter.pageCount();
-    } catch (const std::exception& error) {
-        outcome.error = errorText(error);
-    }
-    return outcome;
+    setWindowTitle(QStringLiteral("Export to HTML File"));
+    setLabelText(QStringLiteral("Exporting..."));
+    setCancelButtonText(QStringLiteral("Cancel"));
+    setAccessibleName(QStringLiteral("Export to HTML File"));
+    setRange(0, 0); // a busy bar: the number of pages is not known in advance
+    setWindowModality(Qt::WindowModal);
+    setAutoClose(false);
+    setAutoReset(false);
+    setMinimumDuration(0);
+    // Cancel stops the job; the dialog itself stays until the job has ended. (The dialog
+    // ties its own cancel(), which hides it, to canceled() by name.)
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    connect(this, &QProgressDialog::canceled, this, [this] { reject(); });
+    connect(m_job.get(), &Job::questionAsked, this, [this] { askQuestion(); });
+    connect(m_job.get(), &Job::ended, this, [this] { jobEnded(); });
+    m_refresh.setInterval(100);
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (!m_job->cancelled())
+            setLabelText(QStringLiteral("%1 pages written").arg(m_job->pagesWritten()));
+    });
 }
 
-} // namespace
+TfrmExporting::~TfrmExporting() = default;
+
+void TfrmExporting::showEvent(QShowEvent* event)
+{
+    QProgressDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    m_job->start();
+    m_refresh.start();
+}
+
+void TfrmExporting::askQuestion()
+{
+    const std::optional<JobQuestion> question = m_job->pendingQuestion();
+    if (!question || m_question)
+        return;
+    // Opened, not run: the GUI thread goes on serving the window, and the answer resumes
+    // the job whenever it comes.
+    m_question = new QMessageBox(QMessageBox::Question, question->caption, question->text,
+                                 QMessageBox::Yes | QMessageBox::No, this);
+    m_question->setDefaultButton(QMessageBox::No);
+    m_question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_question, &QMessageBox::finished, this,
+            [this](int result) { m_job->answer(result == QMessageBox::Yes); });
+    m_question->open();
+}
+
+void TfrmExporting::reject()
+{
+    if (m_ended) {
+        QProgressDialog::reject();
+        return;
+    }
+    m_job->cancel();
+    if (m_question)
+        m_question->close();
+    setLabelText(QStringLiteral("Stopping..."));
+}
+
+void TfrmExporting::jobEnded()
+{
+    m_refresh.stop();
+    m_ended = true;
+    if (m_question)
+        m_question->close();
+    m_outcome = m_job->finish();
+    accept();
+}
 
 ExportOutcome RunExportWithProgress(const QString& databasePath, qint64 volumeID,
                                     const QString& folder, const QString& pageFileName,
                                     QWidget* parent)
 {
-    std::atomic<int> pages{0};
-    std::atomic<bool> cancel{false};
-
-    QProgressDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Export to HTML File"));
-    dialog.setLabelText(QStringLiteral("Exporting..."));
-    dialog.setCancelButtonText(QStringLiteral("Cancel"));
-    dialog.setAccessibleName(QStringLiteral("Export to HTML File"));
-    dialog.setRange(0, 0); // a busy bar: the number of pages is not known in advance
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setMinimumDuration(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
-        cancel = true;
-        dialog.setLabelText(QStringLiteral("Stopping..."));
-        dialog.show(); // stays up until the worker has stopped
-    });
-
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
-        if (!cancel)
-            dialog.setLabelText(QStringLiteral("%1 pages written").arg(pages.load()));
-    });
-    ticker.start(100);
-
-    QEventLoop loop;
-    QFutureWatcher<ExportOutcome> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&] {
-        return exportOnWorker(databasePath, volumeID, folder, pageFileName, pages, cancel);
-    }));
-    dialog.show();
-    // The worker may ask a question through the message sink, which the GUI thread answers
-    // from this loop: the GUI thread never blocks on the worker.
-    if (!watcher.isFinished())
-        loop.exec();
-    ticker.stop();
-    return watcher.result();
+    TfrmExporting dialog(std::make_unique<ExportJob>(databasePath, volumeID, folder, pageFileName),
+                         parent);
+    dialog.exec();
+    return dialog.outcome();
 }

@@ -1,26 +1,53 @@
 #pragma once
 
-#include <QString>
+#include "export/ExportJob.h"
 
-class QWidget;
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
 
-// What an HTML export run from the window came to.
-struct ExportOutcome {
-    bool written = false;   // the export finished
-    bool cancelled = false; // Cancel stopped it; the pages written so far stay
-    QString error;          // why it failed, when it did
-    QString topPage;        // the volume's page, when written
-    int pages = 0;
+#include <memory>
+
+// The modal progress dialog of an HTML export: a busy bar, the pages written so far and
+// Cancel, while the export runs as a job; the window keeps painting. When the job stops at
+// its question (the volume's folder exists already) a box asks it over the dialog, and the
+// answer resumes the job. Cancel (or Escape) cancels the job, a question included; the dialog
+// stays, saying "Stopping...", until the job has ended, and closes then.
+//
+// Threads: the dialog and its job live on the GUI thread, which never waits on the job: the
+// job's question and its end arrive as signals.
+class TfrmExporting : public QProgressDialog
+{
+    Q_OBJECT
+public:
+    TfrmExporting(std::unique_ptr<ExportJob> job, QWidget* parent = nullptr);
+    ~TfrmExporting() override;
+
+    ExportOutcome outcome() const { return m_outcome; }
+    // The box asking the job's question while it is open.
+    QMessageBox* questionBox() const { return m_question; }
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void askQuestion();
+    void jobEnded();
+
+    std::unique_ptr<ExportJob> m_job;
+    QTimer m_refresh;
+    QPointer<QMessageBox> m_question;
+    bool m_started = false;
+    bool m_ended = false;
+    ExportOutcome m_outcome;
 };
 
-// Exports a volume into `folder` on a worker thread with a connection of its own, while a
-// modal progress dialog counts the pages and offers Cancel; the window keeps painting. The
-// question about an existing folder reaches the user through the message sink. Opens nothing.
-//
-// Threads: called on the GUI thread, which serves its events until the worker has ended
-// (so the worker's question is answered meanwhile). The worker shares only the page count
-// and the cancel flag with it, both atomic; the outcome crosses back as a value once the
-// worker has ended.
+// Exports a volume into `folder` under the progress dialog and returns what came of it.
+// Opens nothing.
 ExportOutcome RunExportWithProgress(const QString& databasePath, qint64 volumeID,
                                     const QString& folder, const QString& pageFileName,
                                     QWidget* parent);

@@ -5,11 +5,9 @@
 // The desktop's face for the core's messages: modal message boxes with the captions,
 // icons and default buttons the program has always used.
 //
-// Threads: made and installed on the GUI thread. Every call may come from any thread: on
-// the GUI thread the box is shown at once; from a worker it is shown on the GUI thread and
-// the worker waits until it is answered (the answer is the call's return value). So the GUI
-// thread never blocks on a worker that may still ask something: it waits for one by
-// serving its events (VolumeJob::wait, the export's progress loop).
+// Threads: made, installed and called on the GUI thread only. Work on other threads (jobs)
+// never reaches it: a job returns its outcome and puts its questions through its own
+// pending question (see Job), which the window asks in a box of its own.
 class GuiMessageSink : public MessageSink
 {
 public:

@@ -67,6 +67,10 @@ protected:
         if (!pageFileName.isEmpty())
             exporter.setDefaultFileName(pageFileName);
         exporter.setOpener([this](const QString& page) { opened << page; });
+        exporter.setConfirm([this](const JobQuestion& question) {
+            questions << question;
+            return answer;
+        });
         const bool done = exporter.Execute();
         pages = exporter.pageCount();
         pictures = exporter.pictureCount();
@@ -92,6 +96,8 @@ protected:
 
     QString outDir;
     QStringList opened;
+    QList<JobQuestion> questions; // what the export asked, answered with `answer`
+    bool answer = false;
     int pages = 0;
     int pictures = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "cataloguing/Thumbnail.h"
 #include "cataloguing/ThumbnailOrientation.h"
+#include "export/ExportJob.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -317,27 +318,83 @@ private:
 
 TEST_F(ExistingFolderTest, AnsweringNoLeavesEverythingAsItWas)
 {
-    home.sink.answer = false;
+    answer = false;
     const QStringList before = filesBelow(outDir);
     EXPECT_FALSE(exportVolume(1));
-    ASSERT_EQ(home.sink.messages.size(), 1u);
-    EXPECT_EQ(home.sink.messages[0].kind, "confirm");
-    EXPECT_EQ(home.sink.messages[0].text,
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].text,
               "Folder 'Photos' holds an earlier export. Move it to the trash and export again?");
-    EXPECT_EQ(home.sink.messages[0].sql, "Confirm");
+    EXPECT_EQ(questions[0].caption, "Confirm");
+    EXPECT_TRUE(home.sink.messages.empty()) << "the export asks its caller, not the user";
     EXPECT_EQ(filesBelow(outDir), before);
     EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ExistingFolderTest, AnsweringYesMovesTheOldFolderToTheTrashAndWritesAFreshOne)
 {
-    home.sink.answer = true;
+    answer = true;
     ASSERT_TRUE(exportVolume(1));
-    EXPECT_EQ(home.sink.count("confirm"), 1);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(QFile::exists(out("Photos/marker.txt")));
     EXPECT_TRUE(page("Photos/index.htm").endsWith(kPageEnd));
     EXPECT_TRUE(filesBelow(home.file("share/Trash/files")).contains("Photos/marker.txt"));
     EXPECT_EQ(opened, QStringList({out("Photos/index.htm")}));
+}
+
+// The export as a job: it stops at its question with its owner's thread serving no events
+// (as a GUI thread busy in a slot would), and goes on or ends by the answer or a cancel.
+TEST_F(ExistingFolderTest, AJobStopsAtItsQuestionWithoutItsOwnerAndGoesOnWhenAnswered)
+{
+    ExportJob job(db.path(), 1, outDir, QString());
+    job.start();
+    ASSERT_FALSE(job.wait(60000));
+    const std::optional<JobQuestion> question = job.pendingQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text,
+              "Folder 'Photos' holds an earlier export. Move it to the trash and export again?");
+    EXPECT_EQ(question->caption, "Confirm");
+    job.answer(true);
+    ASSERT_TRUE(job.wait(60000));
+    const ExportOutcome outcome = job.finish();
+    EXPECT_TRUE(outcome.written);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.pages, 3);
+    EXPECT_EQ(outcome.topPage, out("Photos/index.htm"));
+    EXPECT_FALSE(QFile::exists(out("Photos/marker.txt")));
+    EXPECT_TRUE(page("Photos/index.htm").endsWith(kPageEnd));
+    EXPECT_TRUE(home.sink.messages.empty());
+}
+
+TEST_F(ExistingFolderTest, AJobEndsWithNothingWrittenOnNoOrACancelWhileItsQuestionWaits)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered No");
+        const QStringList before = filesBelow(outDir);
+        auto job = std::make_unique<ExportJob>(db.path(), 1, outDir, QString());
+        job->start();
+        ASSERT_FALSE(job->wait(60000));
+        ASSERT_TRUE(job->pendingQuestion());
+        if (cancel)
+            job->cancel();
+        else
+            job->answer(false);
+        ASSERT_TRUE(job->wait(60000));
+        EXPECT_FALSE(job->pendingQuestion());
+        const ExportOutcome outcome = job->finish();
+        EXPECT_FALSE(outcome.written);
+        EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+        EXPECT_EQ(filesBelow(outDir), before);
+    }
+    // A job dropped while its question waits is cancelled and joined: its owner waits for
+    // nothing else.
+    const QStringList before = filesBelow(outDir);
+    {
+        ExportJob job(db.path(), 1, outDir, QString());
+        job.start();
+        ASSERT_FALSE(job.wait(60000));
+        ASSERT_TRUE(job.pendingQuestion());
+    }
+    EXPECT_EQ(filesBelow(outDir), before);
 }
 
 } // namespace
