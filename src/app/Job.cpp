@@ -58,7 +58,7 @@ bool Job::wait(int ms)
 {
     QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
     QMutexLocker lock(&m_stateMutex);
-    while (!m_ended && !m_question) {
+    while (!m_ended && !questionWaits()) {
         if (!m_stateChanged.wait(&m_stateMutex, deadline))
             break;
     }
@@ -74,13 +74,18 @@ bool Job::wait(int ms)
 std::optional<JobQuestion> Job::pendingQuestion() const
 {
     QMutexLocker lock(&m_stateMutex);
-    return m_question;
+    return questionWaits() ? m_question : std::nullopt;
+}
+
+bool Job::questionWaits() const
+{
+    return m_question && !m_answer && !m_cancel.load();
 }
 
 void Job::answer(bool yes)
 {
     QMutexLocker lock(&m_stateMutex);
-    if (!m_question || m_answer)
+    if (!questionWaits())
         return;
     m_answer = yes;
     m_stateChanged.wakeAll();

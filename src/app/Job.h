@@ -79,6 +79,9 @@ protected:
     const std::atomic<bool>& cancelRequest() const { return m_cancel; }
 
 private:
+    // A question is asked and neither answered nor dropped by a cancel; under m_stateMutex.
+    bool questionWaits() const;
+
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_cancel{false};
     // Guards the question, its answer and the end of the work; stateChanged wakes whoever
