@@ -126,8 +126,9 @@ TEST(ErrorKinds, EachReaderFailureReachesTheBaseWithItsKind)
 // The refusals of the catalogue's model, its helpers and the search reach the base too.
 TEST(ErrorKinds, RefusalsOutsideTheReadersReachTheBaseWithTheirKind)
 {
+    QTemporaryDir dir;
     DBConnection db;
-    db.open(QStringLiteral(":memory:"));
+    db.open(dir.filePath("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
     TCatalog catalog(db);
     expectCaughtAsBase({
         {"a category under a parent the catalogue lacks",

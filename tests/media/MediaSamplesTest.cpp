@@ -28,7 +28,7 @@ QStringList sampleFiles()
 }
 
 // What each reader makes of a sample: whether the ID3v1 reader finds a tag, the WMA reader
-// takes the file, and a thumbnail is made from it.
+// reads a valid header, and a thumbnail is made from it.
 struct Acceptance {
     const char* file; // below tests/data/media
     bool id3v1;
@@ -84,7 +84,7 @@ TEST(MediaSamples, EachSampleIsTakenByTheReadersItIsFor)
         }
         TWMA_File wma;
         const bool wmaRead = wma.ReadFromBytes(bytes);
-        EXPECT_EQ(wmaRead, expected->wma);
+        EXPECT_EQ(wmaRead && wma.Valid, expected->wma);
         if (wmaRead) {
             EXPECT_EQ(wmaExtraInfo(wma).count(QStringLiteral("\r\n")), 10);
         }
