@@ -61,9 +61,9 @@ public:
 
     // Writes the export and opens its top page. Each export's directory carries a marker
     // file. When the volume's directory exists already and carries it, the user is asked
-    // whether to move it to the trash (see setConfirm); returns false when the user keeps it (nothing is
-    // written). A directory without the marker is never replaced: ExportError (Usage) names
-    // it. Throws ExportError or SqlError; whatever was written before the error stays.
+    // whether to move it to the trash (see setConfirm); returns false when the user keeps it
+    // (nothing is written). A directory without the marker is never replaced: ExportError (Usage)
+    // names it. Throws ExportError or SqlError; whatever was written before the error stays.
     bool Execute();
 
     QString topPagePath() const { return m_topPage; }
