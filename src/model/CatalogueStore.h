@@ -33,6 +33,9 @@ struct SearchStatement {
     SqlParams params;
 };
 SearchStatement searchStatement(const SearchCriteria& criteria);
+// How many rows a statement gives, read on the caller's connection (which knows the
+// functions the statement calls). Errors of the engine reach the caller as SqlError.
+qint64 countStatementRows(DBConnection& connection, const QString& sql, const SqlParams& params);
 
 // A folder as a list shows it: its key and name.
 struct FolderEntry {

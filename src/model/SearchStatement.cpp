@@ -50,3 +50,9 @@ SearchStatement searchStatement(const SearchCriteria& criteria)
     }
     return statement;
 }
+
+qint64 countStatementRows(DBConnection& connection, const QString& sql, const SqlParams& params)
+{
+    SqlQuery count(connection, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), params);
+    return count.next() ? count.int64(0) : 0;
+}

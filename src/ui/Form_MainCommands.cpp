@@ -11,6 +11,7 @@
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
 #include "app/PixloreError.h"
+#include "model/CatalogueStore.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "search/Manage_Search.h"
@@ -311,8 +312,7 @@ qint64 countRows(const QString& databasePath, const QString& sql, const SqlParam
         DBConnection connection;
         connection.open(databasePath);
         registerSearchFunctions(connection);
-        SqlQuery count(connection, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql), params);
-        return count.next() ? count.int64(0) : -1;
+        return countStatementRows(connection, sql, params);
     } catch (const std::exception& error) {
         WriteLog(errorText(error));
         return -1;
