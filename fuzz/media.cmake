@@ -6,8 +6,8 @@ pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelp
     ${SOURCE_FILE})
 pixlore_fuzz_target(fuzz_thumbnail
     ${MEDIA_DIR}/Thumbnail.cpp ${MEDIA_DIR}/ImageDecode.cpp ${MEDIA_DIR}/ImageDecodeRaw.cpp
-    ${MEDIA_DIR}/JpegCodec.cpp ${MEDIA_DIR}/JpegDecompress.cpp
-    ${MEDIA_DIR}/JpegDcDecoder.cpp ${SRC}/metadata/FileExtensions.cpp ${LOCALE_SOURCE} ${SOURCE_FILE})
+    ${MEDIA_DIR}/JpegCodec.cpp ${MEDIA_DIR}/JpegDecompress.cpp ${MEDIA_DIR}/ThumbnailOrientation.cpp
+    ${MEDIA_DIR}/JpegDcDecoder.cpp ${METADATA_SOURCES} ${LOCALE_SOURCE})
 target_link_libraries(fuzz_thumbnail PRIVATE PkgConfig::TURBOJPEG PkgConfig::LIBJPEG
     PkgConfig::LIBRAW)
 pixlore_fuzz_target(fuzz_jpeg_dc ${MEDIA_DIR}/JpegDcDecoder.cpp)
