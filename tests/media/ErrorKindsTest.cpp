@@ -1,4 +1,5 @@
 #include "app/Backup.h"
+#include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/PixloreError.h"
 #include "cataloguing/ImageDecode.h"
@@ -129,6 +130,7 @@ TEST(ErrorKinds, RefusalsOutsideTheReadersReachTheBaseWithTheirKind)
     QTemporaryDir dir;
     DBConnection db;
     db.open(dir.filePath("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    createCatalogue(db);
     TCatalog catalog(db);
     expectCaughtAsBase({
         {"a category under a parent the catalogue lacks",
