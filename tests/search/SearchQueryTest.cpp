@@ -324,7 +324,7 @@ TEST_F(SearchQueryTest, AnInvalidDateBoundIsRefusedBeforeTheQueryRuns)
     search.SetDateCondition(DateCondition::Range);
     search.SetDateFrom(QDateTime());
     search.SetDateTo(QDateTime::currentDateTime());
-    EXPECT_THROW(search.Execute(), std::invalid_argument);
+    EXPECT_THROW(search.Execute(), PixloreError);
 }
 
 TEST_F(SearchQueryTest, RowsCanBeReadAsTheyComeAndCarryTheResultColumns)
