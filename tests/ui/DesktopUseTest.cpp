@@ -254,8 +254,9 @@ TEST_F(DesktopUse, ASearchCountsWhatItFoundAndANameWithoutStarSaysHowToFindParts
         search(QString::fromUtf8(c.pattern));
         EXPECT_EQ(window->statusText(0), c.status);
         EXPECT_EQ(window->listHint()->isVisible(), *c.hint != '\0');
-        if (*c.hint)
+        if (*c.hint) {
             EXPECT_EQ(window->listHint()->text(), c.hint);
+        }
     }
     // Selecting a node puts its contents back, without the hint.
     select(volumeNode());
