@@ -331,9 +331,10 @@ private:
 bool readHuffmanTables(Frame& frame, SegmentReader& segment)
 {
     while (!segment.atEnd()) {
-        const int spec = segment.byte();
-        const int tableClass = spec >> 4;
-        const int id = spec & 15;
+        // One byte holds the table's class (DC or AC) and its slot.
+        const int classAndSlot = segment.byte();
+        const int tableClass = classAndSlot >> 4;
+        const int id = classAndSlot & 15;
         const uchar* counts = segment.take(16);
         if (tableClass > 1 || id > 3 || !counts)
             return false;
@@ -353,9 +354,10 @@ bool readHuffmanTables(Frame& frame, SegmentReader& segment)
 bool readQuantTables(Frame& frame, SegmentReader& segment)
 {
     while (!segment.atEnd()) {
-        const int spec = segment.byte();
-        const int precision = spec >> 4;
-        const int id = spec & 15;
+        // One byte holds the table's sample precision and its slot.
+        const int precisionAndSlot = segment.byte();
+        const int precision = precisionAndSlot >> 4;
+        const int id = precisionAndSlot & 15;
         if (precision > 1 || id > 3)
             return false;
         // Only the first entry, the DC step, matters here.
