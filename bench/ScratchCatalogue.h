@@ -19,14 +19,14 @@ inline void openScratchCatalogue(DBConnection& db, const QString& homePath)
 {
     AppHome::setDir(homePath);
     db.open(homePath + QStringLiteral("/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
+    createCatalogue(db);
     db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
 }
 
 // A new volume of the scratch catalogue for the tree at `root`, as Add Volumn fills it in.
 inline void prepareScratchVolume(TVolumn& volumn, const QString& root)
 {
-    ReadVolumeMedium(volumn, root);
+    readVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
 }
 

@@ -97,7 +97,7 @@ inline void build(const QString& path)
     {
         DBConnection connection;
         connection.open(partial, DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(connection);
+        createCatalogue(connection);
         connection.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
         connection.exec(QStringLiteral("PRAGMA synchronous=OFF"));
         connection.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));

@@ -37,7 +37,7 @@ QByteArray thumbnail(int seed)
 
 void buildCatalogue(DBConnection& db)
 {
-    CreateCatalogue(db);
+    createCatalogue(db);
     Transaction transaction(db);
     db.exec("INSERT INTO Volumns (VolumnID, CategoryID, VolumnName) VALUES (1, 0, 'Pictures')");
     QList<QByteArray> thumbnails;

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         // What start-up does to every catalogue before loading it.
         DBConnection connection;
         connection.open(path);
-        EnsureCatalogueIndexes(connection);
+        ensureCatalogueIndexes(connection);
         if (coveringIndex)
             connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BenchFilesTotals ON "
                                            "Files (FolderID, VolumnID, [Size])"));

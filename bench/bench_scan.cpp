@@ -50,7 +50,7 @@ bench::Timing timeScan(const QString& root, int readers, int& files)
 
 int main(int argc, char** argv)
 {
-    SetUpProcessTimeZone();
+    setUpProcessTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help"))) {

@@ -40,7 +40,7 @@ void buildCatalogue(DBConnection& db)
 {
     QElapsedTimer timer;
     timer.start();
-    CreateCatalogue(db);
+    createCatalogue(db);
     Transaction transaction(db);
     db.exec("INSERT INTO Volumns (VolumnID, CategoryID, VolumnName) VALUES (1, 0, 'Archive')");
     const QString info = QStringLiteral("Canon EOS 5D 1/125s f/8.0 ISO100 24mm 4368 x 2912");
@@ -173,10 +173,10 @@ int main(int argc, char** argv)
     db.open(path, DBConnection::OpenMode::CreateIfMissing);
     if (!exists)
         buildCatalogue(db);
-    EnsureCatalogueIndexes(db);
+    ensureCatalogueIndexes(db);
     QElapsedTimer indexTimer;
     indexTimer.start();
-    EnsureFileNameIndex(db); // made once per catalogue; a no-op when it is there
+    ensureFileNameIndex(db); // made once per catalogue; a no-op when it is there
     std::printf("name index ready in %.2f s\n", indexTimer.elapsed() / 1000.0);
 
     std::printf("catalogue %s (%.0f MB)\n", qPrintable(path), QFileInfo(path).size() / 1048576.0);

@@ -49,7 +49,7 @@ int catalogue(DBConnection& db, const QString& root)
 {
     db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
     TVolumn volumn(db);
-    ReadVolumeMedium(volumn, root);
+    readVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
     AddVolumeJob job(db, volumn);
     job.start();
@@ -85,7 +85,7 @@ int updateOnly(const QString& catalogueFile, int volumnID)
     db.open(catalogueFile);
     const Update update = timeUpdate(db, volumnID);
     std::printf("%s in %.3f s wall, %.3f s CPU, peak memory %.1f MiB\n",
-                qPrintable(UpdateSummaryText(update.result.counts)), update.timing.wall,
+                qPrintable(updateSummaryText(update.result.counts)), update.timing.wall,
                 update.timing.cpu, bench::peakMemoryMiB());
     return update.result.error.isEmpty() ? 0 : 1;
 }
@@ -103,7 +103,7 @@ void timeAgainstFind(DBConnection& db, int volumnID, const QString& root)
         const Update u = timeUpdate(db, volumnID);
         finds.push_back(f.wall), findCpus.push_back(f.cpu);
         updates.push_back(u.timing.wall), updateCpus.push_back(u.timing.cpu);
-        summary = UpdateSummaryText(u.result.counts);
+        summary = updateSummaryText(u.result.counts);
     }
     const double find = bench::median(finds), update = bench::median(updates);
     const double findCpu = bench::median(findCpus), updateCpu = bench::median(updateCpus);
@@ -118,14 +118,14 @@ void timeAgainstFind(DBConnection& db, int volumnID, const QString& root)
     std::printf("update 1%% changed: %.3f s wall, %.3f s CPU  (%d files changed; %s: only "
                 "those were read)\n",
                 after.timing.wall, after.timing.cpu, changed,
-                qPrintable(UpdateSummaryText(after.result.counts)));
+                qPrintable(updateSummaryText(after.result.counts)));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    SetUpProcessTimeZone();
+    setUpProcessTimeZone();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help"))) {
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     const QString catalogueFile = home.filePath(QStringLiteral("Data.mdb"));
     DBConnection db;
     db.open(catalogueFile, DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
+    createCatalogue(db);
     const int volumnID = catalogue(db, root);
     if (!memoryOnly)
         timeAgainstFind(db, volumnID, root);

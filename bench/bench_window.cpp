@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     AppSession session;
     std::unique_ptr<TfrmMain> window;
     const Timing start = timed(nullptr, [&] {
-        window = StartDesktop(session, home);
+        window = startDesktop(session, home);
         if (!window)
             return;
         window->resize(1280, 800);

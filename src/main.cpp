@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     if (answeredInfoOption(argc, argv, &infoStatus))
         return infoStatus;
 
-    SetUpProcessTimeZone();
+    setUpProcessTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixlore"));
     // The launcher's name: desktops match the window to the launcher and its icon by it.
@@ -64,14 +64,14 @@ int main(int argc, char** argv)
         home = args[homeAt + 1];
 
     AppSession session;
-    std::unique_ptr<TfrmMain> window = StartDesktop(session, home);
+    std::unique_ptr<TfrmMain> window = startDesktop(session, home);
     if (!window) {
         setMessageSink(nullptr);
         return 1;
     }
     window->showMaximized();
     const int status = app.exec();
-    FinishDesktop(session, std::move(window));
+    finishDesktop(session, std::move(window));
     setMessageSink(nullptr);
     return status;
 }

@@ -17,7 +17,7 @@
 namespace
 {
 
-std::function<ShutdownBackupResult(const AppSession&)> g_backupStep = BackupAtShutdown;
+std::function<ShutdownBackupResult(const AppSession&)> g_backupStep = backupAtShutdown;
 
 constexpr const char* kReadOnlyNotice =
     "The catalogue %1 cannot be written, so it was opened read-only: it can be browsed, "
@@ -107,12 +107,12 @@ bool AppSession::openCatalogue()
                                    .arg(QFileInfo(path).absolutePath()),
                                QString());
             m_connection.open(path, DBConnection::OpenMode::CreateIfMissing);
-            CreateCatalogue(m_connection);
+            createCatalogue(m_connection);
             m_createdCatalogue = true;
             return true;
         }
         m_connection.open(path);
-        const QString missing = MissingCatalogueTables(m_connection);
+        const QString missing = missingCatalogueTables(m_connection);
         if (!missing.isEmpty()) {
             m_connection.close();
             fail(QStringLiteral("%1 is not a Pixlore catalogue: the tables %2 are missing.")
@@ -124,9 +124,9 @@ bool AppSession::openCatalogue()
         if (m_readOnly) {
             ShowInfo(QString::fromLatin1(kReadOnlyNotice).arg(path));
         } else {
-            EnsureCatalogueIndexes(m_connection);
+            ensureCatalogueIndexes(m_connection);
             // What a killed scan left is removed before anything reads the catalogue.
-            RemoveUnfinishedScans(m_connection);
+            removeUnfinishedScans(m_connection);
         }
         return true;
     } catch (const SqlError& e) {

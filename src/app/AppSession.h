@@ -58,7 +58,7 @@ public:
     bool reopenCatalogue();
 
     // Called by shutdown() with the catalogue closed.
-    // BackupAtShutdown (app/Backup.h) unless replaced; an empty step skips it.
+    // backupAtShutdown (app/Backup.h) unless replaced; an empty step skips it.
     static void setBackupStep(std::function<ShutdownBackupResult(const AppSession&)> step);
 
 private:

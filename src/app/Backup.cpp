@@ -244,7 +244,7 @@ QString catalogueProblem(const QString& path)
     try {
         DBConnection connection;
         connection.open(path);
-        const QString missing = MissingCatalogueTables(connection);
+        const QString missing = missingCatalogueTables(connection);
         if (!missing.isEmpty())
             return QStringLiteral("the tables %1 are missing").arg(missing);
         return connection.damageFinding();
@@ -324,7 +324,7 @@ BackupError::BackupError(Kind kind, const QString& message)
 {
 }
 
-QString BackupPathFor(const QString& cataloguePath)
+QString backupPathFor(const QString& cataloguePath)
 {
     const QFileInfo info(cataloguePath);
     const QString suffix = info.suffix();
@@ -336,12 +336,12 @@ QString BackupPathFor(const QString& cataloguePath)
 void RemovePartialCopies(const QString& cataloguePath)
 {
     removeDatabaseFiles(partialPathFor(cataloguePath));
-    removeDatabaseFiles(partialPathFor(BackupPathFor(cataloguePath)));
+    removeDatabaseFiles(partialPathFor(backupPathFor(cataloguePath)));
 }
 
-bool HasBackup(const QString& cataloguePath)
+bool hasBackup(const QString& cataloguePath)
 {
-    return QFileInfo(BackupPathFor(cataloguePath)).isFile();
+    return QFileInfo(backupPathFor(cataloguePath)).isFile();
 }
 
 void CompactDatabaseFile(const QString& source, const QString& destination)
@@ -380,9 +380,9 @@ void CompactDatabaseFile(const QString& source, const QString& destination)
     }
 }
 
-bool BackupIsCurrent(const QString& cataloguePath)
+bool backupIsCurrent(const QString& cataloguePath)
 {
-    const QString backupPath = BackupPathFor(cataloguePath);
+    const QString backupPath = backupPathFor(cataloguePath);
     struct stat catalogue {
     };
     struct stat backup {
@@ -405,13 +405,13 @@ bool BackupIsCurrent(const QString& cataloguePath)
 
 BackupOutcome BackupDatabase(const QString& cataloguePath)
 {
-    if (BackupIsCurrent(cataloguePath))
+    if (backupIsCurrent(cataloguePath))
         return BackupOutcome::Kept;
-    CompactDatabaseFile(cataloguePath, BackupPathFor(cataloguePath));
+    CompactDatabaseFile(cataloguePath, backupPathFor(cataloguePath));
     return BackupOutcome::Written;
 }
 
-ShutdownBackupResult BackupAtShutdown(const AppSession& session)
+ShutdownBackupResult backupAtShutdown(const AppSession& session)
 {
     try {
         BackupDatabase(session.databasePath());
@@ -421,7 +421,7 @@ ShutdownBackupResult BackupAtShutdown(const AppSession& session)
     }
 }
 
-void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath)
+void replaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath)
 {
     if (!QFileInfo(backupPath).isFile())
         throw BackupError(BackupError::Kind::NoBackup,
@@ -443,11 +443,11 @@ void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& bac
     }
 }
 
-RestoreStatus RestoreBackup(AppSession& session)
+RestoreStatus restoreBackup(AppSession& session)
 {
     const QString cataloguePath = session.databasePath();
-    const QString backupPath = BackupPathFor(cataloguePath);
-    if (!HasBackup(cataloguePath)) {
+    const QString backupPath = backupPathFor(cataloguePath);
+    if (!hasBackup(cataloguePath)) {
         report(QString::fromLatin1(kNoBackupText).arg(backupPath));
         return RestoreStatus::NoBackup;
     }
@@ -461,7 +461,7 @@ RestoreStatus RestoreBackup(AppSession& session)
     session.connection().close();
     RestoreStatus status = RestoreStatus::Restored;
     try {
-        ReplaceCatalogueWithBackup(cataloguePath, backupPath);
+        replaceCatalogueWithBackup(cataloguePath, backupPath);
     } catch (const BackupError& e) {
         report(e.message());
         status = e.kind() == BackupError::Kind::InvalidBackup ? RestoreStatus::InvalidBackup

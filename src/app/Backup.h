@@ -25,8 +25,8 @@ private:
 };
 
 // "<folder>/<name>_Backup<ext>" for "<folder>/<name><ext>".
-QString BackupPathFor(const QString& cataloguePath);
-bool HasBackup(const QString& cataloguePath);
+QString backupPathFor(const QString& cataloguePath);
+bool hasBackup(const QString& cataloguePath);
 // Removes what a restore, backup or compaction that was killed half-way left beside the
 // catalogue and its backup. Only while no other program works on the catalogue.
 void RemovePartialCopies(const QString& cataloguePath);
@@ -42,7 +42,7 @@ void CompactDatabaseFile(const QString& source, const QString& destination);
 
 // True when the backup still holds exactly the catalogue: the two files hold the same bytes
 // and no journal beside either holds changes that are not in it yet.
-bool BackupIsCurrent(const QString& cataloguePath);
+bool backupIsCurrent(const QString& cataloguePath);
 
 enum class BackupOutcome { Written, Kept };
 // The backup of the catalogue at `cataloguePath`; an unchanged catalogue keeps its backup.
@@ -54,13 +54,13 @@ struct ShutdownBackupResult {
     bool damaged = false; // the catalogue was found damaged: the user must hear of it
 };
 // The backup step of the session's shutdown.
-ShutdownBackupResult BackupAtShutdown(const AppSession& session);
+ShutdownBackupResult backupAtShutdown(const AppSession& session);
 
 // Puts a copy of the backup in place of the catalogue: the copy is checked to be a sound
 // catalogue first, and the old catalogue (with any journal it left) stays until the copy
 // replaces it in one rename. Throws BackupError (NoBackup, InvalidBackup, Failed); the
 // catalogue is unchanged then.
-void ReplaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath);
+void replaceCatalogueWithBackup(const QString& cataloguePath, const QString& backupPath);
 
 enum class RestoreStatus { Restored, NoBackup, Declined, InvalidBackup, Failed };
 
@@ -68,4 +68,4 @@ enum class RestoreStatus { Restored, NoBackup, Declined, InvalidBackup, Failed }
 // lost, continue?", closes the session's catalogue, replaces it with the backup and
 // reopens it. Errors are logged and shown through the message sink. After Restored the
 // caller reloads whatever it shows of the catalogue.
-RestoreStatus RestoreBackup(AppSession& session);
+RestoreStatus restoreBackup(AppSession& session);

@@ -71,7 +71,7 @@ void createTables(DBConnection& connection, bool withExtraInfo)
     Transaction transaction(connection);
     connection.exec(QLatin1String(kCategoriesTable) + QLatin1String(kVolumnsTable) +
                     QLatin1String(kFoldersTable) + files + QLatin1String(kThumbnailsTable));
-    EnsureCatalogueIndexes(connection);
+    ensureCatalogueIndexes(connection);
     transaction.commit();
 }
 
@@ -145,7 +145,7 @@ void upgradeNameForm(DBConnection& connection)
 
 } // namespace
 
-void CreateCatalogue(DBConnection& connection)
+void createCatalogue(DBConnection& connection)
 {
     Transaction transaction(connection);
     createTables(connection, true);
@@ -155,12 +155,12 @@ void CreateCatalogue(DBConnection& connection)
     transaction.commit();
 }
 
-void CreateOlderLayoutCatalogue(DBConnection& connection)
+void createOlderLayoutCatalogue(DBConnection& connection)
 {
     createTables(connection, false);
 }
 
-void EnsureCatalogueIndexes(DBConnection& connection)
+void ensureCatalogueIndexes(DBConnection& connection)
 {
     // The loads read folders and files by volume and parent; deleting a file looks up its
     // thumbnail. Without these every cascade or load would scan whole tables. The files'
@@ -176,7 +176,7 @@ void EnsureCatalogueIndexes(DBConnection& connection)
     createFileNameIndex(connection);
 }
 
-void EnsureFileNameIndex(DBConnection& connection)
+void ensureFileNameIndex(DBConnection& connection)
 {
     const QVariant present = QueryValue(
         connection,
@@ -192,7 +192,7 @@ void EnsureFileNameIndex(DBConnection& connection)
     }
 }
 
-QString MissingCatalogueTables(DBConnection& connection)
+QString missingCatalogueTables(DBConnection& connection)
 {
     static const char* const kTables[] = {"Categories", "Volumns", "Folders", "Files",
                                           "Thumbnails"};
@@ -259,7 +259,7 @@ bool hasUnfinishedScansTable(DBConnection& connection)
 
 } // namespace
 
-void MarkScanUnfinished(DBConnection& connection, qint64 volumnID)
+void markScanUnfinished(DBConnection& connection, qint64 volumnID)
 {
     Transaction transaction(connection);
     connection.exec(QLatin1String(kUnfinishedScansTable));
@@ -268,14 +268,14 @@ void MarkScanUnfinished(DBConnection& connection, qint64 volumnID)
     transaction.commit();
 }
 
-void MarkScanFinished(DBConnection& connection, qint64 volumnID)
+void markScanFinished(DBConnection& connection, qint64 volumnID)
 {
     if (hasUnfinishedScansTable(connection))
         connection.exec(QStringLiteral("DELETE FROM UnfinishedScans WHERE VolumnID = ?"),
                         {volumnID});
 }
 
-int RemoveUnfinishedScans(DBConnection& connection)
+int removeUnfinishedScans(DBConnection& connection)
 {
     try {
         if (!hasUnfinishedScansTable(connection))

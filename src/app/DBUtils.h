@@ -6,11 +6,11 @@ class DBConnection;
 
 // Creates the tables of a new, empty catalogue in the current layout (1.2, with the
 // Version row) on an open connection to an empty database.
-void CreateCatalogue(DBConnection& connection);
+void createCatalogue(DBConnection& connection);
 
 // Creates the older layout (no Version table, no Files.ExtraInfo); used to build the
 // catalogues that UpgradeDatabase moves on, and by tests.
-void CreateOlderLayoutCatalogue(DBConnection& connection);
+void createOlderLayoutCatalogue(DBConnection& connection);
 
 // Brings a catalogue of the older layout up to the current one: creates Version (1, 2),
 // adds Files.ExtraInfo and copies each thumbnail's old info text into it, then shows the
@@ -21,24 +21,24 @@ void CreateOlderLayoutCatalogue(DBConnection& connection);
 void UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
-void EnsureCatalogueIndexes(DBConnection& connection);
+void ensureCatalogueIndexes(DBConnection& connection);
 // Creates the files' index by name (letter case of A to Z aside), which the search's name
 // patterns with a fixed beginning read, unless the catalogue has it. A catalogue that cannot
 // take it (read-only, busy) is left without it.
-void EnsureFileNameIndex(DBConnection& connection);
+void ensureFileNameIndex(DBConnection& connection);
 
 // Empty when the open database holds the main tables of a catalogue; otherwise a text
 // that names what is missing.
-QString MissingCatalogueTables(DBConnection& connection);
+QString missingCatalogueTables(DBConnection& connection);
 
 // Scans that have not finished. A volume's scan is marked before its first folder is
 // stored and the mark is cleared once the last row is committed; a mark that is still there
 // when a program starts belongs to a scan that was killed, lost its power or could not
 // remove what it had stored. The marks live in a table of their own (UnfinishedScans),
 // created on first use; deleting the volume deletes its mark.
-void MarkScanUnfinished(DBConnection& connection, qint64 volumnID);
-void MarkScanFinished(DBConnection& connection, qint64 volumnID);
+void markScanUnfinished(DBConnection& connection, qint64 volumnID);
+void markScanFinished(DBConnection& connection, qint64 volumnID);
 // Deletes every volume whose scan never finished, with its folders, files and thumbnails,
 // and logs a notice naming each. Returns how many were removed; a failure is logged and
 // leaves the marks for the next start.
-int RemoveUnfinishedScans(DBConnection& connection);
+int removeUnfinishedScans(DBConnection& connection);

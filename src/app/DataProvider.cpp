@@ -58,7 +58,7 @@ QString catalogueErrorText(const SqlError& error)
 {
     if (!error.isDamage())
         return error.message();
-    return error.message() + QLatin1Char('\n') + DamagedCatalogueAdvice();
+    return error.message() + QLatin1Char('\n') + damagedCatalogueAdvice();
 }
 
 DBConnection::~DBConnection()
@@ -298,7 +298,7 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
                 break;
             }
             case QMetaType::QDateTime: {
-                const QByteArray& text = keep.emplace_back(DbDateText(v.toDateTime()).toUtf8());
+                const QByteArray& text = keep.emplace_back(dbDateText(v.toDateTime()).toUtf8());
                 rc =
                     sqlite3_bind_text(stmt, pos, text.constData(), int(text.size()), SQLITE_STATIC);
                 break;
@@ -444,7 +444,7 @@ QByteArrayView SqlQuery::utf8(int index) const
 
 QDateTime SqlQuery::dateTime(int index) const
 {
-    return isNull(index) ? QDateTime() : DbDateFromText(text(index));
+    return isNull(index) ? QDateTime() : dbDateFromText(text(index));
 }
 
 Transaction::Transaction(DBConnection& connection) : m_connection(connection)
@@ -517,5 +517,5 @@ int VariantToInt(const QVariant& value)
 
 QString JetDateLiteral(const QDateTime& when)
 {
-    return QLatin1Char('#') + DbDateText(when) + QLatin1Char('#');
+    return QLatin1Char('#') + dbDateText(when) + QLatin1Char('#');
 }

@@ -22,7 +22,7 @@ QLocale displayLocale()
     return made->locale;
 }
 
-QString ShortDateText(const QDate& date, const QLocale& locale)
+QString shortDateText(const QDate& date, const QLocale& locale)
 {
     return locale.toString(date, QLocale::ShortFormat);
 }
@@ -43,11 +43,11 @@ QString longTimeFormat(const QLocale& locale)
     return result.simplified();
 }
 
-QString DateTimeText(const QDateTime& when, const QLocale& locale)
+QString dateTimeText(const QDateTime& when, const QLocale& locale)
 {
     if (!when.isValid())
         return QString();
-    QString text = ShortDateText(when.date(), locale);
+    QString text = shortDateText(when.date(), locale);
     if (when.time() != QTime(0, 0))
         text += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
     return text;

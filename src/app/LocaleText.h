@@ -14,11 +14,11 @@
 QLocale displayLocale();
 
 // A date in the locale's short date format.
-QString ShortDateText(const QDate& date, const QLocale& locale = displayLocale());
+QString shortDateText(const QDate& date, const QLocale& locale = displayLocale());
 
 // The locale's long time format without its time-zone part: stored dates carry no zone.
 QString longTimeFormat(const QLocale& locale = displayLocale());
 
 // The short date, a blank and the long time (longTimeFormat); only the date when the time
 // of day is exactly midnight. An invalid date-time gives "".
-QString DateTimeText(const QDateTime& when, const QLocale& locale = displayLocale());
+QString dateTimeText(const QDateTime& when, const QLocale& locale = displayLocale());

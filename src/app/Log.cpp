@@ -18,7 +18,7 @@ QMutex g_logMutex;
 
 QString logHeaderLine(const QDateTime& when)
 {
-    return QStringLiteral("---------------------- ") + DateTimeText(when) +
+    return QStringLiteral("---------------------- ") + dateTimeText(when) +
            QStringLiteral(" ----------------------");
 }
 

@@ -9,5 +9,5 @@
 bool WriteLog(const QString& message);
 
 // The header line for a moment: "---------------------- <date time> ----------------------",
-// the date and time as DateTimeText makes them (the time left out at exactly midnight).
+// the date and time as dateTimeText makes them (the time left out at exactly midnight).
 QString logHeaderLine(const QDateTime& when);

@@ -69,7 +69,7 @@ QString GetVersionText()
 #endif
 }
 
-QString HomePageAddress()
+QString homePageAddress()
 {
     return QStringLiteral(PIXLORE_HOMEPAGE_URL);
 }
@@ -84,10 +84,10 @@ QString DriveTypeText(const QString& path)
 {
     const QVector<MountEntry> table = readMountTable();
     const MountEntry* entry = mountFor(table, path);
-    return entry ? DriveKindText(classifyMount(*entry)) : QStringLiteral("Folder");
+    return entry ? driveKindText(classifyMount(*entry)) : QStringLiteral("Folder");
 }
 
-QString DriveKindText(DriveKind kind)
+QString driveKindText(DriveKind kind)
 {
     switch (kind) {
     case DriveKind::Removable:
@@ -127,12 +127,12 @@ QString ShellTypeName(const QString& fileName)
     return typeInfo(fileName).comment;
 }
 
-QString ShellIconName(const QString& fileName)
+QString shellIconName(const QString& fileName)
 {
     return typeInfo(fileName).icon;
 }
 
-QString ShellGenericIconName(const QString& fileName)
+QString shellGenericIconName(const QString& fileName)
 {
     return typeInfo(fileName).genericIcon;
 }
@@ -158,7 +158,7 @@ bool DeleteToRecycleBin(const QString& path)
     return true;
 }
 
-void SetUpProcessTimeZone()
+void setUpProcessTimeZone()
 {
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");

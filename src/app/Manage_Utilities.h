@@ -10,7 +10,7 @@ QString GetVersionText();
 QString versionTextFrom(const QString& fileVersion);
 
 // The program's home page, opened by the Home Page command and the About box's link.
-QString HomePageAddress();
+QString homePageAddress();
 
 // Appends the native separator unless the path already ends in one; "" gives "/".
 QString IncludeTrailingBackslash(const QString& path);
@@ -19,7 +19,7 @@ QString IncludeTrailingBackslash(const QString& path);
 // "Removable Drive", "Fixed Drive", "Network Drive", "CD-ROM Drive", "RAM Disk Drive".
 QString DriveTypeText(const QString& path);
 // The drive-type text of a kind of medium.
-QString DriveKindText(DriveKind kind);
+QString driveKindText(DriveKind kind);
 // The medium's serial as "XXXX-XXXX", empty when the path is not a mount point or the
 // filesystem has no serial we can read.
 QString VolumeSerialText(const QString& rootPath);
@@ -31,12 +31,12 @@ QString VolumeLabel(const QString& rootPath);
 QString ShellTypeName(const QString& fileName);
 // The icon-theme names for the file's type: the specific one, and the generic one to
 // fall back on when the theme lacks the first.
-QString ShellIconName(const QString& fileName);
-QString ShellGenericIconName(const QString& fileName);
+QString shellIconName(const QString& fileName);
+QString shellGenericIconName(const QString& fileName);
 
 // Moves a file or a whole folder to the desktop's trash; true on success.
 bool DeleteToRecycleBin(const QString& path);
 
 // Tells the C library to read the local time zone once, when the environment does not name
 // one; otherwise it reads /etc/localtime again for every local date a scan or load makes.
-void SetUpProcessTimeZone();
+void setUpProcessTimeZone();

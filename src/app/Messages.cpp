@@ -81,7 +81,7 @@ QString restoreCommandText()
     return g_restoreCommandText;
 }
 
-QString DamagedCatalogueAdvice()
+QString damagedCatalogueAdvice()
 {
     return QStringLiteral("The catalogue is damaged. Use %1 to go back to its last good backup.")
         .arg(restoreCommandText());

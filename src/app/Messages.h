@@ -53,4 +53,4 @@ bool ConfirmYesNo(const QString& question, const QString& caption);
 void setRestoreCommandText(const QString& text);
 QString restoreCommandText();
 // Advice for errors that show the catalogue damaged: its last good backup can be put back.
-QString DamagedCatalogueAdvice();
+QString damagedCatalogueAdvice();

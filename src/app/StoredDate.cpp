@@ -83,7 +83,7 @@ bool readStoredDate(QByteArrayView text, StoredDateParts& parts)
     return readParts(text, parts);
 }
 
-QString DbDateText(const QDateTime& when)
+QString dbDateText(const QDateTime& when)
 {
     if (!when.isValid())
         return QString();
@@ -106,7 +106,7 @@ QLatin1String storedDateText(const std::tm& local, char (&out)[20])
     return QLatin1String(out, kStoredLength);
 }
 
-QDateTime DbDateFromText(QStringView text)
+QDateTime dbDateFromText(QStringView text)
 {
     StoredDateParts parts;
     if (readParts(text, parts)) {
@@ -123,7 +123,7 @@ qint64 storedDateStamp(QStringView text)
     StoredDateParts parts;
     if (readParts(text, parts))
         return parts.stamp();
-    const QDateTime when = DbDateFromText(text);
+    const QDateTime when = dbDateFromText(text);
     return when.isValid() ? partsOf(when).stamp() : -1;
 }
 

@@ -36,12 +36,12 @@ bool readStoredDate(QStringView text, StoredDateParts& parts);
 bool readStoredDate(QByteArrayView text, StoredDateParts& parts);
 
 // "yyyy-mm-dd hh:mm:ss"; "" for an invalid date-time.
-QString DbDateText(const QDateTime& when);
+QString dbDateText(const QDateTime& when);
 // A broken-down local time in the stored form, written into `out` without a date object
 // (an update compares every file's date by it).
 QLatin1String storedDateText(const std::tm& local, char (&out)[20]);
 // The date-time of a stored text (of its first 19 characters); invalid when it holds none.
-QDateTime DbDateFromText(QStringView text);
+QDateTime dbDateFromText(QStringView text);
 
 // A stored date as the number yyyymmddhhmmss, -1 when the text holds no date; and back.
 qint64 storedDateStamp(QStringView text);

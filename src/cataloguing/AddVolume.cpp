@@ -10,7 +10,7 @@
 
 #include <QScopeGuard>
 
-void ReadVolumeMedium(TVolumn& volumn, const QString& path)
+void readVolumeMedium(TVolumn& volumn, const QString& path)
 {
     QString name = VolumeLabel(path);
     if (name.isEmpty() || name == QString(QChar(1))) {
@@ -48,7 +48,7 @@ bool AddVolumeJob::start()
         Transaction transaction(m_connection);
         if (!m_volumn.Store() || m_volumn.ID == 0)
             return false;
-        MarkScanUnfinished(m_connection, m_volumn.ID);
+        markScanUnfinished(m_connection, m_volumn.ID);
         transaction.commit();
     } catch (const SqlError& e) {
         m_volumn.ID = 0;
@@ -58,7 +58,7 @@ bool AddVolumeJob::start()
     }
     // Where the volume lies on its medium, so that adding it again is recognised.
     try {
-        RecordVolumeMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
+        recordVolumeMedium(m_connection, m_volumn.ID, mediumPlaceOf(m_volumn.Path));
     } catch (const SqlError& e) {
         WriteLog(e.message());
     }

@@ -10,7 +10,7 @@ class TVolumn;
 // Reads the medium behind `path` into a new volume: its name is the volume label, or the
 // last component of the path when there is none; its serial number and drive type; its
 // path with a trailing separator. The description is cleared.
-void ReadVolumeMedium(TVolumn& volumn, const QString& path);
+void readVolumeMedium(TVolumn& volumn, const QString& path);
 
 // How adding a volume ended.
 struct AddVolumeResult {

@@ -60,7 +60,7 @@ std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnectio
     return std::make_unique<TFile>(connection);
 }
 
-std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
+std::unique_ptr<TBaseFile> createFileRecordFor(const QString& path, DBConnection& connection,
                                                int thumbnailSize, int compressionQuality)
 {
     // The path keeps its bytes (decodeFileName); Qt's QFileInfo would lose those that are

@@ -49,7 +49,7 @@ PreparedFileRow prepareFileRow(const TBaseFile& file)
     row.folderID = file.FolderID;
     row.size = file.Size;
     row.hasDate = file.DateModified.isValid();
-    const QString date = row.hasDate ? DbDateText(file.DateModified) : QString();
+    const QString date = row.hasDate ? dbDateText(file.DateModified) : QString();
     const QStringView texts[PreparedFileRow::TextCount] = {
         file.Name, date, file.Description, file.FileType, file.FileInfo, file.ExtraInfo};
     // UTF-8 takes at most three bytes for each UTF-16 unit.

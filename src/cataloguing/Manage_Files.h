@@ -93,5 +93,5 @@ std::unique_ptr<TBaseFile> CreateFileObject(const QString& fileName, DBConnectio
 // its class by extension, Name, Size, DateModified (storedFileTime), FullPath (absolute)
 // and, for an image, the thumbnail settings. Not in any volume or folder (keys 0), not
 // read yet.
-std::unique_ptr<TBaseFile> CreateFileRecordFor(const QString& path, DBConnection& connection,
+std::unique_ptr<TBaseFile> createFileRecordFor(const QString& path, DBConnection& connection,
                                                int thumbnailSize, int compressionQuality);

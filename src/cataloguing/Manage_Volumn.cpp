@@ -128,7 +128,7 @@ void TVolumnPopulator::folderError(const QByteArray& path, int error)
 {
     ++ErrorCount;
     m_lastFolderError = error;
-    LogFolderError(path, error);
+    logFolderError(path, error);
 }
 
 bool TVolumnPopulator::enterFolder(const QByteArray&, const WalkEntry& entry)
@@ -161,7 +161,7 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
     TFolder* parent = m_parents.back();
     try {
         std::unique_ptr<TBaseFile> file =
-            CreateWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
+            createWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
         file->VolumnID = Volumn->ID;
         const bool opensFile = recordOpensItsFile(*file, entry);
         ++FileCount;

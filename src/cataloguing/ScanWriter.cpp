@@ -98,7 +98,7 @@ void ScanWriter::run()
         try {
             begin();
             flushRows();
-            MarkScanFinished(m_connection, m_volumnID);
+            markScanFinished(m_connection, m_volumnID);
             commit();
         } catch (const SqlError& e) {
             fail(e.message() + QLatin1Char('\n') + e.sql());

@@ -95,5 +95,5 @@ QString imageDimensionsExtraInfo(const QString& fullPath, qint64 size,
     return QStringLiteral(
                "File Name: %1\r\nFile Size: %2kb\r\nFile Date: %3\r\nDimensions: %4 x %5")
         .arg(fileNameText(QFileInfo(fullPath).fileName()), QString::number(size / 1024),
-             ShortDateText(dateModified.date()), QString::number(width), QString::number(height));
+             shortDateText(dateModified.date()), QString::number(width), QString::number(height));
 }

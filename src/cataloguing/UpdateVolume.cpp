@@ -107,7 +107,7 @@ struct StoredRows {
 
 } // namespace
 
-QString UpdateSummaryText(const UpdateCounts& counts)
+QString updateSummaryText(const UpdateCounts& counts)
 {
     QString text = QStringLiteral("%1 added, %2 changed, %3 removed, %4 unchanged")
                        .arg(counts.added)
@@ -271,7 +271,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     void folderError(const QByteArray& path, int error) override
     {
         ++progress.errors;
-        LogFolderError(path, error);
+        logFolderError(path, error);
         for (Level& level : levels) {
             if (level.path == path)
                 level.complete = false;
@@ -292,7 +292,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             }
         }
         Pending pending;
-        pending.file = CreateWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
+        pending.file = createWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
                                               owner.CompressionQuality);
         pending.file->VolumnID = volumnID;
         pending.file->FolderID = folderID;
@@ -438,7 +438,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     // volume whose every file was deleted.
     const MediumPlace here = PlaceOf(root);
     try {
-        const MediumPlace stored = StoredVolumeMedium(m_connection, m_volumnID);
+        const MediumPlace stored = storedVolumeMedium(m_connection, m_volumnID);
         const QString change = MediumChangeText(stored, here, root, VolumnName);
         if (!change.isEmpty())
             return fail(change);
@@ -459,7 +459,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         m_walk->leaveLevel();
         m_walk->writePending();
         m_walk->checkCancel(); // a cancel that came after the last entry still counts
-        RecordVolumeMedium(m_connection, m_volumnID, here);
+        recordVolumeMedium(m_connection, m_volumnID, here);
         transaction.commit();
     } catch (const CancelledError&) {
         outcome = Outcome::Cancelled;
@@ -474,7 +474,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     if (outcome == Outcome::Done) {
         Counts = m_walk->counts;
         WriteLog(
-            QStringLiteral("Volume %1 updated: %2").arg(VolumnName, UpdateSummaryText(Counts)));
+            QStringLiteral("Volume %1 updated: %2").arg(VolumnName, updateSummaryText(Counts)));
     } else if (outcome == Outcome::Cancelled) {
         WriteLog(QStringLiteral("The update of volume %1 was cancelled; it was left as it was.")
                      .arg(VolumnName));

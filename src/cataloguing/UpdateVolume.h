@@ -29,7 +29,7 @@ struct UpdateCounts {
 
 // "N added, M changed, K removed, U unchanged", and ", R could not be read and were kept"
 // when some could not.
-QString UpdateSummaryText(const UpdateCounts& counts);
+QString updateSummaryText(const UpdateCounts& counts);
 
 // Brings the stored rows of one catalogued volume in line with what its disc holds now, on
 // the given connection and the calling thread.

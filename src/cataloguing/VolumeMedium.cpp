@@ -88,7 +88,7 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place)
+void recordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place)
 {
     if ((!place.identified() && !place.mountKnown) || volumnID == 0)
         return;
@@ -105,7 +105,7 @@ void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumP
                      textParam(place.device), textParam(place.fsType)});
 }
 
-MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID)
+MediumPlace storedVolumeMedium(DBConnection& connection, qint64 volumnID)
 {
     MediumPlace place;
     if (volumnID == 0)
@@ -114,7 +114,7 @@ MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID)
     return place;
 }
 
-CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& path,
+CataloguedVolume findCataloguedVolume(DBConnection& connection, const QString& path,
                                       const MediumPlace& place)
 {
     CataloguedVolume found;
@@ -158,7 +158,7 @@ QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, con
     return QString();
 }
 
-QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn)
+QString alreadyCataloguedQuestion(const CataloguedVolume& volumn)
 {
     return QStringLiteral("This disc is already catalogued as %1 (category %2). Update it instead?")
         .arg(volumn.name, volumn.category);

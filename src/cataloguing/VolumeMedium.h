@@ -12,11 +12,11 @@ class DBConnection;
 
 // Records (or replaces) the place of a volume. Places that name no medium are not recorded.
 // Throws SqlError.
-void RecordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place);
+void recordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place);
 
 // The place a volume was catalogued from. A volume catalogued before places were recorded
 // has its serial number, and lay at its medium's root when it has one.
-MediumPlace StoredVolumeMedium(DBConnection& connection, qint64 volumnID);
+MediumPlace storedVolumeMedium(DBConnection& connection, qint64 volumnID);
 
 // A catalogued volume found for a place.
 struct CataloguedVolume {
@@ -29,7 +29,7 @@ struct CataloguedVolume {
 // same UUID, or serial, and the same path on the medium. Where either side's medium cannot
 // be told apart, the same path on this system. The latest such volume; none when there is
 // no such volume.
-CataloguedVolume FindCataloguedVolume(DBConnection& connection, const QString& path,
+CataloguedVolume findCataloguedVolume(DBConnection& connection, const QString& path,
                                       const MediumPlace& place);
 
 // Why the medium now at `root` (at `here`) is not the one the volume NAME was catalogued
@@ -41,4 +41,4 @@ QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, con
                          const QString& volumnName);
 
 // "This disc is already catalogued as NAME (category CATEGORY). Update it instead?"
-QString AlreadyCataloguedQuestion(const CataloguedVolume& volumn);
+QString alreadyCataloguedQuestion(const CataloguedVolume& volumn);

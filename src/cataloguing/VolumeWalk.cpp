@@ -213,7 +213,7 @@ bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor)
     return TreeWalk(root, visitor).run();
 }
 
-void LogFolderError(const QByteArray& path, int error)
+void logFolderError(const QByteArray& path, int error)
 {
     WriteLog(QStringLiteral("Cannot read the folder %1: %2")
                  .arg(fileNameText(path), systemErrorText(error)));
@@ -226,7 +226,7 @@ void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry)
                       QString::fromLocal8Bit(strerror(entry.error ? entry.error : ENOENT))));
 }
 
-std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,
+std::unique_ptr<TBaseFile> createWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,
                                                   DBConnection& connection, int thumbnailSize,
                                                   int compressionQuality)
 {

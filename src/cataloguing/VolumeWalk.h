@@ -61,7 +61,7 @@ public:
 bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor);
 
 // Writes to the log that the folder `path` could not be read, and why.
-void LogFolderError(const QByteArray& path, int error);
+void logFolderError(const QByteArray& path, int error);
 // Writes to the log that the status of the Gone entry in `dirPath` could not be read, and why.
 void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry);
 
@@ -70,7 +70,7 @@ void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry);
 // never opened), name (stored as text, bytes that are not UTF-8 written as \xHH), size,
 // modification time, full path (the readers open the file by its exact bytes) and, for an
 // image, the thumbnail settings. Keys are left to the caller.
-std::unique_ptr<TBaseFile> CreateWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,
+std::unique_ptr<TBaseFile> createWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,
                                                   DBConnection& connection, int thumbnailSize,
                                                   int compressionQuality);
 

@@ -63,6 +63,6 @@ int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path)
     }
     if (!result.error.isEmpty())
         return cliFailure(ctx, result.error + QStringLiteral("\nThe volume was left as it was."));
-    ctx.out << UpdateSummaryText(result.counts) << '\n';
+    ctx.out << updateSummaryText(result.counts) << '\n';
     return CliOk;
 }

@@ -88,9 +88,9 @@ int runAdd(CliContext& ctx)
             ctx, QStringLiteral("%1 is not a folder that can be read.").arg(fileNameText(o.path)));
     DBConnection& db = ctx.session.connection();
     if (!o.forceNew) {
-        const CataloguedVolume found = FindCataloguedVolume(db, path, mediumPlaceOf(path));
+        const CataloguedVolume found = findCataloguedVolume(db, path, mediumPlaceOf(path));
         if (found.id != 0 &&
-            ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
+            ConfirmYesNo(alreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
             return runVolumeUpdate(ctx, found.id, path);
     }
     QString error;
@@ -99,7 +99,7 @@ int runAdd(CliContext& ctx)
         return cliFailure(ctx, error);
 
     auto volumn = std::make_unique<TVolumn>(db);
-    ReadVolumeMedium(*volumn, path);
+    readVolumeMedium(*volumn, path);
     volumn->CategoryID = categoryID;
     if (o.hasName)
         volumn->Name = o.name;

@@ -18,7 +18,7 @@ int runBackup(CliContext& ctx)
     try {
         const BackupOutcome outcome = BackupDatabase(catalogue);
         ctx.out << (outcome == BackupOutcome::Written ? "Backup written: " : "Backup up to date: ")
-                << BackupPathFor(catalogue) << '\n';
+                << backupPathFor(catalogue) << '\n';
         return CliOk;
     } catch (const BackupError& e) {
         return cliFailure(ctx, e.message());

@@ -79,7 +79,7 @@ int runInfo(CliContext& ctx)
             ctx.out << '\n';
         first = false;
         std::unique_ptr<TBaseFile> file =
-            CreateFileRecordFor(path, ctx.session.connection(), preferences.ThumbnailSize,
+            createFileRecordFor(path, ctx.session.connection(), preferences.ThumbnailSize,
                                 preferences.CompressionQuality);
         printRecord(ctx.out, *file, path);
     }

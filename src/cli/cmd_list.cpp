@@ -34,8 +34,8 @@ void printCategory(QTextStream& out, const TCategory& category, int depth)
         printCategory(out, *sub, depth + 1);
     for (const auto& volumn : category.Volumns) {
         out << indent(depth + 1) << '#' << volumn->ID << ' ' << terminalText(volumn->Name) << ": "
-            << FolderFileCountText(volumn->FolderCount(), volumn->FileCount()) << ", "
-            << KilobyteText(volumn->TotalSize()) << '\n';
+            << folderFileCountText(volumn->FolderCount(), volumn->FileCount()) << ", "
+            << kilobyteText(volumn->TotalSize()) << '\n';
     }
 }
 

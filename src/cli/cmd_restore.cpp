@@ -12,10 +12,10 @@ int runRestore(CliContext& ctx)
     if (!ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("restore"),
                              QStringLiteral("restore takes no arguments"));
-    switch (RestoreBackup(ctx.session)) {
+    switch (restoreBackup(ctx.session)) {
     case RestoreStatus::Restored:
         ctx.out << "Restored " << ctx.session.databasePath() << " from "
-                << BackupPathFor(ctx.session.databasePath()) << '\n';
+                << backupPathFor(ctx.session.databasePath()) << '\n';
         return CliOk;
     case RestoreStatus::Declined:
         return CliCancelled;

@@ -18,7 +18,7 @@ namespace
 QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& error)
 {
     const TPixlorePreferences& preferences = ctx.session.preferences();
-    std::unique_ptr<TBaseFile> file = CreateFileRecordFor(
+    std::unique_ptr<TBaseFile> file = createFileRecordFor(
         path, ctx.session.connection(), preferences.ThumbnailSize, preferences.CompressionQuality);
     auto* image = imageRecord(*file);
     if (!image)

@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     // The command line never shows a window; the offscreen platform still gives fonts and
     // image plugins to the export and the thumbnails.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    SetUpProcessTimeZone();
+    setUpProcessTimeZone();
     qInstallMessageHandler(quietMessageHandler);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pixlore"));

@@ -4,7 +4,7 @@
 
 #include <QStringBuilder>
 
-QString NumberText(double value, int decimals, const QLocale& locale)
+QString numberText(double value, int decimals, const QLocale& locale)
 {
     if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
         return locale.toString(value, 'f', decimals);
@@ -13,25 +13,25 @@ QString NumberText(double value, int decimals, const QLocale& locale)
     return withGroups.toString(value, 'f', decimals);
 }
 
-QString BasicFileInfoText(const QString& fileType, const QDateTime& modified, qint64 size,
+QString basicFileInfoText(const QString& fileType, const QDateTime& modified, qint64 size,
                           const QLocale& locale)
 {
     // One more than the exact kilobyte count, as the record has always shown it.
     const double kilobytes = double(size) / 1024.0 + 1.0;
     return QLatin1String("Type: ") % fileType % QLatin1String(" Date Modified: ") %
-           DbDateText(modified) % QLatin1String(" Size: ") % NumberText(kilobytes, 2, locale) %
+           dbDateText(modified) % QLatin1String(" Size: ") % numberText(kilobytes, 2, locale) %
            QLatin1String(" KB");
 }
 
-QString FolderFileCountText(qint64 folders, qint64 files, const QLocale& locale)
+QString folderFileCountText(qint64 folders, qint64 files, const QLocale& locale)
 {
     return QStringLiteral("%1 Folders, %2 Files")
-        .arg(NumberText(double(folders), 0, locale), NumberText(double(files), 0, locale));
+        .arg(numberText(double(folders), 0, locale), numberText(double(files), 0, locale));
 }
 
-QString KilobyteText(qint64 bytes, const QLocale& locale)
+QString kilobyteText(qint64 bytes, const QLocale& locale)
 {
-    return NumberText(double(bytes) / 1024.0, 0, locale) + QStringLiteral(" KB");
+    return numberText(double(bytes) / 1024.0, 0, locale) + QStringLiteral(" KB");
 }
 
 QString FileSizeText(qint64 bytes, const QLocale& locale)
@@ -39,8 +39,8 @@ QString FileSizeText(qint64 bytes, const QLocale& locale)
     constexpr qint64 kMB = qint64(1) << 20;
     constexpr qint64 kGB = qint64(1) << 30;
     if (bytes >= kGB)
-        return NumberText(double(bytes) / double(kGB), 1, locale) + QStringLiteral(" GB");
+        return numberText(double(bytes) / double(kGB), 1, locale) + QStringLiteral(" GB");
     if (bytes < kMB)
-        return NumberText(double(bytes) / 1024.0, 1, locale) + QStringLiteral(" KB");
-    return NumberText(double(bytes) / double(kMB), 1, locale) + QStringLiteral(" MB");
+        return numberText(double(bytes) / 1024.0, 1, locale) + QStringLiteral(" KB");
+    return numberText(double(bytes) / double(kMB), 1, locale) + QStringLiteral(" MB");
 }

@@ -26,7 +26,7 @@ qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlPa
 // A date-time as it is bound: its stored text, or Null when it is not valid.
 inline QVariant dateParam(const QDateTime& when)
 {
-    return when.isValid() ? QVariant(DbDateText(when)) : QVariant();
+    return when.isValid() ? QVariant(dbDateText(when)) : QVariant();
 }
 
 // A text as it is bound: never Null, so an empty text is stored as ''.

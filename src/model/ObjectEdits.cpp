@@ -15,7 +15,7 @@ const char* const kCategoryChoices =
 
 } // namespace
 
-std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, qint64 excludeSubtreeOf)
+std::vector<CategoryChoice> categoryChoices(DBConnection& connection, qint64 excludeSubtreeOf)
 {
     std::vector<CategoryChoice> all;
     QHash<qint64, QList<qint64>> children;
@@ -48,7 +48,7 @@ std::vector<CategoryChoice> CategoryChoices(DBConnection& connection, qint64 exc
     return offered;
 }
 
-bool ChangeFolderDescription(TFolder& folder, const QString& description, bool applyToFiles)
+bool changeFolderDescription(TFolder& folder, const QString& description, bool applyToFiles)
 {
     if (description == folder.Description)
         return false;
@@ -67,7 +67,7 @@ bool ChangeFolderDescription(TFolder& folder, const QString& description, bool a
     return true;
 }
 
-bool ChangeFileDescription(TBaseFile& file, const QString& description)
+bool changeFileDescription(TBaseFile& file, const QString& description)
 {
     if (description == file.Description)
         return false;

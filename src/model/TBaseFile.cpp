@@ -45,7 +45,7 @@ void TBaseFile::SetDescription(const QString& description)
 void TBaseFile::ReadInfo()
 {
     FileType = ShellTypeName(FullPath);
-    FileInfo = BasicFileInfoText(FileType, DateModified, Size);
+    FileInfo = basicFileInfoText(FileType, DateModified, Size);
 }
 
 bool TBaseFile::readInfoGuarded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/FileExtensions.h"
+#include "metadata/MediaFacts.h"
 #include "model/TBaseObject.h"
 
 #include <QDateTime>
@@ -79,6 +80,7 @@ public:
     QString FileType;
     QString FileInfo;
     QString ExtraInfo;
+    MediaFacts facts;     // set by the reading, with the texts; stored beside the row
     QString VolumnName;   // filled by Load only
     QString SerialNumber; // filled by Load only
 

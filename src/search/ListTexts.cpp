@@ -67,13 +67,13 @@ void ListTextMaker::appendDateText(QByteArray& out, QByteArrayView stored)
     const QTime time = parts.time();
     if (!plain || !date.isValid() || !time.isValid()) {
         if (!stored.isEmpty())
-            out.append(DateTimeText(DbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
+            out.append(dateTimeText(dbDateFromText(QString::fromUtf8(stored)), m_locale).toUtf8());
         return;
     }
     const int dayKey = parts.year * 10000 + parts.month * 100 + parts.day;
     auto it = m_dates.constFind(dayKey);
     if (it == m_dates.constEnd())
-        it = m_dates.insert(dayKey, ShortDateText(date, m_locale).toUtf8());
+        it = m_dates.insert(dayKey, shortDateText(date, m_locale).toUtf8());
     out.append(*it);
     const int secondOfDay = parts.hour * 3600 + parts.minute * 60 + parts.second;
     if (secondOfDay == 0)

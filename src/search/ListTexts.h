@@ -15,12 +15,12 @@
 
 // The size in whole kilobytes, rounded up by one (0 and 1023 bytes read "1 KB", 1024 bytes
 // "2 KB"), with the locale's thousands separator, followed by " KB" and two blanks.
-// The date text of a row is DateTimeText (app/LocaleText.h).
+// The date text of a row is dateTimeText (app/LocaleText.h).
 QString fileSizeText(qint64 bytes, const QLocale& locale = displayLocale());
 
 // Makes the list texts of many rows at the speed the catalogue gives them, as UTF-8: each
 // distinct day and each time of day is formatted once, and sizes are grouped by hand when
-// that gives the locale's own text. The texts equal fileSizeText and DateTimeText.
+// that gives the locale's own text. The texts equal fileSizeText and dateTimeText.
 class ListTextMaker
 {
 public:

@@ -19,7 +19,7 @@ QString dateBound(const QDateTime& when, const char* which)
         throw PixloreError(
             ErrorKind::Usage,
             QStringLiteral("The search date '%1' is not valid.").arg(QLatin1String(which)));
-    return DbDateText(when);
+    return dbDateText(when);
 }
 
 } // namespace
@@ -67,6 +67,6 @@ FileRows TSearch::Execute()
 {
     const SearchCriteria wanted = criteria();
     registerSearchFunctions(m_connection);
-    EnsureFileNameIndex(m_connection);
+    ensureFileNameIndex(m_connection);
     return CatalogueStore(m_connection).searchFiles(wanted);
 }

@@ -301,7 +301,7 @@ QString ContentsModel::text(int row, int column) const
     case SizeColumn:
         return folder ? QString() : fileSizeText(r.size);
     case DateColumn:
-        return folder ? QString() : DateTimeText(dateOfStoredStamp(r.stamp));
+        return folder ? QString() : dateTimeText(dateOfStoredStamp(r.stamp));
     case TypeColumn:
         return typeText(r.type);
     default:

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-std::unique_ptr<TfrmMain> StartDesktop(AppSession& session, const QString& explicitHome)
+std::unique_ptr<TfrmMain> startDesktop(AppSession& session, const QString& explicitHome)
 {
     if (!session.start(explicitHome))
         return nullptr;
@@ -20,7 +20,7 @@ std::unique_ptr<TfrmMain> StartDesktop(AppSession& session, const QString& expli
     return window;
 }
 
-void FinishDesktop(AppSession& session, std::unique_ptr<TfrmMain> window)
+void finishDesktop(AppSession& session, std::unique_ptr<TfrmMain> window)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (window) {

@@ -54,7 +54,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     m_ui.lblVersion->setText(QStringLiteral("Version %1").arg(GetVersionText()));
     m_ui.lblVersion->setAlignment(Qt::AlignCenter);
 
-    const QString address = HomePageAddress();
+    const QString address = homePageAddress();
     m_ui.lblHomePage = new QLabel(this);
     m_ui.lblHomePage->setTextFormat(Qt::RichText);
     m_ui.lblHomePage->setText(
@@ -90,10 +90,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
 
 void TfrmAbout::lblHomePageClick()
 {
-    dialogkit::openUrl(QUrl(HomePageAddress()));
+    dialogkit::openUrl(QUrl(homePageAddress()));
 }
 
-void ShowAbout(QWidget* parent)
+void showAbout(QWidget* parent)
 {
     TfrmAbout dialog(parent);
     dialog.exec();

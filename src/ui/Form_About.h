@@ -28,4 +28,4 @@ private:
     Ui m_ui;
 };
 
-void ShowAbout(QWidget* parent);
+void showAbout(QWidget* parent);

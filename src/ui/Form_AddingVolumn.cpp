@@ -243,7 +243,7 @@ AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& pr
     return dialog.outcome();
 }
 
-UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+UpdateVolumeResult showUpdatingVolumn(TVolumn& volumn, const QString& path,
                                       const TPixlorePreferences& preferences, QWidget* parent)
 {
     UpdateVolumeResult result;
@@ -265,7 +265,7 @@ UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
         result.error = QStringLiteral("There is no volume %1.").arg(volumn.Name);
         ShowError(result.error);
     } else if (!result.cancelled && result.error.isEmpty()) {
-        ShowInfo(UpdateSummaryText(result.counts));
+        ShowInfo(updateSummaryText(result.counts));
     }
     return result;
 }

@@ -123,5 +123,5 @@ AddVolumnOutcome ShowAddingVolumn(TVolumn& volumn, const TPixlorePreferences& pr
 // (empty: its stored path). When it went through, the volume object has been read again and
 // the summary "N added, M changed, K removed, U unchanged" is shown; a failure is shown
 // and leaves the volume as it was.
-UpdateVolumeResult ShowUpdatingVolumn(TVolumn& volumn, const QString& path,
+UpdateVolumeResult showUpdatingVolumn(TVolumn& volumn, const QString& path,
                                       const TPixlorePreferences& preferences, QWidget* parent);

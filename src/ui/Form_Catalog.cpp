@@ -36,11 +36,11 @@ void TfrmCatalog::ShowCatalog(TCatalog& catalog)
         catalog.CountContents();
     m_ui.lblContains->setText(
         QStringLiteral("%1 categories, %2 volumns")
-            .arg(NumberText(catalog.CategoryCount, 0), NumberText(catalog.VolumnCount, 0)));
+            .arg(numberText(catalog.CategoryCount, 0), numberText(catalog.VolumnCount, 0)));
     m_ui.lblDatabase->setPlainText(catalog.DatabasePath);
     // The file as it stands now: it grows with every volume added since the start.
     const QFileInfo file(catalog.DatabasePath);
-    m_ui.lblSize->setText(KilobyteText(file.exists() ? file.size() : catalog.DatabaseSize));
+    m_ui.lblSize->setText(kilobyteText(file.exists() ? file.size() : catalog.DatabaseSize));
     m_ui.btnOK->setFocus();
 }
 

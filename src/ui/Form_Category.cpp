@@ -56,9 +56,9 @@ void TfrmCategory::ShowCategory(TCategory& category, TCatalog* catalog)
     if (!category.IsNew())
         setWindowTitle(QStringLiteral("Category - %1").arg(category.Name));
     m_ui.lblInfo->setText(QStringLiteral("%1 Volumns, %2 Folders, %3 Files")
-                              .arg(NumberText(category.VolumnCount(), 0),
-                                   NumberText(category.FolderCount(), 0),
-                                   NumberText(category.FileCount(), 0)));
+                              .arg(numberText(category.VolumnCount(), 0),
+                                   numberText(category.FolderCount(), 0),
+                                   numberText(category.FileCount(), 0)));
     m_ui.edtName->setText(category.Name);
     m_ui.cboType->setCurrentIndex(qBound(0, category.ImageIndex, 3));
     m_ui.edtName->setFocus();
@@ -69,7 +69,7 @@ void TfrmCategory::FillParentList(qint64 categoryID)
     m_ui.cboParent->clear();
     m_ui.cboParent->addItem(QStringLiteral("None"), 0);
     // The category itself and those below it cannot become its parent.
-    for (const CategoryChoice& choice : CategoryChoices(m_category->connection(), categoryID))
+    for (const CategoryChoice& choice : categoryChoices(m_category->connection(), categoryID))
         m_ui.cboParent->addItem(dialogkit::categoryTypeIcon(choice.imageIndex), choice.name,
                                 choice.id);
 }

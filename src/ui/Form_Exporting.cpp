@@ -78,7 +78,7 @@ void TfrmExporting::jobEnded()
     accept();
 }
 
-ExportOutcome RunExportWithProgress(const QString& databasePath, qint64 volumeID,
+ExportOutcome runExportWithProgress(const QString& databasePath, qint64 volumeID,
                                     const QString& folder, const QString& pageFileName,
                                     QWidget* parent)
 {

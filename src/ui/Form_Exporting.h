@@ -48,6 +48,6 @@ private:
 
 // Exports a volume into `folder` under the progress dialog and returns what came of it.
 // Opens nothing.
-ExportOutcome RunExportWithProgress(const QString& databasePath, qint64 volumeID,
+ExportOutcome runExportWithProgress(const QString& databasePath, qint64 volumeID,
                                     const QString& folder, const QString& pageFileName,
                                     QWidget* parent);

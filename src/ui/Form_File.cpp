@@ -71,7 +71,7 @@ void TfrmFile::ShowFile(TBaseFile& file)
 
 void TfrmFile::btnOKClick()
 {
-    ChangeFileDescription(*m_file, dialogkit::storedText(m_ui.edtDesc));
+    changeFileDescription(*m_file, dialogkit::storedText(m_ui.edtDesc));
     accept();
 }
 

@@ -41,15 +41,15 @@ void TfrmFolder::ShowFolder(TFolder& folder)
 {
     m_folder = &folder;
     m_ui.lblName->setFullText(folder.Name);
-    m_ui.lblSize->setText(KilobyteText(folder.TotalSize()));
-    m_ui.lblSubordinate->setText(FolderFileCountText(folder.SubFolderCount(), folder.FileCount()));
+    m_ui.lblSize->setText(kilobyteText(folder.TotalSize()));
+    m_ui.lblSubordinate->setText(folderFileCountText(folder.SubFolderCount(), folder.FileCount()));
     dialogkit::setStoredText(m_ui.edtDesc, folder.Description);
     m_ui.btnOK->setFocus();
 }
 
 void TfrmFolder::btnOKClick()
 {
-    ChangeFolderDescription(*m_folder, dialogkit::storedText(m_ui.edtDesc),
+    changeFolderDescription(*m_folder, dialogkit::storedText(m_ui.edtDesc),
                             m_ui.chkApplyToAll->isChecked());
     accept();
 }

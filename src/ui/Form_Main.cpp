@@ -569,7 +569,7 @@ void TfrmMain::UpdateVolumn(QTreeWidgetItem* volumeNode)
         return;
     auto* volumn = static_cast<TVolumn*>(nodeObject(volumeNode));
     dropFolderNodes(volumeNode);
-    ShowUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
+    showUpdatingVolumn(*volumn, QString(), m_session.preferences(), this);
     volumeNode->setChildIndicatorPolicy(volumn->Folders.empty()
                                             ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                             : QTreeWidgetItem::ShowIndicator);

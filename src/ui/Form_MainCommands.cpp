@@ -301,7 +301,7 @@ namespace
 QString foundText(qint64 count)
 {
     return count == 1 ? QStringLiteral("1 file found")
-                      : QStringLiteral("%1 files found").arg(NumberText(double(count), 0));
+                      : QStringLiteral("%1 files found").arg(numberText(double(count), 0));
 }
 
 // The number of rows a search gives, on a connection of its own (run off the window's
@@ -367,7 +367,7 @@ void TfrmMain::Action_ExportToHTMLExecute()
 bool TfrmMain::ExportVolumn(TVolumn& volumn, const QString& folder)
 {
     const ExportOutcome outcome =
-        RunExportWithProgress(m_session.connection().path(), volumn.ID, folder,
+        runExportWithProgress(m_session.connection().path(), volumn.ID, folder,
                               m_session.preferences().DefaultFileName, this);
     if (!outcome.error.isEmpty()) {
         WriteLog(outcome.error);
@@ -397,7 +397,7 @@ void TfrmMain::Action_HelpExecute()
 
 void TfrmMain::miHomePageClick()
 {
-    dialogkit::openUrl(QUrl(HomePageAddress()));
+    dialogkit::openUrl(QUrl(homePageAddress()));
 }
 
 // ---- Restore Backup
@@ -405,7 +405,7 @@ void TfrmMain::miHomePageClick()
 void TfrmMain::updateRestoreEnabling()
 {
     actions.Action_RestoreBackup->setEnabled(!m_session.isReadOnly() &&
-                                             HasBackup(m_session.databasePath()));
+                                             hasBackup(m_session.databasePath()));
 }
 
 void TfrmMain::Action_RestoreBackupExecute()
@@ -413,7 +413,7 @@ void TfrmMain::Action_RestoreBackupExecute()
     // The list may hold a search's open rows, which would keep the catalogue from closing.
     m_contents->clear();
     HideThumbnailFrame();
-    if (RestoreBackup(m_session) == RestoreStatus::Restored)
+    if (restoreBackup(m_session) == RestoreStatus::Restored)
         reloadCatalogue();
     updateRestoreEnabling();
 }

@@ -220,10 +220,10 @@ void TfrmMain::Action_PropertiesExecute()
 
 void TfrmMain::Action_PreferencesExecute()
 {
-    ShowPreferences(m_session.preferences(), this);
+    showPreferences(m_session.preferences(), this);
 }
 
 void TfrmMain::Action_AboutExecute()
 {
-    ShowAbout(this);
+    showAbout(this);
 }

@@ -56,7 +56,7 @@ void TfrmPreferences::btnOKClick()
     accept();
 }
 
-void ShowPreferences(TPixlorePreferences& preferences, QWidget* parent)
+void showPreferences(TPixlorePreferences& preferences, QWidget* parent)
 {
     TfrmPreferences dialog(preferences, parent);
     dialog.exec();

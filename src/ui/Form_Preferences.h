@@ -37,4 +37,4 @@ private:
     TPixlorePreferences& m_preferences;
 };
 
-void ShowPreferences(TPixlorePreferences& preferences, QWidget* parent);
+void showPreferences(TPixlorePreferences& preferences, QWidget* parent);

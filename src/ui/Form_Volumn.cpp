@@ -33,7 +33,7 @@ const char* const kBrowseTitle = "Select a Disk or Folder";
 
 QString mediumText(const MountedMedium& medium)
 {
-    const QString kind = DriveKindText(medium.kind);
+    const QString kind = driveKindText(medium.kind);
     if (medium.label.isEmpty() || medium.label == medium.mountPoint)
         return QStringLiteral("%1 (%2)").arg(medium.mountPoint, kind);
     return QStringLiteral("%1 - %2 (%3)").arg(medium.label, medium.mountPoint, kind);
@@ -178,7 +178,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
 void TfrmVolumn::FillCategoryList(qint64 selectID)
 {
     m_ui.cboCategory->clear();
-    for (const CategoryChoice& choice : CategoryChoices(m_volumn->connection()))
+    for (const CategoryChoice& choice : categoryChoices(m_volumn->connection()))
         m_ui.cboCategory->addItem(dialogkit::categoryTypeIcon(choice.imageIndex), choice.name,
                                   choice.id);
     const int at = m_ui.cboCategory->findData(selectID);
@@ -200,7 +200,7 @@ void TfrmVolumn::FillMediaList()
 
 void TfrmVolumn::ReadPath(const QString& path)
 {
-    ReadVolumeMedium(*m_volumn, path);
+    readVolumeMedium(*m_volumn, path);
     m_ui.edtPath->setText(fileNameText(m_volumn->Path));
     m_ui.edtPath->setToolTip(fileNameText(m_volumn->Path));
     m_ui.edtPath->setCursorPosition(0);
@@ -214,8 +214,8 @@ void TfrmVolumn::ReadPath(const QString& path)
 void TfrmVolumn::showCounts()
 {
     m_ui.lblSubordinate->setText(
-        FolderFileCountText(m_volumn->FolderCount(), m_volumn->FileCount()));
-    m_ui.lblSize->setText(KilobyteText(m_volumn->TotalSize()));
+        folderFileCountText(m_volumn->FolderCount(), m_volumn->FileCount()));
+    m_ui.lblSize->setText(kilobyteText(m_volumn->TotalSize()));
 }
 
 void TfrmVolumn::edtPathClick()
@@ -275,8 +275,8 @@ bool TfrmVolumn::offerUpdateInstead()
 {
     const QString path = QDir::cleanPath(m_volumn->Path);
     const CataloguedVolume found =
-        FindCataloguedVolume(m_volumn->connection(), path, mediumPlaceOf(path));
-    if (found.id == 0 || !ConfirmYesNo(AlreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
+        findCataloguedVolume(m_volumn->connection(), path, mediumPlaceOf(path));
+    if (found.id == 0 || !ConfirmYesNo(alreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
         return false;
     // The catalogue's own object is read again after the update; without a catalogue, one
     // made for the purpose.
@@ -287,7 +287,7 @@ bool TfrmVolumn::offerUpdateInstead()
         own.Name = found.name;
         existing = &own;
     }
-    const UpdateVolumeResult result = ShowUpdatingVolumn(*existing, path, m_preferences, this);
+    const UpdateVolumeResult result = showUpdatingVolumn(*existing, path, m_preferences, this);
     if (!result.cancelled && result.error.isEmpty())
         m_updatedVolumnID = found.id;
     // Nothing new was added: the dialog closes as cancelled.

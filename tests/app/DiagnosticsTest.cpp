@@ -167,8 +167,8 @@ TEST(Utilities, TypeNamesComeFromTheMimeDatabaseByNameAlone)
     EXPECT_EQ(ShellTypeName("/no/such/folder/Holiday.JPG"), ShellTypeName("x.jpg"));
     EXPECT_FALSE(ShellTypeName("x.jpg").isEmpty());
     EXPECT_NE(ShellTypeName("x.jpg"), ShellTypeName("x.mp3"));
-    EXPECT_EQ(ShellIconName("x.jpg"), "image-jpeg");
-    EXPECT_EQ(ShellGenericIconName("x.jpg"), "image-x-generic");
+    EXPECT_EQ(shellIconName("x.jpg"), "image-jpeg");
+    EXPECT_EQ(shellGenericIconName("x.jpg"), "image-x-generic");
 }
 
 TEST(Utilities, DeleteToRecycleBinMovesAFolderToTheTrash)

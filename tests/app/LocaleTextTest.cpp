@@ -29,8 +29,8 @@ TEST(LocaleTextTest, DateAndTimeLeaveOutTheTimeOnlyAtExactlyMidnight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);
-        EXPECT_EQ(DateTimeText(c.when, us), QString::fromLatin1(c.us));
-        EXPECT_EQ(DateTimeText(c.when, german), QString::fromLatin1(c.german));
+        EXPECT_EQ(dateTimeText(c.when, us), QString::fromLatin1(c.us));
+        EXPECT_EQ(dateTimeText(c.when, german), QString::fromLatin1(c.german));
     }
 }
 
@@ -38,13 +38,13 @@ TEST(LocaleTextTest, TheDisplayLocaleIsTheDefaultOneWithThousandsSeparators)
 {
     EXPECT_EQ(displayLocale().name(), QLocale::system().name());
     EXPECT_FALSE(displayLocale().numberOptions() & QLocale::OmitGroupSeparator);
-    EXPECT_EQ(ShortDateText(QDate(2005, 1, 1)),
+    EXPECT_EQ(shortDateText(QDate(2005, 1, 1)),
               QLocale::system().toString(QDate(2005, 1, 1), QLocale::ShortFormat));
 
     // A default the program sets is followed, also after the locale was made once.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(displayLocale().name(), "de_DE");
-    EXPECT_EQ(DateTimeText(QDateTime(QDate(2005, 1, 2), QTime(3, 4, 5))), "02.01.05 03:04:05");
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(2005, 1, 2), QTime(3, 4, 5))), "02.01.05 03:04:05");
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(displayLocale().toString(1234567), "1,234,567");
     QLocale::setDefault(QLocale::system());

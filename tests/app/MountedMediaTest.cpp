@@ -23,7 +23,7 @@ TEST(MountedMedia, OffersRemovableOpticalNetworkAndDesktopMountedDisksOnly)
 
     QStringList seen;
     for (const MountedMedium& m : media)
-        seen << QStringLiteral("%1|%2|%3").arg(m.mountPoint, m.label, DriveKindText(m.kind));
+        seen << QStringLiteral("%1|%2|%3").arg(m.mountPoint, m.label, driveKindText(m.kind));
     EXPECT_EQ(seen, QStringList({
                         "/media/anna/My Card||Fixed Drive",
                         "/run/media/anna/DISC||CD-ROM Drive",

@@ -31,7 +31,7 @@ TEST(Startup, InitCreatesTheHomeSettingsAndAnEmptyCatalogue)
 
     DBConnection db;
     db.open(home + "/Data/Data.mdb");
-    EXPECT_EQ(MissingCatalogueTables(db), "");
+    EXPECT_EQ(missingCatalogueTables(db), "");
     EXPECT_EQ(QueryValue(db, "SELECT Major || '.' || Minor FROM Version").toString(), "1.2");
     EXPECT_NO_THROW(QueryValue(db, "SELECT ExtraInfo FROM Files"));
 
@@ -58,7 +58,7 @@ TEST(Startup, AnOlderCatalogueIsUpgradedWithItsNoticeOnce)
     {
         DBConnection db;
         db.open(home.filePath("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateOlderLayoutCatalogue(db);
+        createOlderLayoutCatalogue(db);
     }
     const CliRun first = runCli({"--home", home.path(), "init"});
     EXPECT_EQ(first.status, 0);
@@ -76,7 +76,7 @@ TEST(Startup, AnUpgradeThatAnOlderProgramLeftHalfDoneIsCompletedAndScansWork)
         // Stopped right after the Version table was made: the column is missing.
         DBConnection db;
         db.open(home.filePath("Data/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateOlderLayoutCatalogue(db);
+        createOlderLayoutCatalogue(db);
         db.exec("CREATE TABLE Version AS SELECT 1 AS Major, 2 AS Minor");
     }
     writeFile(home.filePath("tree/a.txt"), "some text");

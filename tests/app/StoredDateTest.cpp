@@ -24,29 +24,29 @@ TEST(StoredDateTest, ADateIsWrittenInTheStoredFormAndReadBack)
         {at(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DbDateText(c.when), QLatin1String(c.text));
-        EXPECT_EQ(DbDateFromText(QString::fromLatin1(c.text)), c.when) << c.text;
+        EXPECT_EQ(dbDateText(c.when), QLatin1String(c.text));
+        EXPECT_EQ(dbDateFromText(QString::fromLatin1(c.text)), c.when) << c.text;
         StoredDateParts parts;
         ASSERT_TRUE(readStoredDate(QByteArrayView(c.text), parts)) << c.text;
         EXPECT_EQ(QDateTime(parts.date(), parts.time()), c.when) << c.text;
     }
     // Milliseconds are not stored.
-    EXPECT_EQ(DbDateText(at(2005, 6, 15, 12, 0, 0).addMSecs(999)), "2005-06-15 12:00:00");
-    EXPECT_TRUE(DbDateText(QDateTime()).isEmpty());
+    EXPECT_EQ(dbDateText(at(2005, 6, 15, 12, 0, 0).addMSecs(999)), "2005-06-15 12:00:00");
+    EXPECT_TRUE(dbDateText(QDateTime()).isEmpty());
 }
 
 TEST(StoredDateTest, TextsThatAreNotAStoredDateReadAsNone)
 {
     for (const char* text : {"", "2005-06-15", "2005-06-15T12:00:00", "2005/06/15 12:00:00",
                              "20o5-06-15 12:00:00", "holiday"}) {
-        EXPECT_FALSE(DbDateFromText(QString::fromLatin1(text)).isValid()) << text;
+        EXPECT_FALSE(dbDateFromText(QString::fromLatin1(text)).isValid()) << text;
         EXPECT_EQ(storedDateStamp(QString::fromLatin1(text)), -1) << text;
         StoredDateParts parts;
         EXPECT_FALSE(readStoredDate(QByteArrayView(text), parts)) << text;
     }
     // The stored form with fields that make no date.
     for (const char* text : {"2005-13-15 12:00:00", "2005-02-30 12:00:00", "2005-06-15 24:00:00"})
-        EXPECT_FALSE(DbDateFromText(QString::fromLatin1(text)).isValid()) << text;
+        EXPECT_FALSE(dbDateFromText(QString::fromLatin1(text)).isValid()) << text;
 }
 
 TEST(StoredDateTest, AStampOrdersAsTheDatesDoAndGivesTheDateBack)
@@ -72,7 +72,7 @@ TEST(StoredDateTest, ABrokenDownTimeIsWrittenAsADateTimeIs)
     local.tm_min = 4;
     local.tm_sec = 3;
     char buffer[20];
-    EXPECT_EQ(storedDateText(local, buffer), DbDateText(at(2005, 6, 15, 7, 4, 3)));
+    EXPECT_EQ(storedDateText(local, buffer), dbDateText(at(2005, 6, 15, 7, 4, 3)));
     local.tm_year = 10000 - 1900;
     EXPECT_TRUE(storedDateText(local, buffer).isEmpty());
 }

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         db.open(home.file("Old.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateOlderLayoutCatalogue(db);
+        createOlderLayoutCatalogue(db);
         db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
         db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'a.jpg')");
         db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'b.txt')");
@@ -80,7 +80,7 @@ TEST(UpgradeLayout, IsToldByTheVersionTableAndTheExtraInfoColumn)
         TempHome caseHome;
         DBConnection old;
         old.open(caseHome.file("Old.mdb"), DBConnection::OpenMode::CreateIfMissing);
-        CreateOlderLayoutCatalogue(old);
+        createOlderLayoutCatalogue(old);
         old.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
         old.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'a.jpg')");
         old.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'b.txt')");
@@ -140,10 +140,10 @@ TEST_F(UpgradeTest, AnUpgradeThatFailsLeavesTheCatalogueAsItWas)
 
 TEST_F(UpgradeTest, MissingTablesAreNamed)
 {
-    EXPECT_EQ(MissingCatalogueTables(db), "");
+    EXPECT_EQ(missingCatalogueTables(db), "");
     db.exec("DROP TABLE Thumbnails");
     db.exec("DROP TABLE Folders");
-    EXPECT_EQ(MissingCatalogueTables(db), "Folders, Thumbnails");
+    EXPECT_EQ(missingCatalogueTables(db), "Folders, Thumbnails");
 }
 
 TEST_F(UpgradeTest, TheNameIndexIsMadeWhereMissingAndLeftOutWhereRefused)
@@ -157,13 +157,13 @@ TEST_F(UpgradeTest, TheNameIndexIsMadeWhereMissingAndLeftOutWhereRefused)
     db.exec("DROP INDEX FilesByNameNoCase");
     // A catalogue that refuses every change is searched without it; nothing is thrown.
     db.exec("PRAGMA query_only = ON");
-    EXPECT_NO_THROW(EnsureFileNameIndex(db));
+    EXPECT_NO_THROW(ensureFileNameIndex(db));
     EXPECT_EQ(nameIndexes(), 0);
     db.exec("PRAGMA query_only = OFF");
-    EnsureFileNameIndex(db);
-    EnsureFileNameIndex(db);
+    ensureFileNameIndex(db);
+    ensureFileNameIndex(db);
     EXPECT_EQ(nameIndexes(), 1);
-    EnsureCatalogueIndexes(db);
+    ensureCatalogueIndexes(db);
     EXPECT_EQ(nameIndexes(), 1);
 }
 
@@ -211,7 +211,7 @@ TEST(UpgradeNames, ANewCatalogueKeepsItsNamesAsTheyAre)
     TempHome home;
     DBConnection db;
     db.open(home.file("New.mdb"), DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
+    createCatalogue(db);
     db.exec("INSERT INTO Volumns (VolumnName) VALUES ('v')");
     db.exec("INSERT INTO Folders (VolumnID, FolderName) VALUES (1, 'a\\\\xE9')");
     UpgradeDatabase(db);

@@ -56,7 +56,7 @@ void createCatalogueFile(const QString& path, int files, int thumbnailBytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     DBConnection db;
     db.open(path, DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
+    createCatalogue(db);
     addVolumeRows(db, "Alpha", 1, files, thumbnailBytes);
 }
 
@@ -93,7 +93,7 @@ TEST(BackupFailure, ARestoreIntoAReadOnlyDataFolderFailsAndKeepsTheCatalogue)
         ReadOnlyFolder readOnly(run.home.file("Data"));
         if (!readOnly.active())
             GTEST_SKIP() << readOnly.error().toStdString();
-        EXPECT_EQ(RestoreBackup(run.session), RestoreStatus::Failed);
+        EXPECT_EQ(restoreBackup(run.session), RestoreStatus::Failed);
     }
     ASSERT_GE(run.home.sink.count("error"), 1);
     EXPECT_TRUE(run.home.sink.messages[1].text.contains("could not be restored"))

@@ -56,7 +56,7 @@ TEST(BackupPaths, TheBackupStandsBesideTheCatalogueWithBackupBeforeItsExtension)
         {"/home/u/Catalogs/plain", "/home/u/Catalogs/plain_Backup"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BackupPathFor(c.catalogue), QString(c.backup));
+        EXPECT_EQ(backupPathFor(c.catalogue), QString(c.backup));
 }
 
 TEST(Backup, AnExitWritesACompactedBackupThatHoldsTheSameRowsAsTheCatalogue)
@@ -98,7 +98,7 @@ TEST(Backup, AnExitWritesACompactedBackupThatHoldsTheSameRowsAsTheCatalogue)
     // The backup opens as a catalogue in its own right.
     DBConnection db;
     db.open(backup);
-    EXPECT_EQ(MissingCatalogueTables(db), "");
+    EXPECT_EQ(missingCatalogueTables(db), "");
     EXPECT_EQ(QueryValue(db, "SELECT VolumnName FROM Volumns").toString(), "Alpha");
 }
 
@@ -220,7 +220,7 @@ TEST(Backup, ACatalogueNamedInTheSettingsIsBackedUpBesideItself)
     {
         DBConnection db;
         db.open(catalogue, DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        createCatalogue(db);
         addVolumeRows(db, "Alpha", 1, 5, 100);
     }
     AppSession session;

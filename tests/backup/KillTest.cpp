@@ -185,8 +185,8 @@ TEST(Kill, AScanKilledAtAnyPointKeepsEveryVolumeThatHadFinished)
 
         ASSERT_EQ(integrityCheck(catalogue), "ok");
         ASSERT_EQ(volumeRows(catalogue, finishedId), finishedRows);
-        if (HasBackup(catalogue)) {
-            ASSERT_EQ(integrityCheck(BackupPathFor(catalogue)), "ok");
+        if (hasBackup(catalogue)) {
+            ASSERT_EQ(integrityCheck(backupPathFor(catalogue)), "ok");
         }
         // The next start removes what the killed scan stored, unless that scan had finished:
         // no part of a volume is ever listed.

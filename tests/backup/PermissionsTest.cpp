@@ -109,7 +109,7 @@ TEST(Permissions, AReplacedCatalogueOrBackupKeepsItsOwnerGroupAndMode)
     TempHome home;
     startAndLeave(home.path());
     const QString catalogue = home.file("Data/Data.mdb");
-    const QString backup = BackupPathFor(catalogue);
+    const QString backup = backupPathFor(catalogue);
     addVolumeRows(catalogue, "Alpha", 1, 5, 100);
     setOwnership(catalogue, 4321, 4322, 0660);
     setOwnership(backup, 4331, 4332, 0640);
@@ -118,7 +118,7 @@ TEST(Permissions, AReplacedCatalogueOrBackupKeepsItsOwnerGroupAndMode)
     expectOwnership(catalogue, 4321, 4322, 0660);
     expectOwnership(backup, 4331, 4332, 0640);
 
-    ReplaceCatalogueWithBackup(catalogue, backup);
+    replaceCatalogueWithBackup(catalogue, backup);
     expectOwnership(catalogue, 4321, 4322, 0660);
 
     // A first backup takes the catalogue's.

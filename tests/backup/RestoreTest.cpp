@@ -145,11 +145,11 @@ TEST(Restore, TheBackupReplacesTheCatalogueAndTheSessionGoesOnWithIt)
     ASSERT_TRUE(session.start(home.path()));
     addVolumeRows(session.connection(), "Beta", 1, 5, 100);
     home.sink.answer = true;
-    EXPECT_EQ(RestoreBackup(session), RestoreStatus::Restored);
+    EXPECT_EQ(restoreBackup(session), RestoreStatus::Restored);
 
     ASSERT_EQ(home.sink.count("confirm"), 1);
     // The question names the time the backup was written.
-    const QString written = QLocale().toString(QFileInfo(BackupPathFor(catalogue)).lastModified(),
+    const QString written = QLocale().toString(QFileInfo(backupPathFor(catalogue)).lastModified(),
                                                QStringLiteral("d MMM yyyy HH:mm"));
     EXPECT_EQ(home.sink.messages[0].text,
               QStringLiteral("Restore the catalogue as it was at %1 (the last exit)? All changes "
@@ -202,7 +202,7 @@ TEST(Restore, TheJournalOfTheReplacedCatalogueIsNeverReplayedIntoTheBackup)
         if (!c.catalogueReadable)
             writeFile(catalogue, "the catalogue's first pages were lost");
 
-        EXPECT_NO_THROW(ReplaceCatalogueWithBackup(catalogue, BackupPathFor(catalogue)));
+        EXPECT_NO_THROW(replaceCatalogueWithBackup(catalogue, backupPathFor(catalogue)));
         EXPECT_EQ(leftoverFiles(home.file("Data")), QStringList());
         EXPECT_EQ(integrityCheck(catalogue), "ok");
         EXPECT_EQ(catalogueRows(catalogue), backedUp);
@@ -225,7 +225,7 @@ TEST(Restore, ACatalogueStillOpenInAnotherConnectionIsNotReplaced)
     const QStringList rows = catalogueRows(catalogue);
 
     try {
-        ReplaceCatalogueWithBackup(catalogue, BackupPathFor(catalogue));
+        replaceCatalogueWithBackup(catalogue, backupPathFor(catalogue));
         ADD_FAILURE() << "the catalogue was replaced under an open connection";
     } catch (const BackupError& e) {
         EXPECT_EQ(e.kind(), BackupError::Kind::Failed);
@@ -247,7 +247,7 @@ TEST(Restore, AMissingCatalogueIsPutBackFromTheBackup)
 
     // Without its catalogue the program would start a new one; the restore runs on the
     // closed files.
-    EXPECT_NO_THROW(ReplaceCatalogueWithBackup(home.catalogue(), home.backup()));
+    EXPECT_NO_THROW(replaceCatalogueWithBackup(home.catalogue(), home.backup()));
     EXPECT_EQ(catalogueRows(home.catalogue()), rows);
 }
 

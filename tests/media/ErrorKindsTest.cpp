@@ -130,7 +130,7 @@ TEST(ErrorKinds, RefusalsOutsideTheReadersReachTheBaseWithTheirKind)
     QTemporaryDir dir;
     DBConnection db;
     db.open(dir.filePath("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
-    CreateCatalogue(db);
+    createCatalogue(db);
     TCatalog catalog(db);
     expectCaughtAsBase({
         {"a category under a parent the catalogue lacks",

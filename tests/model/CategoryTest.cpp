@@ -111,7 +111,7 @@ TEST_F(CategoryTest, TheParentsOfferedLeaveOutExactlyTheSubtreeAlsoWithKeysBeyon
             "(4294967297, 0, 'Top', 3), (4294967298, 4294967297, 'Child', 3), "
             "(4294967299, 4294967298, 'Grandchild', 3), (2, 0, 'Other', 3)");
     QStringList offered;
-    for (const CategoryChoice& choice : CategoryChoices(db, 4294967297LL))
+    for (const CategoryChoice& choice : categoryChoices(db, 4294967297LL))
         offered << choice.name;
     EXPECT_EQ(offered, QStringList{"Other"});
 }

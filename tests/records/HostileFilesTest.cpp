@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<TVolumnPopulator> walkOfTheFolder()
     {
         volumn = std::make_unique<TVolumn>(db);
-        ReadVolumeMedium(*volumn, root);
+        readVolumeMedium(*volumn, root);
         volumn->CategoryID = 1;
         EXPECT_TRUE(volumn->Store());
         auto populator = std::make_unique<TVolumnPopulator>(volumn->Path, db);

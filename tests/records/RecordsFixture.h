@@ -57,7 +57,7 @@ protected:
     AddVolumeResult scan(int thumbnailSize = 160, int compressionQuality = 70)
     {
         volumn = std::make_unique<TVolumn>(db);
-        ReadVolumeMedium(*volumn, root);
+        readVolumeMedium(*volumn, root);
         volumn->CategoryID = 1;
         ScanSettings settings;
         settings.thumbnailSize = thumbnailSize;

@@ -31,7 +31,7 @@ TEST_F(RecordsTest, KeysBeyondThirtyTwoBitsKeepTheirRowsTheirLinksAndTheirThumbn
     put("sub/notes.txt", "text");
 
     volumn = std::make_unique<TVolumn>(db);
-    ReadVolumeMedium(*volumn, root);
+    readVolumeMedium(*volumn, root);
     volumn->CategoryID = kCategoryKey;
     AddVolumeJob job(db, *volumn);
     ASSERT_TRUE(job.start());

@@ -198,7 +198,7 @@ TEST(CliAdd, AVolumeWhoseScanNeverFinishedIsRemovedAtTheNextStartWithANotice)
         db.exec("INSERT INTO Folders (VolumnID, ParentFolderID, FolderName) VALUES (?, 0, 'f')",
                 {half});
         db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (?, 0, 'g')", {half});
-        MarkScanUnfinished(db, half);
+        markScanUnfinished(db, half);
     }
     const CliRun list = runCli({"--home", home.path(), "list"});
     ASSERT_EQ(list.status, 0) << list.err.toStdString();

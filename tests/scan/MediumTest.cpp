@@ -91,7 +91,7 @@ protected:
                 "(1, ?, 'Removable Drive', ?, ?)",
                 {name, serial.isNull() ? place.serial : serial, path});
         const int id = int(db.lastInsertId());
-        RecordVolumeMedium(db, id, place);
+        recordVolumeMedium(db, id, place);
         return id;
     }
 
@@ -124,15 +124,15 @@ TEST_F(Recognition, ADiscIsRecognisedBySerialAndPathWhereverItIsMounted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MediumPlace place = mounts.placeOf(c.path, *c.table);
-        const CataloguedVolume found = FindCataloguedVolume(db, mounts.path(c.path), place);
+        const CataloguedVolume found = findCataloguedVolume(db, mounts.path(c.path), place);
         EXPECT_EQ(found.id, c.expected);
         if (c.expected != 0) {
             EXPECT_EQ(found.category, "C");
         }
     }
-    const CataloguedVolume found = FindCataloguedVolume(db, mounts.path("media/card/DCIM"),
+    const CataloguedVolume found = findCataloguedVolume(db, mounts.path("media/card/DCIM"),
                                                         mounts.placeOf("media/card/DCIM", atCard));
-    EXPECT_EQ(AlreadyCataloguedQuestion(found),
+    EXPECT_EQ(alreadyCataloguedQuestion(found),
               "This disc is already catalogued as Holiday (category C). Update it instead?");
 }
 
@@ -146,16 +146,16 @@ TEST_F(Recognition, VolumesWithoutARecordedPlaceAndMediaWithoutSerials)
     // A folder of a filesystem that cannot be told apart: recognised by its path alone.
     const int plain = volumnAt("Plain", root + "/", MediumPlace{});
 
-    EXPECT_EQ(FindCataloguedVolume(db, mounts.path("run/media/elsewhere"),
+    EXPECT_EQ(findCataloguedVolume(db, mounts.path("run/media/elsewhere"),
                                    mounts.placeOf("run/media/elsewhere", elsewhere))
                   .id,
               old);
-    EXPECT_EQ(FindCataloguedVolume(db, mounts.path("run/media/elsewhere/DCIM"),
+    EXPECT_EQ(findCataloguedVolume(db, mounts.path("run/media/elsewhere/DCIM"),
                                    mounts.placeOf("run/media/elsewhere/DCIM", elsewhere))
                   .id,
               0);
-    EXPECT_EQ(FindCataloguedVolume(db, root, MediumPlace{}).id, plain);
-    EXPECT_EQ(FindCataloguedVolume(db, root + "/sub", MediumPlace{}).id, 0);
+    EXPECT_EQ(findCataloguedVolume(db, root, MediumPlace{}).id, plain);
+    EXPECT_EQ(findCataloguedVolume(db, root + "/sub", MediumPlace{}).id, 0);
     // Deleting a volume takes its recorded place along.
     const int card = volumnAt("Card", mounts.path("run/media/elsewhere"),
                               mounts.placeOf("run/media/elsewhere", elsewhere));

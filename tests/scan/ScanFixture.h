@@ -80,7 +80,7 @@ protected:
     std::unique_ptr<TVolumn> newVolume()
     {
         auto v = std::make_unique<TVolumn>(db);
-        ReadVolumeMedium(*v, root);
+        readVolumeMedium(*v, root);
         v->CategoryID = 1;
         return v;
     }

@@ -53,7 +53,7 @@ protected:
     int addVolume()
     {
         TVolumn v(db);
-        ReadVolumeMedium(v, root);
+        readVolumeMedium(v, root);
         v.CategoryID = 1;
         AddVolumeJob job(db, v);
         EXPECT_TRUE(job.start());

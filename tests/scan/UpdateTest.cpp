@@ -67,7 +67,7 @@ TEST_F(UpdateTest, EachKindOfChangeIsBroughtInLine)
         const UpdateVolumeResult r = update(v);
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.error, "");
-        EXPECT_EQ(UpdateSummaryText(r.counts), QString(c.summary));
+        EXPECT_EQ(updateSummaryText(r.counts), QString(c.summary));
         EXPECT_EQ(storedPaths(db, v), findPaths(root));
         // Thumbnails go with their files; nothing is left without its parent.
         EXPECT_EQ(count("SELECT COUNT(*) FROM Thumbnails t JOIN Files f ON f.FileID = t.FileID "
@@ -126,7 +126,7 @@ TEST_F(UpdateTest, KeysDescriptionsAndThumbnailsSurviveAndUnchangedFilesAreNotOp
     UpdateVolumeJob job(db, v);
     ASSERT_TRUE(job.start());
     const UpdateVolumeResult r = job.finish(&volumn);
-    EXPECT_EQ(UpdateSummaryText(r.counts), "0 added, 2 changed, 0 removed, 3 unchanged");
+    EXPECT_EQ(updateSummaryText(r.counts), "0 added, 2 changed, 0 removed, 3 unchanged");
 
     for (const QString& name : names) {
         EXPECT_EQ(keyOf(v, name), keys.value(name)) << name.toStdString();
@@ -208,7 +208,7 @@ TEST_F(UpdateTest, ACancelledOrFailedUpdateLeavesTheVolumeAsItWas)
     }
     // The catalogue is free again and the update goes through.
     const UpdateVolumeResult r = update(v);
-    EXPECT_EQ(UpdateSummaryText(r.counts), "21 added, 10 changed, 210 removed, 410 unchanged");
+    EXPECT_EQ(updateSummaryText(r.counts), "21 added, 10 changed, 210 removed, 410 unchanged");
     EXPECT_EQ(storedPaths(db, v), findPaths(root));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND Description <> 'kept'", {v}),
               11);
@@ -218,7 +218,7 @@ TEST_F(UpdateTest, AnUpdateThatCannotStartChangesNothing)
 {
     file("a/b.txt");
     const int v = addVolume();
-    RecordVolumeMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
+    recordVolumeMedium(db, v, MediumPlace{"1111-2222", "1111-2222", "/"});
     const QStringList before = volumnRows(v);
     struct Case {
         const char* name;
@@ -286,7 +286,7 @@ TEST_F(UpdateTest, AnEmptyMountPointOrAnotherMountIsNotTakenForTheMedium)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordVolumeMedium(db, v, c.stored);
+        recordVolumeMedium(db, v, c.stored);
         TVolumeUpdater updater(db, v);
         updater.PlaceOf = [&](const QString&) { return c.here; };
         const TVolumeUpdater::Outcome outcome = updater.Execute();
@@ -298,7 +298,7 @@ TEST_F(UpdateTest, AnEmptyMountPointOrAnotherMountIsNotTakenForTheMedium)
         EXPECT_TRUE(updater.Error.contains(c.error)) << updater.Error.toStdString();
         EXPECT_EQ(volumnRows(v), before);
     }
-    EXPECT_EQ(StoredVolumeMedium(db, v).device, "/dev/sda2");
+    EXPECT_EQ(storedVolumeMedium(db, v).device, "/dev/sda2");
 }
 
 TEST_F(UpdateTest, ACatalogueWhosePlacesHaveNoMountsIsUpdatedAndGainsThem)
@@ -310,12 +310,12 @@ TEST_F(UpdateTest, ACatalogueWhosePlacesHaveNoMountsIsUpdatedAndGainsThem)
     db.exec("CREATE TABLE VolumeMedia (VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) "
             "ON DELETE CASCADE, Uuid TEXT, Serial TEXT, PathInMedium TEXT)");
     db.exec("INSERT INTO VolumeMedia VALUES (?, '', '', '/')", {v});
-    EXPECT_FALSE(StoredVolumeMedium(db, v).mountKnown);
+    EXPECT_FALSE(storedVolumeMedium(db, v).mountKnown);
     const MediumPlace share{"", "", "/", true, true, "//nas/photos", "cifs"};
     TVolumeUpdater updater(db, v);
     updater.PlaceOf = [&](const QString&) { return share; };
     EXPECT_EQ(updater.Execute(), TVolumeUpdater::Outcome::Done) << updater.Error.toStdString();
-    const MediumPlace stored = StoredVolumeMedium(db, v);
+    const MediumPlace stored = storedVolumeMedium(db, v);
     EXPECT_TRUE(stored.mountKnown && stored.mountRoot);
     EXPECT_EQ(stored.device, "//nas/photos");
     EXPECT_EQ(stored.fsType, "cifs");
@@ -333,9 +333,9 @@ TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)
     create("caf\xE8.txt");
     file("plain.txt");
     const int v = addVolume();
-    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 3 unchanged");
+    EXPECT_EQ(updateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 3 unchanged");
     ASSERT_EQ(::rename((base + "caf\xE8.txt").constData(), (base + "caf\xE7.txt").constData()), 0);
-    EXPECT_EQ(UpdateSummaryText(update(v).counts), "1 added, 0 changed, 1 removed, 2 unchanged");
+    EXPECT_EQ(updateSummaryText(update(v).counts), "1 added, 0 changed, 1 removed, 2 unchanged");
     EXPECT_EQ(
         count("SELECT COUNT(*) FROM Files WHERE VolumnID = ? AND FileName = 'caf\\xE7.txt'", {v}),
         1);
@@ -356,8 +356,8 @@ TEST_F(UpdateTest, AFolderSpellingAByteEscapeIsNotTakenForThatByte)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT FolderName) FROM Folders WHERE VolumnID = ?", {v}), 2);
     db.exec("UPDATE Folders SET Description = 'kept ' || FolderName");
     db.exec("UPDATE Files SET Description = 'kept'");
-    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
-    EXPECT_EQ(UpdateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
+    EXPECT_EQ(updateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
+    EXPECT_EQ(updateSummaryText(update(v).counts), "0 added, 0 changed, 0 removed, 4 unchanged");
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE Description = 'kept ' || FolderName"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE Description = 'kept'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE FolderName = 'd\\\\xE9'"), 1);

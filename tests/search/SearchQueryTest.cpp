@@ -17,7 +17,7 @@ protected:
         FileRows rows = search.Execute();
         return names(rows);
     }
-    QDateTime at(const char* text) { return DbDateFromText(QString::fromLatin1(text)); }
+    QDateTime at(const char* text) { return dbDateFromText(QString::fromLatin1(text)); }
 };
 
 TEST_F(SearchQueryTest, WithoutCriteriaEveryFileIsFound)

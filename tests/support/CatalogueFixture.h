@@ -26,7 +26,7 @@ protected:
         const QString path = home.file(m_relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.open(path, DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        createCatalogue(db);
     }
 
     qint64 rowCount(const QString& table)

@@ -397,7 +397,7 @@ TEST_F(CommandsTest, DroppingMovesVolumesAndCategoriesInTheCatalogueAndTheTree)
     EXPECT_EQ(catalog.Categories.size(), 2u);
 
     // What the next start sees agrees.
-    FinishDesktop(session, std::move(window));
+    finishDesktop(session, std::move(window));
     start();
     EXPECT_TRUE(node({"Sounds", "Holiday Disc"}));
 }
@@ -432,7 +432,7 @@ TEST_F(CommandsTest, HelpAndHomePageOpenInTheBrowser)
     window->actions.miHomePage->trigger();
     window->actions.Action_Help->trigger();
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0], QUrl(HomePageAddress()));
+    EXPECT_EQ(opened[0], QUrl(homePageAddress()));
     // The help comes from the program's data folder, whatever the current directory.
     EXPECT_TRUE(opened[1].isLocalFile());
     EXPECT_TRUE(QFileInfo::exists(opened[1].toLocalFile())) << opened[1].toString().toStdString();
@@ -442,7 +442,7 @@ TEST_F(CommandsTest, RestoreBackupShowsTheRestoredCatalogue)
 {
     start();
     EXPECT_FALSE(window->actions.Action_RestoreBackup->isEnabled());
-    FinishDesktop(session, std::move(window)); // an exit writes the backup
+    finishDesktop(session, std::move(window)); // an exit writes the backup
     start();
     ASSERT_TRUE(window->actions.Action_RestoreBackup->isEnabled());
 

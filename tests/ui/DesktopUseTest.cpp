@@ -85,7 +85,7 @@ TEST_F(DesktopUse, AVolumeAddedInThisRunListsItsFoldersByName)
     // A second volume of the same tree, added as Add does, with its folders in the order a
     // walk may find them.
     auto volumn = std::make_unique<TVolumn>(session.connection());
-    ReadVolumeMedium(*volumn, root);
+    readVolumeMedium(*volumn, root);
     volumn->CategoryID = 1;
     volumn->Name = QStringLiteral("Second Disc");
     AddVolumeJob job(session.connection(), *volumn);
@@ -151,7 +151,7 @@ TEST_F(DesktopUse, TheStatusBarNamesAVolumeByItsNewNameAfterARename)
 TEST_F(DesktopUse, CtrlTAfterRestoreBackupShowsNoFileOfTheReplacedCatalogue)
 {
     start();
-    FinishDesktop(session, std::move(window)); // an exit writes the backup
+    finishDesktop(session, std::move(window)); // an exit writes the backup
     TThumbnailFrame* frame = startOnThePhoto();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->FileName, "IMG_0001.JPG");
@@ -224,7 +224,7 @@ TEST_F(DesktopUse, AnEmptyCatalogueShowsWhatToDoFirstUntilItHasAVolume)
     EXPECT_TRUE(hint->isVisible());
 
     auto volumn = std::make_unique<TVolumn>(session.connection());
-    ReadVolumeMedium(*volumn, root);
+    readVolumeMedium(*volumn, root);
     volumn->CategoryID = static_cast<TCategory*>(TfrmMain::nodeObject(node({"Photos"})))->ID;
     AddVolumeJob job(session.connection(), *volumn);
     ASSERT_TRUE(job.start());
@@ -299,7 +299,7 @@ TEST_F(DesktopUse, ColumnWidthsAndPaneSizesAreKeptBetweenRuns)
     window->ListView->setColumnWidth(2, 133);
     window->Splitter2->setSizes({311, 889});
     const int treeWidth = window->Splitter2->sizes().front();
-    FinishDesktop(session, std::move(window));
+    finishDesktop(session, std::move(window));
 
     start();
     EXPECT_EQ(window->ListView->columnWidth(0), 377);

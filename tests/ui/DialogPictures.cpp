@@ -40,7 +40,7 @@ protected:
         insertCategory(photos, "Scans", TCategory::Other);
         camera = testing_support::testdataDir() + "/camera";
         TVolumn volumn(db);
-        ReadVolumeMedium(volumn, camera);
+        readVolumeMedium(volumn, camera);
         volumn.Name = "Camera samples";
         volumn.CategoryID = photos;
         AddVolumeJob job(db, volumn);
@@ -92,7 +92,7 @@ TEST_F(DialogPictures, EachDialog)
                 testing_support::writeFile(QStringLiteral("%1/IMG_%2.txt").arg(dir).arg(i), "x");
         }
         TVolumn volumn(db);
-        ReadVolumeMedium(volumn, tree.path() + "/Holiday 2008");
+        readVolumeMedium(volumn, tree.path() + "/Holiday 2008");
         volumn.CategoryID = photos;
         whenModal(
             [this](QWidget* modal) {

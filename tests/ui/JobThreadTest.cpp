@@ -68,7 +68,7 @@ TEST_F(ExportQuestionTest, TheWindowCancelsAnExportThatWaitsForItsAnswer)
         },
         "QMessageBox");
     const ExportOutcome outcome =
-        RunExportWithProgress(db.path(), volume, outDir, QString(), nullptr);
+        runExportWithProgress(db.path(), volume, outDir, QString(), nullptr);
     EXPECT_TRUE(askedOverTheDialog);
     EXPECT_FALSE(outcome.written);
     EXPECT_TRUE(outcome.cancelled);
@@ -85,7 +85,7 @@ TEST_F(ExportQuestionTest, AnsweringNoInTheWindowEndsTheExportWithNothingWritten
         },
         "QMessageBox");
     const ExportOutcome outcome =
-        RunExportWithProgress(db.path(), volume, outDir, QString(), nullptr);
+        runExportWithProgress(db.path(), volume, outDir, QString(), nullptr);
     EXPECT_FALSE(outcome.written);
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(filesBelowOut(), before);

@@ -20,7 +20,7 @@ TEST_F(WindowTest, ListRowsCarryTheirTexts)
     } cases[] = {
         {"Photos", "", "", true},
         {"apple.txt", "1 KB  ", locale.toString(QDate(2004, 5, 6), QLocale::ShortFormat), false},
-        {"Ärger.txt", "2 KB  ", DateTimeText(QDateTime(QDate(2004, 5, 7), QTime(10, 20, 30))),
+        {"Ärger.txt", "2 KB  ", dateTimeText(QDateTime(QDate(2004, 5, 7), QTime(10, 20, 30))),
          false},
         {"Banana.txt", "11 KB  ", "", false},
     };

@@ -30,7 +30,7 @@ protected:
         ASSERT_FALSE(HasFailure());
         // An exit writes the backup, so that Restore Backup would have one to offer.
         start();
-        FinishDesktop(session, std::move(window));
+        finishDesktop(session, std::move(window));
         readOnly = std::make_unique<testing_support::ReadOnlyFolder>(home.file("Data"));
         if (!readOnly->active())
             GTEST_SKIP() << readOnly->error().toStdString();

@@ -19,10 +19,10 @@ TEST_F(WindowTest, StartShowsTheCatalogueAndExitWritesBackupAndSettings)
     open({"Pictures", "Holiday Disc", "Photos"});
     selectRow("IMG_0001.JPG");
 
-    const QString backup = BackupPathFor(AppHome::defaultDatabasePath());
+    const QString backup = backupPathFor(AppHome::defaultDatabasePath());
     QFile::remove(AppHome::iniPath());
     QFile::remove(backup);
-    FinishDesktop(session, std::move(window));
+    finishDesktop(session, std::move(window));
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_TRUE(QFileInfo::exists(AppHome::iniPath()));
     EXPECT_FALSE(session.connection().isOpen());
@@ -42,11 +42,11 @@ TEST_F(WindowTest, ADamagedCatalogueEndsTheStartWithItsMessage)
     for (const char* suffix : {"-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
     testing_support::writeFile(path, QByteArray(4096, 'x'));
-    window = StartDesktop(session, home.path());
+    window = startDesktop(session, home.path());
     EXPECT_FALSE(window);
     EXPECT_EQ(home.sink.count("error"), 1);
     EXPECT_FALSE(testing_support::readFile(AppHome::logPath()).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(BackupPathFor(path)));
+    EXPECT_FALSE(QFileInfo::exists(backupPathFor(path)));
     EXPECT_FALSE(session.isStarted());
 }
 
@@ -59,10 +59,10 @@ TEST_F(WindowTest, ACatalogueThatFailsToLoadEndsTheStartWithoutABackup)
         db.exec("DROP TABLE Folders");
         db.exec("CREATE VIEW Folders AS SELECT 1 AS FolderID, no_such_function() AS x");
     }
-    window = StartDesktop(session, home.path());
+    window = startDesktop(session, home.path());
     EXPECT_FALSE(window);
     ASSERT_EQ(home.sink.count("error"), 1);
-    EXPECT_FALSE(QFileInfo::exists(BackupPathFor(AppHome::defaultDatabasePath())));
+    EXPECT_FALSE(QFileInfo::exists(backupPathFor(AppHome::defaultDatabasePath())));
     EXPECT_FALSE(session.isStarted());
 }
 
@@ -70,7 +70,7 @@ TEST_F(WindowTest, ASecondPixloreOnTheSameCatalogueIsToldItIsInUse)
 {
     start();
     AppSession second;
-    std::unique_ptr<TfrmMain> other = StartDesktop(second, home.path());
+    std::unique_ptr<TfrmMain> other = startDesktop(second, home.path());
     EXPECT_FALSE(other);
     ASSERT_EQ(home.sink.count("error"), 1);
     EXPECT_TRUE(home.sink.messages.back().text.contains("in use", Qt::CaseInsensitive))

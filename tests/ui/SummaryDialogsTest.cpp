@@ -35,7 +35,7 @@ TEST_F(CatalogDialog, CountsOncePerRunAndShowsTheCatalogueFile)
     EXPECT_EQ(first.windowTitle(), "Catalog");
     EXPECT_EQ(first.ui().lblContains->text(), localNumber("2 categories, 1,500 volumns"));
     EXPECT_EQ(first.ui().lblDatabase->toPlainText(), db.path());
-    EXPECT_EQ(first.ui().lblSize->text(), KilobyteText(QFileInfo(db.path()).size()));
+    EXPECT_EQ(first.ui().lblSize->text(), kilobyteText(QFileInfo(db.path()).size()));
     EXPECT_NE(first.ui().lblSize->text(), "0 KB");
 
     // A category added later in the run does not change the numbers.
@@ -151,10 +151,10 @@ TEST(AboutDialog, ShowsTheVersionAndOpensTheHomePageThroughTheOpener)
         TfrmAbout dialog;
         EXPECT_EQ(dialog.windowTitle(), "About Pixlore");
         EXPECT_EQ(dialog.ui().lblVersion->text(), "Version 1.2");
-        EXPECT_TRUE(dialog.ui().lblHomePage->text().contains(HomePageAddress()));
+        EXPECT_TRUE(dialog.ui().lblHomePage->text().contains(homePageAddress()));
         EXPECT_FALSE(dialog.ui().txtCredits->toPlainText().isEmpty());
-        dialog.ui().lblHomePage->linkActivated(HomePageAddress());
-        EXPECT_EQ(opened, QList<QUrl>({QUrl(HomePageAddress())}));
+        dialog.ui().lblHomePage->linkActivated(homePageAddress());
+        EXPECT_EQ(opened, QList<QUrl>({QUrl(homePageAddress())}));
         QTest::mouseClick(dialog.ui().btnOK, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }

@@ -133,7 +133,7 @@ TEST_F(VolumeDialog, AFolderWhoseNameIsNotUtf8IsCataloguedByItsBytes)
     const QString storedPath = value("SELECT Path FROM Volumns").toString();
     EXPECT_EQ(storedPath, tree.path() + "/caf\\xE9/");
     stored.Path = fileNameFromText(storedPath); // as the catalogue loads it
-    const UpdateVolumeResult updated = ShowUpdatingVolumn(stored, QString(), preferences, nullptr);
+    const UpdateVolumeResult updated = showUpdatingVolumn(stored, QString(), preferences, nullptr);
     EXPECT_TRUE(updated.error.isEmpty()) << updated.error.toStdString();
     EXPECT_EQ(updated.counts.added, 1);
     EXPECT_EQ(updated.counts.unchanged, 1);
@@ -359,7 +359,7 @@ protected:
     std::unique_ptr<TVolumn> newVolume(int category)
     {
         auto volumn = std::make_unique<TVolumn>(db);
-        ReadVolumeMedium(*volumn, root);
+        readVolumeMedium(*volumn, root);
         volumn->CategoryID = category;
         return volumn;
     }
@@ -493,13 +493,13 @@ TEST_F(ScanProgressDialog, AnUpdateShowsItsOwnCaptionAndACancelLeavesTheVolumeAs
     {
         const testing_support::HoldScansAtFile hold(100);
         const UpdateVolumeResult cancelled =
-            ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+            showUpdatingVolumn(*volumn, QString(), preferences, nullptr);
         EXPECT_TRUE(cancelled.cancelled);
     }
     EXPECT_EQ(rowCount("Files"), files);
     EXPECT_TRUE(sink().messages.empty());
 
-    const UpdateVolumeResult done = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    const UpdateVolumeResult done = showUpdatingVolumn(*volumn, QString(), preferences, nullptr);
     EXPECT_FALSE(done.cancelled);
     EXPECT_EQ(done.counts.added, 3);
     EXPECT_EQ(done.counts.changed, 0);
@@ -520,7 +520,7 @@ TEST_F(ScanProgressDialog, WhatCannotBeSeenIsNeitherAddedNorTakenForDeleted)
 
     // Catalogued from the root of a mount that is gone now (an empty mount point).
     db.exec("UPDATE VolumeMedia SET MountRoot = 1, Device = '//nas/photos', FsType = 'cifs'");
-    const UpdateVolumeResult refused = ShowUpdatingVolumn(*volumn, QString(), preferences, nullptr);
+    const UpdateVolumeResult refused = showUpdatingVolumn(*volumn, QString(), preferences, nullptr);
     EXPECT_TRUE(refused.error.contains("Nothing is mounted at")) << refused.error.toStdString();
     ASSERT_EQ(sink().messages.size(), 1u);
     EXPECT_EQ(sink().messages[0].kind, "error");

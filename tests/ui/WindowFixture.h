@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         if (window)
-            FinishDesktop(session, std::move(window));
+            finishDesktop(session, std::move(window));
     }
 
     void file(const QString& relative, const QByteArray& bytes, const QDateTime& modified = {})
@@ -83,11 +83,11 @@ protected:
         const QString path = AppHome::defaultDatabasePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.open(path, DBConnection::OpenMode::CreateIfMissing);
-        CreateCatalogue(db);
+        createCatalogue(db);
         db.exec(QStringLiteral("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
                                "VALUES (0, 'Pictures', 0), (0, 'Sounds', 1)"));
         TVolumn volumn(db);
-        ReadVolumeMedium(volumn, root);
+        readVolumeMedium(volumn, root);
         volumn.CategoryID = 1;
         AddVolumeJob job(db, volumn);
         ASSERT_TRUE(job.start());
@@ -99,7 +99,7 @@ protected:
     // Starts the program on the home, as the desktop does, and shows the window.
     void start()
     {
-        window = StartDesktop(session, home.path());
+        window = startDesktop(session, home.path());
         ASSERT_TRUE(window);
         window->resize(1200, 800);
         window->show();
