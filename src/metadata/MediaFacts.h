@@ -30,9 +30,9 @@ struct MediaFacts {
     bool hasPosition() const { return latitude.has_value() && longitude.has_value(); }
     bool isEmpty() const
     {
-        return dateTaken.isEmpty() && cameraMake.isEmpty() && cameraModel.isEmpty() &&
-               width == 0 && height == 0 && !durationSeconds && !rating &&
-               keywords.isEmpty() && !hasPosition() && title.isEmpty() && artist.isEmpty() &&
-               album.isEmpty() && genre.isEmpty() && year == 0 && track == 0;
+        return dateTaken.isEmpty() && cameraMake.isEmpty() && cameraModel.isEmpty() && width == 0 &&
+               height == 0 && !durationSeconds && !rating && keywords.isEmpty() && !hasPosition() &&
+               title.isEmpty() && artist.isEmpty() && album.isEmpty() && genre.isEmpty() &&
+               year == 0 && track == 0;
     }
 };
