@@ -73,6 +73,7 @@ void TimgData::ResetReader()
     Buffer.clear();
     BigEndian = false;
     FromTiff = false;
+    FrameSize = QSize();
 }
 
 TimgData::Kind TimgData::kindOf(const QString& fileName)
@@ -133,8 +134,10 @@ bool TimgData::ReadImageBytes(const QByteArray& bytes, const QString& fileName,
 bool TimgData::readByKind(Kind kind, QIODevice& device)
 {
     const bool ok = kind == Kind::Jpeg ? readJpeg(device) : readTiff(device);
-    if (ok)
+    if (ok) {
         StatusText = QStringLiteral("<none>");
+        fillMissingDimensions();
+    }
     return ok;
 }
 
@@ -227,8 +230,37 @@ void TimgData::takeSection(tSection& section)
         CommentSection = &section;
         break;
     default:
+        takeFrameSize(section);
         break;
     }
+}
+
+void TimgData::takeFrameSize(const tSection& section)
+{
+    // Start-of-frame markers C0 to CF, except DHT (C4), JPG (C8) and DAC (CC): precision,
+    // then the height and the width, big-endian.
+    const int marker = section.Marker;
+    if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+        return;
+    const QByteArray& b = section.SectionBytes;
+    if (b.size() < 7 || FrameSize.isValid())
+        return;
+    const int height = quint8(b.at(3)) << 8 | quint8(b.at(4));
+    const int width = quint8(b.at(5)) << 8 | quint8(b.at(6));
+    if (width > 0 && height > 0)
+        FrameSize = QSize(width, height);
+}
+
+void TimgData::fillMissingDimensions()
+{
+    // The EXIF size stays where the file has one; only a missing side is taken from the
+    // frame, so that no text shows 0 x 0 for a picture that has pixels.
+    if (!m_exif || !FrameSize.isValid())
+        return;
+    if (m_exif->ImageWidth <= 0)
+        m_exif->ImageWidth = FrameSize.width();
+    if (m_exif->ImageHeight <= 0)
+        m_exif->ImageHeight = FrameSize.height();
 }
 
 void TimgData::DecodeExifSegment()

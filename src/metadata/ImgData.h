@@ -35,6 +35,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -101,6 +102,10 @@ public:
     int64_t SourceSize = 0;
     QString StatusText;
     bool FromTiff = false;
+    // The picture's own size as its frame header gives it (a JPEG's SOF section among the
+    // sections read); invalid when the header was not reached. When the EXIF data lacks
+    // a pixel size, the read fills ImageWidth and ImageHeight from it.
+    QSize FrameSize;
 
 private:
     enum class Kind { None, Jpeg, Tiff };
@@ -115,6 +120,8 @@ private:
     void DecodeExifSegment();
     bool ReadTiffBuffer(QIODevice& device);
     bool HasKeySection() const;
+    void takeFrameSize(const tSection& section);
+    void fillMissingDimensions();
 
     std::unique_ptr<TImageInfo> m_exif;
     std::unique_ptr<TIPTCdata> m_iptc;

@@ -165,6 +165,51 @@ TEST(InfoTextTest, EstimatedFocalLengthPrintsWithoutUnit)
                                                       "Focal Length (35mm): 16.61\r\n"));
 }
 
+// A start-of-frame section: 8-bit precision, height, width, one component.
+QByteArray sofSection(uint8_t marker, int width, int height)
+{
+    QByteArray payload(1, char(8));
+    payload += char(height >> 8);
+    payload += char(height & 0xFF);
+    payload += char(width >> 8);
+    payload += char(width & 0xFF);
+    payload += QByteArray("\x01\x01\x11\x00", 4);
+    return jpegSection(marker, payload);
+}
+
+TEST(InfoTextTest, MissingExifPixelSizeIsTakenFromTheFrameHeader)
+{
+    struct Case {
+        const char* what;
+        bool exifWidth;
+        uint8_t sofMarker; // 0: no frame header
+        const char* dimensions;
+    };
+    const Case cases[] = {
+        {"baseline frame, no EXIF size", false, 0xC0, "Dimensions: 640 x 480"},
+        {"progressive frame, no EXIF size", false, 0xC2, "Dimensions: 640 x 480"},
+        {"EXIF size wins over the frame", true, 0xC0, "Dimensions: 2048 x 480"},
+        {"a Huffman table is no frame", false, 0xC4, "Dimensions: 0 x 0"},
+        {"no frame header at all", false, 0, "Dimensions: 0 x 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiffBuilder tiff;
+        tiff.addAscii(0, 0x010F, "CAMCO");
+        if (c.exifWidth)
+            tiff.addShort(0, 0xA002, 2048);
+        std::vector<QByteArray> sections{exifApp1(tiff.build())};
+        if (c.sofMarker)
+            sections.push_back(sofSection(c.sofMarker, 640, 480));
+        auto data = readBytes(jpegFile(sections));
+        ASSERT_TRUE(data->HasExifSegment());
+        EXPECT_TRUE(data->Exif()->LongInfoText().contains(QLatin1String(c.dimensions)));
+        const QString size = QString::fromLatin1(c.dimensions).mid(12).replace(" x ", "w ") + "h";
+        EXPECT_TRUE(data->Exif()->ShortInfoText().contains(size))
+            << data->Exif()->ShortInfoText().toStdString();
+    }
+}
+
 TEST(InfoTextTest, AJpegWithOnlyACommentHasNoTexts)
 {
     auto data = readBytes(jpegFile({jpegSection(0xFE, "hello")}));
