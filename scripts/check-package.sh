@@ -20,18 +20,19 @@ for wanted in \
     /usr/share/icons/hicolor/scalable/apps/org.pixlore.Pixlore.svg \
     /usr/share/icons/hicolor/48x48/apps/org.pixlore.Pixlore.png \
     /usr/share/man/man1/pixlore.1.gz /usr/share/man/man1/pixlore-cli.1.gz \
-    /usr/share/bash-completion/completions/pixlore-cli; do
+    /usr/share/bash-completion/completions/pixlore-cli /usr/share/doc/pixlore/copyright; do
     grep -qxF "$wanted" <<<"$files" || fail "$wanted is missing"
 done
 # Only the programs and their data: no tests, benchmarks, libraries or headers.
 unexpected=$(grep -v -e '/$' -e '^/usr/bin/pixlore$' -e '^/usr/bin/pixlore-cli$' \
     -e '^/usr/share/pixlore/' -e '^/usr/share/applications/' -e '^/usr/share/metainfo/' \
     -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' \
-    -e '^/usr/share/bash-completion/completions/' <<<"$files" || true)
+    -e '^/usr/share/bash-completion/completions/' -e '^/usr/share/doc/pixlore/copyright$' \
+    <<<"$files" || true)
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw; do
+for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw libtag1v5 libavformat; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
