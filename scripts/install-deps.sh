@@ -11,6 +11,8 @@ PACKAGES=(
     adwaita-icon-theme shared-mime-info
     sqlite3 xvfb xauth xdotool imagemagick
     librsvg2-bin desktop-file-utils appstream groff-base
+    # Music tags and video files; ffmpeg makes the music and video samples of the tests.
+    libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 )
 
 missing=()

@@ -24,20 +24,49 @@ std::unique_ptr<TBaseFile> makeImageRecord(DBConnection& connection,
     return image;
 }
 
+template <typename Record>
+std::unique_ptr<TBaseFile> makeMediaRecord(DBConnection& connection,
+                                           const ThumbnailSettings& thumbnails)
+{
+    auto media = std::make_unique<Record>(connection);
+    media->ThumbnailSize = thumbnails.size;
+    media->CompressionQuality = thumbnails.quality;
+    return media;
+}
+
 struct RecordClass {
     FileKind kind;
     MakeRecord make;
 };
 
 // The record class of each kind of file; a plain file gets a TFile.
-constexpr std::array<RecordClass, 4> kRecordClasses{{
+constexpr std::array<RecordClass, 6> kRecordClasses{{
     {FileKind::Plain, makeRecord<TFile>},
     {FileKind::Image, makeImageRecord},
-    {FileKind::MP3, makeRecord<TMP3File>},
+    {FileKind::MP3, makeMediaRecord<TMP3File>},
     {FileKind::WMA, makeRecord<TWMAFile>},
+    {FileKind::Music, makeMediaRecord<TMusicFile>},
+    {FileKind::Video, makeMediaRecord<TVideoFile>},
 }};
 
 } // namespace
+
+TMediaFile* mediaRecord(TBaseFile& file)
+{
+    switch (file.kind()) {
+    case FileKind::MP3:
+    case FileKind::Music:
+    case FileKind::Video:
+        return static_cast<TMediaFile*>(&file);
+    default:
+        return nullptr;
+    }
+}
+
+const TMediaFile* mediaRecord(const TBaseFile& file)
+{
+    return mediaRecord(const_cast<TBaseFile&>(file));
+}
 
 TEXIFFile* imageRecord(TBaseFile& file)
 {

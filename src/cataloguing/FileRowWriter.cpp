@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "cataloguing/Manage_Files.h"
 #include "model/TBaseFile.h"
 
 #include <QStringEncoder>
@@ -80,6 +81,9 @@ PreparedFileRow prepareFileRow(const TBaseFile& file)
 
 bool FileRowWriter::canBatch(const TBaseFile& file)
 {
+    // A record with a picture stores it under its key, which only a single insert learns.
+    if (const TMediaFile* media = mediaRecord(file))
+        return file.IsNew() && media->Thumbnail.isEmpty();
     return file.IsNew() && file.kind() != FileKind::Image;
 }
 

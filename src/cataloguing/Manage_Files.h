@@ -58,11 +58,48 @@ private:
     QSize takeMadeThumbnail();
 };
 
-// An MP3 file: its ExtraInfo is its ID3v1 tag.
-class TMP3File : public TBaseFile
+// A music or video file: besides its texts it may carry a picture (a music file's cover,
+// a video's frame) as a JPEG thumbnail, stored in Thumbnails right after its row as an
+// image's is. A picture that cannot be made costs only the picture: it is logged and the
+// texts stay.
+class TMediaFile : public TBaseFile
 {
 public:
-    explicit TMP3File(DBConnection& connection) : TBaseFile(connection, FileKind::MP3) {}
+    // Stores Thumbnail, if there is one, under the file's key. May throw SqlError.
+    void SaveThumbnail();
+    void releaseReaderData() override;
+
+    // A complete JPEG stream (FF D8 ... FF D9), empty when the file has no picture.
+    QByteArray Thumbnail;
+    // How thumbnails come out: the longest side and the JPEG quality (the settings'
+    // ThumbnailSize and CompressionQuality).
+    int ThumbnailSize = 160;
+    int CompressionQuality = 70;
+
+protected:
+    TMediaFile(DBConnection& connection, FileKind kind) : TBaseFile(connection, kind) {}
+    void afterInsert() override;
+    // The music file's cover: `embedded` (the tag's picture) when it decodes, else the
+    // folder's folder.jpg or cover.jpg.
+    void takeCover(const QByteArray& embedded);
+};
+
+// An MP3 file: its ExtraInfo is its ID3v1 tag, completed from its ID3v2 tag, and its
+// track, length and bit rate; its cover becomes its thumbnail.
+class TMP3File : public TMediaFile
+{
+public:
+    explicit TMP3File(DBConnection& connection) : TMediaFile(connection, FileKind::MP3) {}
+    void ReadInfo() override;
+};
+
+// A music file other than MP3 and WMA (FLAC, Ogg, M4A, WAV, AIFF, APE, WavPack, Musepack):
+// its tags and audio properties in the MP3 text form, its cover as thumbnail. A file whose
+// bytes are not a music container of these kinds ends the reading with an error.
+class TMusicFile : public TMediaFile
+{
+public:
+    explicit TMusicFile(DBConnection& connection) : TMediaFile(connection, FileKind::Music) {}
     void ReadInfo() override;
 };
 
@@ -73,6 +110,21 @@ public:
     explicit TWMAFile(DBConnection& connection) : TBaseFile(connection, FileKind::WMA) {}
     void ReadInfo() override;
 };
+
+// A video file (MP4, MOV, 3GP, Matroska, WebM, AVI, MPEG transport stream): its length,
+// size, codecs, date and place from the container's headers, and one frame about a tenth
+// of the way in as its thumbnail. Bytes that are no video container of these kinds end the
+// reading with an error.
+class TVideoFile : public TMediaFile
+{
+public:
+    explicit TVideoFile(DBConnection& connection) : TMediaFile(connection, FileKind::Video) {}
+    void ReadInfo() override;
+};
+
+// The music or video record behind `file`, or null when it is of another kind.
+TMediaFile* mediaRecord(TBaseFile& file);
+const TMediaFile* mediaRecord(const TBaseFile& file);
 
 // The image record behind `file`, or null when it is of another kind.
 TEXIFFile* imageRecord(TBaseFile& file);

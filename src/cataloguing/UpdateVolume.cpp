@@ -330,13 +330,14 @@ struct TVolumeUpdater::Walk : WalkVisitor {
                 {file.Size, dateParam(file.DateModified), textParam(file.FileType),
                  textParam(file.FileInfo), textParam(file.ExtraInfo), id});
         db.exec(QLatin1String(kDropThumbnail), {id});
-        if (auto* image = imageRecord(file)) {
-            // As for a new row: a thumbnail that cannot be stored costs only the picture.
-            try {
+        // As for a new row: a thumbnail that cannot be stored costs only the picture.
+        try {
+            if (auto* image = imageRecord(file))
                 image->SaveThumbnail();
-            } catch (const std::exception& e) {
-                WriteLog(QString::fromUtf8(e.what()));
-            }
+            else if (auto* media = mediaRecord(file))
+                media->SaveThumbnail();
+        } catch (const std::exception& e) {
+            WriteLog(QString::fromUtf8(e.what()));
         }
     }
 

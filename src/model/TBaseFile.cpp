@@ -10,6 +10,8 @@
 
 #include <QScopeGuard>
 
+#include <array>
+
 namespace
 {
 
@@ -150,6 +152,20 @@ void TBaseFile::Load()
     SerialNumber = query.text(9);
 }
 
+namespace
+{
+
+// The extensions of the music files other than MP3 and WMA, and of the video files.
+constexpr std::array<const char*, 13> kMusicExtensions{
+    ".flac", ".oga",  ".ogg",  ".opus", ".m4a", ".m4b", ".wav",
+    ".aif",  ".aiff", ".aifc", ".ape",  ".wv",  ".mpc",
+};
+constexpr std::array<const char*, 10> kVideoExtensions{
+    ".mp4", ".m4v", ".mov", ".3gp", ".mkv", ".webm", ".avi", ".mts", ".m2ts", ".m2t",
+};
+
+} // namespace
+
 FileKind fileKindOf(const QString& fileName)
 {
     if (imageFormatOf(fileName) != ImageFormat::None)
@@ -159,6 +175,14 @@ FileKind fileKindOf(const QString& fileName)
         return FileKind::MP3;
     if (extension == QLatin1String(".wma"))
         return FileKind::WMA;
+    for (const char* music : kMusicExtensions) {
+        if (extension == QLatin1String(music))
+            return FileKind::Music;
+    }
+    for (const char* video : kVideoExtensions) {
+        if (extension == QLatin1String(video))
+            return FileKind::Video;
+    }
     return FileKind::Plain;
 }
 
@@ -175,6 +199,16 @@ bool IsMP3File(const QString& fileName)
 bool IsWMAFile(const QString& fileName)
 {
     return fileKindOf(fileName) == FileKind::WMA;
+}
+
+bool IsMusicFile(const QString& fileName)
+{
+    return fileKindOf(fileName) == FileKind::Music;
+}
+
+bool IsVideoFile(const QString& fileName)
+{
+    return fileKindOf(fileName) == FileKind::Video;
 }
 
 QDateTime storedFileTime(qint64 secsSinceEpoch)

@@ -9,13 +9,17 @@
 #include <QStringList>
 
 // The kind of file a name stands for, by its extension alone (fileExtensionOf): an image
-// for every imageFormatOf but None, .mp3, .wma, otherwise plain.
-enum class FileKind { Plain, Image, MP3, WMA };
+// for every imageFormatOf but None, .mp3, .wma, other music (FLAC, Ogg, M4A, WAV, AIFF,
+// APE, WavPack, Musepack), video (MP4, MOV, M4V, 3GP, MKV, WebM, AVI, MTS, M2TS), otherwise
+// plain.
+enum class FileKind { Plain, Image, MP3, WMA, Music, Video };
 FileKind fileKindOf(const QString& fileName);
 
 bool IsImageFile(const QString& fileName); // imageFormatOf is not None
 bool IsMP3File(const QString& fileName);   // .mp3
 bool IsWMAFile(const QString& fileName);   // .wma
+bool IsMusicFile(const QString& fileName); // .flac, .ogg, .opus, .m4a, .wav, .aiff, ...
+bool IsVideoFile(const QString& fileName); // .mp4, .mov, .mkv, .webm, .avi, .mts, ...
 
 // The in-memory form of one row of Files.
 //

@@ -713,12 +713,21 @@ void TfrmMain::ListViewSelectItem(int row)
                 ThumbnailFrame->ShowImageInfo(stored.picture, stored.jpeg, name, extraInfo,
                                               description);
             }
-        } else if (IsMP3File(name) || IsWMAFile(name)) {
+        } else if (IsMP3File(name) || IsWMAFile(name) || IsMusicFile(name) || IsVideoFile(name)) {
             QString extraInfo;
             QString description;
             GetFileTexts(m_session.connection(), key, fileInfo, extraInfo, description);
+            const QString heading =
+                IsVideoFile(name) ? QStringLiteral("Video Info") : QStringLiteral("Music Info");
+            // A cover or a video's frame is shown as an image's thumbnail is.
+            const ShownThumbnail stored =
+                IsWMAFile(name) ? ShownThumbnail() : LoadThumbnail(m_session.connection(), key);
             ShowThumbnailFrame();
-            ThumbnailFrame->ShowMusicInfo(extraInfo, description);
+            if (stored.found)
+                ThumbnailFrame->ShowImageInfo(stored.picture, stored.jpeg, name, extraInfo,
+                                              description, heading);
+            else
+                ThumbnailFrame->ShowMusicInfo(extraInfo, description, heading);
         } else {
             HideThumbnailFrame();
         }

@@ -181,12 +181,12 @@ TThumbnailFrame::TThumbnailFrame(QWidget* parent) : QFrame(parent)
 
 void TThumbnailFrame::ShowImageInfo(const QImage& picture, const QByteArray& jpeg,
                                     const QString& fileName, const QString& extraInfo,
-                                    const QString& description)
+                                    const QString& description, const QString& heading)
 {
     FileName = fileName;
     SetFileDescription(description);
     edtExtraInfo->setPlainText(shownText(extraInfo));
-    lblExtraInfo->setText(QStringLiteral("Image Info"));
+    lblExtraInfo->setText(heading);
     lblThumbnail->setVisible(true);
     ReleasePicture();
     Thumbnail->setVisible(true);
@@ -195,11 +195,12 @@ void TThumbnailFrame::ShowImageInfo(const QImage& picture, const QByteArray& jpe
     miSaveAs->setEnabled(!m_jpeg.isEmpty());
 }
 
-void TThumbnailFrame::ShowMusicInfo(const QString& extraInfo, const QString& description)
+void TThumbnailFrame::ShowMusicInfo(const QString& extraInfo, const QString& description,
+                                    const QString& heading)
 {
     SetFileDescription(description);
     edtExtraInfo->setPlainText(shownText(extraInfo));
-    lblExtraInfo->setText(QStringLiteral("Music Info"));
+    lblExtraInfo->setText(heading);
     lblThumbnail->setVisible(false);
     Thumbnail->setVisible(false);
     ReleasePicture();

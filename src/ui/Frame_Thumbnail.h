@@ -43,11 +43,14 @@ class TThumbnailFrame : public QFrame
 public:
     explicit TThumbnailFrame(QWidget* parent = nullptr);
 
-    // An image file: its picture, the stored JPEG bytes it was decoded from, its name.
+    // An image file (or a music or video file with a picture, under its own heading): its
+    // picture, the stored JPEG bytes it was decoded from, its name.
     void ShowImageInfo(const QImage& picture, const QByteArray& jpeg, const QString& fileName,
-                       const QString& extraInfo, const QString& description);
-    // An MP3 or WMA file: the texts without a picture; FileName stays.
-    void ShowMusicInfo(const QString& extraInfo, const QString& description);
+                       const QString& extraInfo, const QString& description,
+                       const QString& heading = QStringLiteral("Image Info"));
+    // A music or video file without a picture: the texts alone; FileName stays.
+    void ShowMusicInfo(const QString& extraInfo, const QString& description,
+                       const QString& heading = QStringLiteral("Music Info"));
     void SetFileDescription(const QString& description);
     void ReleasePicture();
     // Forgets the file shown: its name, texts and picture.

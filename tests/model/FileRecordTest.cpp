@@ -111,7 +111,13 @@ TEST(FileKindTest, TheExtensionAloneChoosesTheRecordClass)
         {"clip.WMA", FileKind::WMA},
         {"archive.jpg.zip", FileKind::Plain},
         {"README", FileKind::Plain},
-        {"movie.avi", FileKind::Plain},
+        {"movie.avi", FileKind::Video},
+        {"clip.MOV", FileKind::Video},
+        {"stream.m2ts", FileKind::Video},
+        {"song.flac", FileKind::Music},
+        {"voice.Opus", FileKind::Music},
+        {"take.wv", FileKind::Music},
+        {"movie.avi.txt", FileKind::Plain},
         {"photos.jpg/README", FileKind::Plain},
         {"photo.jpg ", FileKind::Plain},
         {"photo.", FileKind::Plain},
@@ -125,6 +131,8 @@ TEST(FileKindTest, TheExtensionAloneChoosesTheRecordClass)
         EXPECT_EQ(IsImageFile(name), c.kind == FileKind::Image);
         EXPECT_EQ(IsMP3File(name), c.kind == FileKind::MP3);
         EXPECT_EQ(IsWMAFile(name), c.kind == FileKind::WMA);
+        EXPECT_EQ(IsMusicFile(name), c.kind == FileKind::Music);
+        EXPECT_EQ(IsVideoFile(name), c.kind == FileKind::Video);
 
         const std::unique_ptr<TBaseFile> record = CreateFileObject(name, unopened);
         const TBaseFile* object = record.get();
@@ -137,6 +145,12 @@ TEST(FileKindTest, TheExtensionAloneChoosesTheRecordClass)
             break;
         case FileKind::WMA:
             EXPECT_NE(dynamic_cast<const TWMAFile*>(object), nullptr);
+            break;
+        case FileKind::Music:
+            EXPECT_NE(dynamic_cast<const TMusicFile*>(object), nullptr);
+            break;
+        case FileKind::Video:
+            EXPECT_NE(dynamic_cast<const TVideoFile*>(object), nullptr);
             break;
         case FileKind::Plain:
             EXPECT_NE(dynamic_cast<const TFile*>(object), nullptr);
