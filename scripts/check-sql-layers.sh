@@ -7,7 +7,7 @@
 # with a statement's keyword.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-above_model=(src/search src/export src/ui src/cli)
+above_model=(src/cataloguing src/search src/export src/ui src/cli)
 keywords='SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|PRAGMA|WITH|BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|VACUUM|ATTACH|DETACH|EXPLAIN|ANALYZE|REINDEX'
 # A literal's opening quote (not an escaped one), optional blanks, then the keyword as a word.
 pattern="(^|[^\\\\])\"[[:space:]]*(${keywords})([^[:alnum:]_]|$)"

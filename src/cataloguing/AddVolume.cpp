@@ -4,9 +4,9 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
-#include "cataloguing/VolumeMedium.h"
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
+#include "model/VolumeMedium.h"
 
 #include <QScopeGuard>
 

@@ -3,12 +3,14 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/PixloreError.h"
+#include "app/StoredDate.h"
 #include "cataloguing/Manage_Files.h"
-#include "cataloguing/VolumeMedium.h"
 #include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
 #include "model/Manage_Objects.h"
 #include "model/ModelSql.h"
+#include "model/UpdateStore.h"
+#include "model/VolumeMedium.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,6 @@
 #include <QHash>
 #include <QThreadPool>
 
-#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -25,48 +26,20 @@
 namespace
 {
 
-const char* const kVolumn = "SELECT VolumnName, Path FROM Volumns WHERE VolumnID = ?";
-const char* const kStoredFiles =
-    "SELECT FileID, FileName, [Size], DateModified FROM Files WHERE FolderID = ? AND VolumnID = ?";
-const char* const kStoredFolders =
-    "SELECT FolderID, FolderName, DateModified FROM Folders WHERE ParentFolderID = ? AND "
-    "VolumnID = ?";
-const char* const kFolderDate = "UPDATE Folders SET DateModified = ? WHERE FolderID = ?";
-// A changed file keeps its key and description; everything read from the file is new.
-const char* const kRereadFile =
-    "UPDATE Files SET [Size] = ?, DateModified = ?, FileType = ?, FileInfo = ?, ExtraInfo = ? "
-    "WHERE FileID = ?";
-const char* const kDropThumbnail = "DELETE FROM Thumbnails WHERE FileID = ?";
-const char* const kDropFile = "DELETE FROM Files WHERE FileID = ?";
-const char* const kSubtree =
-    "WITH RECURSIVE below(id) AS (SELECT ? UNION ALL SELECT f.FolderID FROM Folders f JOIN below "
-    "ON f.ParentFolderID = below.id WHERE f.VolumnID = ?) SELECT id FROM below";
-const char* const kFolderFileCount =
-    "SELECT COUNT(*) FROM Files WHERE FolderID = ? AND VolumnID = ?";
-const char* const kDropFolderThumbnails =
-    "DELETE FROM Thumbnails WHERE FileID IN (SELECT FileID FROM Files WHERE FolderID = ? AND "
-    "VolumnID = ?)";
-const char* const kDropFolderFiles = "DELETE FROM Files WHERE FolderID = ? AND VolumnID = ?";
-const char* const kDropFolder = "DELETE FROM Folders WHERE FolderID = ?";
-
 // Changed and new files whose reading may still run on the pool; beyond this the walk
 // writes the oldest before it goes on, so memory stays bounded.
 constexpr size_t kMaxPending = 256;
 
-// A modification time as the catalogue stores it (local time, storedFileSeconds,
-// "yyyy-mm-dd hh:mm:ss"), made without a date object: every file of an unchanged volume
-// is compared by it.
-QLatin1String storedTimeText(time_t mtime, char (&out)[32])
+// A modification time as the catalogue stores it (local time, storedFileSeconds), made
+// without a date object: every file of an unchanged volume is compared by it.
+QLatin1String storedTimeText(time_t mtime, char (&out)[20])
 {
     const time_t even = time_t(storedFileSeconds(qint64(mtime)));
     struct tm local {
     };
     if (!localtime_r(&even, &local))
         return QLatin1String();
-    const int n =
-        std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return QLatin1String(out, n > 0 ? n : 0);
+    return storedDateText(local, out);
 }
 
 qint64 storedSizeOf(const WalkEntry& entry)
@@ -74,11 +47,7 @@ qint64 storedSizeOf(const WalkEntry& entry)
     return S_ISREG(entry.st.st_mode) ? qint64(entry.st.st_size) : 0;
 }
 
-struct StoredRow {
-    qint64 id = 0;
-    QString name;
-    qint64 size = 0;
-    QString date;
+struct StoredRow : StoredEntry {
     bool taken = false;
 };
 
@@ -88,11 +57,11 @@ struct StoredRows {
     std::vector<StoredRow> rows;
     QHash<QString, int> byName;
 
-    void add(StoredRow row)
+    void add(StoredEntry entry)
     {
-        if (!byName.contains(row.name))
-            byName.insert(row.name, int(rows.size()));
-        rows.push_back(std::move(row));
+        if (!byName.contains(entry.name))
+            byName.insert(entry.name, int(rows.size()));
+        rows.push_back(StoredRow{std::move(entry)});
     }
     StoredRow* take(const QString& name)
     {
@@ -128,7 +97,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     };
 
     Walk(TVolumeUpdater& owner, DBConnection& db, qint64 volumnID, const QString& folderPath)
-        : owner(owner), db(db), volumnID(volumnID), folderPath(folderPath)
+        : owner(owner), db(db), store(db, volumnID), volumnID(volumnID), folderPath(folderPath)
     {
         if (owner.ReaderThreads > 0) {
             readers = std::make_unique<QThreadPool>();
@@ -159,12 +128,10 @@ struct TVolumeUpdater::Walk : WalkVisitor {
 
     void loadStored(qint64 folderID, StoredRows& files, StoredRows& folders)
     {
-        SqlQuery f(db, QLatin1String(kStoredFiles), {folderID, volumnID});
-        while (f.next())
-            files.add(StoredRow{f.int64(0), f.text(1), f.int64(2), f.text(3)});
-        SqlQuery d(db, QLatin1String(kStoredFolders), {folderID, volumnID});
-        while (d.next())
-            folders.add(StoredRow{d.int64(0), d.text(1), 0, d.text(2)});
+        for (StoredEntry& entry : store.files(folderID))
+            files.add(std::move(entry));
+        for (StoredEntry& entry : store.folders(folderID))
+            folders.add(std::move(entry));
     }
 
     // What the walk knows of a folder it is in: its key (0: the volume's root), its stored
@@ -198,8 +165,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
                 ++counts.unread;
                 continue;
             }
-            db.exec(QLatin1String(kDropThumbnail), {row.id});
-            db.exec(QLatin1String(kDropFile), {row.id});
+            store.dropFile(row.id);
             ++counts.removed;
         }
         for (const StoredRow& row : level.folders.rows) {
@@ -228,12 +194,12 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         ++progress.folders;
         const QString name = fileNameText(entry.name);
         const QByteArray path = dirPath + entry.name + '/';
-        char buffer[32];
+        char buffer[20];
         const QLatin1String date = storedTimeText(entry.st.st_mtime, buffer);
         if (StoredRow* row = levels.back().folders.take(name)) {
             ++counts.unchanged;
             if (row->date != date)
-                db.exec(QLatin1String(kFolderDate), {QString(date), row->id});
+                store.setFolderDate(row->id, QString(date));
             enterLevel(path, row->id, false);
             return true;
         }
@@ -284,7 +250,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         const QString name = fileNameText(entry.name);
         StoredRow* row = files.take(name);
         if (row) {
-            char buffer[32];
+            char buffer[20];
             if (row->size == storedSizeOf(entry) &&
                 row->date == storedTimeText(entry.st.st_mtime, buffer)) {
                 ++counts.unchanged;
@@ -326,10 +292,9 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         for (const QString& message : file.readLog())
             WriteLog(message);
         const qint64 id = file.ID;
-        db.exec(QLatin1String(kRereadFile),
-                {file.Size, dateParam(file.DateModified), textParam(file.FileType),
-                 textParam(file.FileInfo), textParam(file.ExtraInfo), id});
-        db.exec(QLatin1String(kDropThumbnail), {id});
+        store.rewriteFile(RereadFileRow{id, file.Size, dateParam(file.DateModified), file.FileType,
+                                        file.FileInfo, file.ExtraInfo});
+        store.dropThumbnail(id);
         // As for a new row: a thumbnail that cannot be stored costs only the picture.
         try {
             if (auto* image = imageRecord(file))
@@ -359,44 +324,27 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             readers->waitForDone();
     }
 
-    // The keys of a folder and of every folder below it.
-    std::vector<qint64> subtreeOf(qint64 folderID)
-    {
-        std::vector<qint64> ids;
-        SqlQuery below(db, QLatin1String(kSubtree), {folderID, volumnID});
-        while (below.next())
-            ids.push_back(below.int64(0));
-        return ids;
-    }
-
-    int filesIn(qint64 folderID)
-    {
-        return int(
-            QueryValue(db, QLatin1String(kFolderFileCount), {folderID, volumnID}).toLongLong());
-    }
-
     // The rows of a folder and of everything below it.
     int storedRowsFrom(qint64 folderID)
     {
         int rows = 0;
-        for (const qint64 id : subtreeOf(folderID))
-            rows += 1 + filesIn(id);
+        for (const qint64 id : store.subtree(folderID))
+            rows += 1 + int(store.fileCount(id));
         return rows;
     }
 
     // Removes a folder's row with every folder and file below it.
     void dropFolder(qint64 folderID)
     {
-        for (const qint64 id : subtreeOf(folderID)) {
-            counts.removed += 1 + filesIn(id);
-            db.exec(QLatin1String(kDropFolderThumbnails), {id, volumnID});
-            db.exec(QLatin1String(kDropFolderFiles), {id, volumnID});
-            db.exec(QLatin1String(kDropFolder), {id});
+        for (const qint64 id : store.subtree(folderID)) {
+            counts.removed += 1 + int(store.fileCount(id));
+            store.dropFolder(id);
         }
     }
 
     TVolumeUpdater& owner;
     DBConnection& db;
+    UpdateStore store;
     const qint64 volumnID;
     const QString folderPath;
     std::unique_ptr<QThreadPool> readers;
@@ -423,11 +371,11 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     };
     QString storedPath;
     try {
-        const QVariant row = QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID});
-        if (row.isNull())
+        const std::optional<StoredVolume> volume = UpdateStore(m_connection, m_volumnID).volume();
+        if (!volume)
             return fail(QStringLiteral("There is no volume %1.").arg(m_volumnID));
-        VolumnName = row.toList().value(0).toString();
-        storedPath = row.toList().value(1).toString();
+        VolumnName = volume->name;
+        storedPath = volume->path;
     } catch (const SqlError& e) {
         return fail(e.message());
     }
@@ -498,7 +446,7 @@ UpdateVolumeJob::~UpdateVolumeJob()
 
 bool UpdateVolumeJob::start()
 {
-    if (QueryValue(m_connection, QLatin1String(kVolumn), {m_volumnID}).isNull())
+    if (!UpdateStore(m_connection, m_volumnID).volume())
         return false;
     startWalk(QStringLiteral("volume update"));
     return true;

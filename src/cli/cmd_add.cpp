@@ -2,12 +2,12 @@
 #include "app/DataProvider.h"
 #include "app/Messages.h"
 #include "cataloguing/AddVolume.h"
-#include "cataloguing/VolumeMedium.h"
 #include "cli/CliCommand.h"
 #include "cli/CliScanJob.h"
 #include "metadata/SourceFile.h"
 #include "model/CatalogueStore.h"
 #include "model/Manage_Objects.h"
+#include "model/VolumeMedium.h"
 
 #include <QTextStream>
 

@@ -5,11 +5,11 @@
 #include "app/Preferences.h"
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
-#include "cataloguing/VolumeMedium.h"
 #include "metadata/SourceFile.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 #include "model/ObjectEdits.h"
+#include "model/VolumeMedium.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 

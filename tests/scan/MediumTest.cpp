@@ -3,7 +3,7 @@
 #include "UpdateFixture.h"
 
 #include "app/MountTable.h"
-#include "cataloguing/VolumeMedium.h"
+#include "model/VolumeMedium.h"
 
 using namespace testing_support;
 

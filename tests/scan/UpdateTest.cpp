@@ -1,6 +1,6 @@
 #include "UpdateFixture.h"
 
-#include "cataloguing/VolumeMedium.h"
+#include "model/VolumeMedium.h"
 
 #include <functional>
 

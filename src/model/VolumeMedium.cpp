@@ -1,4 +1,4 @@
-#include "cataloguing/VolumeMedium.h"
+#include "model/VolumeMedium.h"
 
 #include "app/DataProvider.h"
 #include "metadata/SourceFile.h"
