@@ -63,6 +63,44 @@ const char* const kThumbnailsTable =
     " Thumbnail BLOB,"
     " ExifInfo TEXT);";
 
+// The typed facts of files, for searching by what a file is (FactsStore in the model reads and
+// writes them). A file's facts and keywords go with its row; what a file does not say is
+// Null, and the partial indexes hold only the rows that say it, so that a file without
+// a camera, an artist or a position costs those indexes nothing. Keywords are matched
+// letter case aside through their folded form. VolumeFacts records which readings a volume's
+// facts come from. The six tables of the catalogue keep their layout.
+const char* const kFactsTables =
+    "CREATE TABLE IF NOT EXISTS FileFacts ("
+    " FileID INTEGER PRIMARY KEY REFERENCES Files(FileID) ON DELETE CASCADE,"
+    " DateTaken TEXT, CameraMake TEXT, CameraModel TEXT, Width INTEGER, Height INTEGER,"
+    " Duration REAL, Rating INTEGER, Latitude REAL, Longitude REAL, Title TEXT, Artist TEXT,"
+    " Album TEXT, Genre TEXT, [Year] INTEGER, Track INTEGER);"
+    "CREATE TABLE IF NOT EXISTS FileKeywords ("
+    " FileID INTEGER NOT NULL REFERENCES Files(FileID) ON DELETE CASCADE,"
+    " Position INTEGER NOT NULL, Keyword TEXT NOT NULL, Folded TEXT NOT NULL,"
+    " PRIMARY KEY (FileID, Position)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS VolumeFacts ("
+    " VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
+    " Version INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS KeywordsByWord ON FileKeywords (Folded);"
+    "CREATE INDEX IF NOT EXISTS FactsByCamera ON FileFacts (CameraModel COLLATE NOCASE)"
+    " WHERE CameraModel IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByMake ON FileFacts (CameraMake COLLATE NOCASE)"
+    " WHERE CameraMake IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByDateTaken ON FileFacts (DateTaken)"
+    " WHERE DateTaken IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByArtist ON FileFacts (Artist COLLATE NOCASE)"
+    " WHERE Artist IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByAlbum ON FileFacts (Album COLLATE NOCASE)"
+    " WHERE Album IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByTitle ON FileFacts (Title COLLATE NOCASE)"
+    " WHERE Title IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByRating ON FileFacts (Rating) WHERE Rating IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsByDuration ON FileFacts (Duration)"
+    " WHERE Duration IS NOT NULL;"
+    "CREATE INDEX IF NOT EXISTS FactsWithPosition ON FileFacts (Latitude, Longitude)"
+    " WHERE Latitude IS NOT NULL AND Longitude IS NOT NULL;";
+
 void createTables(DBConnection& connection, bool withExtraInfo)
 {
     const QString files =
@@ -97,9 +135,22 @@ bool hasColumn(DBConnection& connection, const QString& table, const QString& co
 // (FileNames.h); the tables' layout stays 1.2 either way.
 constexpr int kNameFormVersion = 1;
 
+// The user_version from which the catalogue has the tables of files' facts.
+constexpr int kFactsTablesVersion = 2;
+
+int userVersion(DBConnection& connection)
+{
+    return QueryValue(connection, QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void setUserVersion(DBConnection& connection, int version)
+{
+    connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
 void setNameFormVersion(DBConnection& connection)
 {
-    connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(kNameFormVersion));
+    setUserVersion(connection, kNameFormVersion);
 }
 
 // The columns that hold names and paths in their stored form.
@@ -131,8 +182,7 @@ void rewriteEarlierNameForm(DBConnection& connection, const QString& table, cons
 
 void upgradeNameForm(DBConnection& connection)
 {
-    if (QueryValue(connection, QStringLiteral("PRAGMA user_version")).toInt() >= kNameFormVersion ||
-        connection.isReadOnly())
+    if (userVersion(connection) >= kNameFormVersion || connection.isReadOnly())
         return;
     Transaction transaction(connection);
     for (const auto& c : kNameColumns) {
@@ -140,6 +190,17 @@ void upgradeNameForm(DBConnection& connection)
             rewriteEarlierNameForm(connection, QLatin1String(c.table), QLatin1String(c.column));
     }
     setNameFormVersion(connection);
+    transaction.commit();
+}
+
+// Adds the facts tables, once; a catalogue that cannot be written is read without them.
+void upgradeFactsTables(DBConnection& connection)
+{
+    if (userVersion(connection) >= kFactsTablesVersion || connection.isReadOnly())
+        return;
+    Transaction transaction(connection);
+    ensureFactsTables(connection);
+    setUserVersion(connection, kFactsTablesVersion);
     transaction.commit();
 }
 
@@ -151,7 +212,8 @@ void createCatalogue(DBConnection& connection)
     createTables(connection, true);
     connection.exec(QStringLiteral("CREATE TABLE Version (Major INTEGER, Minor INTEGER)"));
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
-    setNameFormVersion(connection);
+    ensureFactsTables(connection);
+    setUserVersion(connection, kFactsTablesVersion);
     transaction.commit();
 }
 
@@ -174,6 +236,11 @@ void ensureCatalogueIndexes(DBConnection& connection)
         "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
         "CREATE INDEX IF NOT EXISTS VolumnsByCategory ON Volumns (CategoryID);"));
     createFileNameIndex(connection);
+}
+
+void ensureFactsTables(DBConnection& connection)
+{
+    connection.exec(QLatin1String(kFactsTables));
 }
 
 void ensureFileNameIndex(DBConnection& connection)
@@ -241,6 +308,7 @@ void UpgradeDatabase(DBConnection& connection)
 {
     upgradeLayout(connection);
     upgradeNameForm(connection);
+    upgradeFactsTables(connection);
 }
 
 namespace

@@ -17,11 +17,16 @@ void createOlderLayoutCatalogue(DBConnection& connection);
 // notice "Your existing database has been upgraded.". A catalogue that has a Version
 // table, whatever its rows, keeps its layout. Names and paths stored by earlier versions
 // are then rewritten, once, in today's form (FileNames.h), which tells a byte that is not
-// UTF-8 from a real name that spells its escape; a read-only catalogue is read as it is.
+// UTF-8 from a real name that spells its escape, and the tables of files' typed facts are
+// added; a read-only catalogue is read as it is.
 void UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
 void ensureCatalogueIndexes(DBConnection& connection);
+// Creates the tables of files' typed facts (FileFacts, FileKeywords, VolumeFacts) with their
+// indexes, unless the catalogue has them; the six tables of the layout stay as they are.
+// UpgradeDatabase adds them to an older catalogue once.
+void ensureFactsTables(DBConnection& connection);
 // Creates the files' index by name (letter case of A to Z aside), which the search's name
 // patterns with a fixed beginning read, unless the catalogue has it. A catalogue that cannot
 // take it (read-only, busy) is left without it.

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
 #include "metadata/SourceFile.h"
+#include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
 #include "model/VolumeMedium.h"
 
@@ -49,6 +50,8 @@ bool AddVolumeJob::start()
         if (!m_volumn.Store() || m_volumn.ID == 0)
             return false;
         markScanUnfinished(m_connection, m_volumn.ID);
+        ensureFactsTables(m_connection);
+        FactsStore(m_connection).setVolumeVersion(m_volumn.ID, kFactsVersion);
         transaction.commit();
     } catch (const SqlError& e) {
         m_volumn.ID = 0;

@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
+#include "model/FactsStore.h"
 #include "model/TBaseFile.h"
 
 #include <QStringEncoder>
@@ -135,8 +136,11 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     // being the connection's last insert.
     const qint64 last = m_connection.lastInsertId();
     const qint64 first = last - qint64(rows.size()) + 1;
+    FactsStore facts(m_connection);
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].file)
+        if (rows[i].file) {
             rows[i].file->ID = first + qint64(i);
+            facts.insert(rows[i].file->ID, rows[i].file->facts);
+        }
     }
 }

@@ -51,8 +51,8 @@ public:
     explicit FileRowWriter(DBConnection& connection) : m_connection(connection) {}
 
     // Reads records not read yet, logs what their reading reported, inserts their rows (the
-    // keys, folder and size a record has now) and sets the records' keys. Throws SqlError
-    // with no row inserted when the statement fails.
+    // keys, folder and size a record has now) with their facts and sets the records' keys.
+    // Throws SqlError with no row inserted when the statement fails.
     void insert(std::vector<Row>& rows);
 
     // Whether `file` can go through insert(): a new record with nothing stored after its row.

@@ -183,8 +183,9 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
             stored.readInfoGuarded();
             item.prepared = prepareFileRow(stored);
             // The encoded row is all the writer needs, unless the reading has something to
-            // log: that is written with the row, in scan order.
-            if (stored.readLog().isEmpty() && FileRowWriter::canBatch(stored)) {
+            // log (written with the row, in scan order) or facts to store beside it.
+            if (stored.readLog().isEmpty() && stored.facts.isEmpty() &&
+                FileRowWriter::canBatch(stored)) {
                 item.file = nullptr;
                 item.ownedFile.reset();
             }

@@ -1,5 +1,6 @@
 #include "cataloguing/UpdateVolume.h"
 
+#include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/PixloreError.h"
@@ -7,6 +8,7 @@
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
+#include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
 #include "model/ModelSql.h"
 #include "model/UpdateStore.h"
@@ -93,11 +95,13 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     struct Pending {
         std::unique_ptr<TBaseFile> file;
         bool isNew = false;
+        bool factsOnly = false; // an unchanged file read for its facts alone
         std::optional<QFuture<void>> read;
     };
 
     Walk(TVolumeUpdater& owner, DBConnection& db, qint64 volumnID, const QString& folderPath)
-        : owner(owner), db(db), store(db, volumnID), volumnID(volumnID), folderPath(folderPath)
+        : owner(owner), db(db), store(db, volumnID), facts(db), volumnID(volumnID),
+          folderPath(folderPath)
     {
         if (owner.ReaderThreads > 0) {
             readers = std::make_unique<QThreadPool>();
@@ -254,6 +258,8 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             if (row->size == storedSizeOf(entry) &&
                 row->date == storedTimeText(entry.st.st_mtime, buffer)) {
                 ++counts.unchanged;
+                if (rereadFacts)
+                    readFactsOf(dirPath, entry, row->id);
                 return;
             }
         }
@@ -266,9 +272,28 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         if (row)
             pending.file->ID = row->id;
         ++(row ? counts.changed : counts.added);
-        if (readers && recordOpensItsFile(*pending.file, entry)) {
+        queue(std::move(pending), entry);
+    }
+
+    // An unchanged file whose facts were never read (catalogued before they were kept, or by
+    // readings that found fewer) is read once more for them; its row, texts and thumbnail
+    // stay. A record that would not open its file has no facts to find.
+    void readFactsOf(const QByteArray& dirPath, const WalkEntry& entry, qint64 fileID)
+    {
+        Pending pending;
+        pending.file = createWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
+                                              owner.CompressionQuality);
+        if (!recordOpensItsFile(*pending.file, entry))
+            return;
+        pending.file->ID = fileID;
+        pending.factsOnly = true;
+        queue(std::move(pending), entry);
+    }
+
+    void queue(Pending pending, const WalkEntry& entry)
+    {
+        if (readers && recordOpensItsFile(*pending.file, entry))
             pending.read = readOnPool(readers.get(), pending.file.get(), owner.CancelRequest);
-        }
         this->pending.push_back(std::move(pending));
         while (this->pending.size() > kMaxPending)
             writeOldest();
@@ -292,6 +317,11 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         for (const QString& message : file.readLog())
             WriteLog(message);
         const qint64 id = file.ID;
+        facts.replace(id, file.facts);
+        if (item.factsOnly) {
+            ++factsRead;
+            return;
+        }
         store.rewriteFile(RereadFileRow{id, file.Size, dateParam(file.DateModified), file.FileType,
                                         file.FileInfo, file.ExtraInfo});
         store.dropThumbnail(id);
@@ -345,6 +375,9 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     TVolumeUpdater& owner;
     DBConnection& db;
     UpdateStore store;
+    FactsStore facts;
+    bool rereadFacts = false; // the volume's facts are older than today's readings
+    int factsRead = 0;
     const qint64 volumnID;
     const QString folderPath;
     std::unique_ptr<QThreadPool> readers;
@@ -402,6 +435,8 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     Outcome outcome = Outcome::Done;
     try {
         Transaction transaction(m_connection);
+        ensureFactsTables(m_connection);
+        m_walk->rereadFacts = m_walk->facts.volumeVersion(m_volumnID) < kFactsVersion;
         m_walk->enterLevel(rootBytes, 0, false);
         if (!walkDirectoryTree(rootBytes, *m_walk))
             throw PixloreError(ErrorKind::Io, QStringLiteral("%1 cannot be read.").arg(root));
@@ -409,6 +444,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         m_walk->writePending();
         m_walk->checkCancel(); // a cancel that came after the last entry still counts
         recordVolumeMedium(m_connection, m_volumnID, here);
+        m_walk->facts.setVolumeVersion(m_volumnID, kFactsVersion);
         transaction.commit();
     } catch (const CancelledError&) {
         outcome = Outcome::Cancelled;
@@ -424,6 +460,11 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
         Counts = m_walk->counts;
         WriteLog(
             QStringLiteral("Volume %1 updated: %2").arg(VolumnName, updateSummaryText(Counts)));
+        if (m_walk->factsRead > 0)
+            WriteLog(QStringLiteral("The facts of %1 unchanged files of volume %2 were read "
+                                    "for searching.")
+                         .arg(m_walk->factsRead)
+                         .arg(VolumnName));
     } else if (outcome == Outcome::Cancelled) {
         WriteLog(QStringLiteral("The update of volume %1 was cancelled; it was left as it was.")
                      .arg(VolumnName));

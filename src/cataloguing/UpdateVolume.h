@@ -39,10 +39,13 @@ QString updateSummaryText(const UpdateCounts& counts);
 // time are unchanged keeps its row, key, texts, description and thumbnail and is not opened;
 // a changed file is read again (texts and thumbnail) and keeps its key and description; new
 // folders and files are added, rows of vanished ones removed with their thumbnails; folders
-// keep their descriptions. An entry that changed kind (a folder now a file of that name) is
-// removed and added. What could not be examined is never taken for gone: an entry whose
-// status cannot be read keeps its rows, and so does whatever a folder that cannot be listed
-// held; each is logged and counted as an error.
+// keep their descriptions. The typed facts of new and changed files are stored with their
+// rows; when the volume's facts are older than today's readings (kFactsVersion), unchanged
+// files that are read for their contents are read once more for their facts alone, and the
+// volume then records today's version, so that this happens once. An entry that changed
+// kind (a folder now a file of that name) is removed and added. What could not be examined
+// is never taken for gone: an entry whose status cannot be read keeps its rows, and so does
+// whatever a folder that cannot be listed held; each is logged and counted as an error.
 //
 // Nothing is changed, and the update fails saying why, when the root is not the medium the
 // volume was catalogued from (MediumChangeText): an empty mount point where the medium was

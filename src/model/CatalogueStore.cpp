@@ -1,5 +1,7 @@
 #include "model/CatalogueStore.h"
 
+#include "model/FactsStore.h"
+
 #include <sqlite3.h>
 
 namespace
@@ -127,6 +129,11 @@ std::optional<StoredThumbnail> CatalogueStore::thumbnail(qint64 fileID)
     if (!row.next())
         return std::nullopt;
     return StoredThumbnail{row.bytes(0), row.text(1)};
+}
+
+std::optional<MediaFacts> CatalogueStore::facts(qint64 fileID)
+{
+    return FactsStore(m_connection).read(fileID);
 }
 
 bool CatalogueStore::hasNameMatchFunction()

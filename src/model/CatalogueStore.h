@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataProvider.h"
+#include "metadata/MediaFacts.h"
 #include "model/FileRows.h"
 
 #include <QByteArray>
@@ -91,6 +92,8 @@ public:
     FileRows folderPictures(qint64 volumnID, qint64 folderID);
     FileRows searchFiles(const SearchCriteria& criteria);
     std::optional<StoredThumbnail> thumbnail(qint64 fileID);
+    // A file's typed facts; none when none are stored.
+    std::optional<MediaFacts> facts(qint64 fileID);
 
     // Whether the connection knows the name-matching function the search's patterns use.
     bool hasNameMatchFunction();

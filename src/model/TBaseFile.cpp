@@ -6,6 +6,7 @@
 #include "app/PixloreError.h"
 #include "metadata/SourceFile.h"
 #include "model/DisplayText.h"
+#include "model/FactsStore.h"
 #include "model/ModelSql.h"
 
 #include <QScopeGuard>
@@ -94,6 +95,7 @@ void TBaseFile::releaseReaderData()
     FileInfo = QString();
     ExtraInfo = QString();
     FullPath = QString();
+    facts = MediaFacts();
 }
 
 void TBaseFile::Save(WriteErrors errors)
@@ -111,6 +113,7 @@ void TBaseFile::Save(WriteErrors errors)
     m_readWarnings.clear();
     m_readError.clear();
     insertRow(errors);
+    FactsStore(connection()).insert(ID, facts);
     afterInsert();
 }
 

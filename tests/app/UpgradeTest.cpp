@@ -2,6 +2,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "model/FactsStore.h"
 
 #include <algorithm>
 
@@ -216,4 +217,57 @@ TEST(UpgradeNames, ANewCatalogueKeepsItsNamesAsTheyAre)
     db.exec("INSERT INTO Folders (VolumnID, FolderName) VALUES (1, 'a\\\\xE9')");
     UpgradeDatabase(db);
     EXPECT_EQ(QueryValue(db, "SELECT FolderName FROM Folders").toString(), "a\\\\xE9");
+}
+
+namespace
+{
+
+bool hasTable(DBConnection& db, const char* name)
+{
+    return QueryValue(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                      {QString::fromLatin1(name)})
+               .toInt() == 1;
+}
+
+} // namespace
+
+// Catalogues of the older layout and of today's layout made before facts were kept gain the
+// facts tables once, keep every row, and show no notice for it; a new catalogue has them.
+TEST_F(UpgradeTest, CataloguesGainTheFactsTablesOnceAndKeepTheirRows)
+{
+    DBConnection earlier;
+    earlier.open(home.file("Earlier.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    createCatalogue(earlier);
+    earlier.exec("DROP TABLE FileKeywords; DROP TABLE FileFacts; DROP TABLE VolumeFacts;"
+                 "PRAGMA user_version = 1");
+    earlier.exec("INSERT INTO Volumns (VolumnName) VALUES ('v')");
+    earlier.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'c.mp3')");
+
+    const struct {
+        const char* label;
+        DBConnection* db;
+        int files;
+        int notices;
+    } cases[] = {{"older layout", &db, 2, 1}, {"before facts", &earlier, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(hasTable(*c.db, "FileFacts"));
+        EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt); // read without the tables
+        UpgradeDatabase(*c.db);
+        UpgradeDatabase(*c.db);
+        for (const char* table : {"FileFacts", "FileKeywords", "VolumeFacts"})
+            EXPECT_TRUE(hasTable(*c.db, table)) << table;
+        EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 2);
+        EXPECT_EQ(QueryValue(*c.db, "SELECT count(*) FROM Files").toInt(), c.files);
+        // The files catalogued before have no facts until an update reads them.
+        EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt);
+        EXPECT_EQ(FactsStore(*c.db).volumeVersion(1), 0);
+    }
+    EXPECT_EQ(notices(), 1); // the older layout's own notice only
+
+    DBConnection made;
+    made.open(home.file("New.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    createCatalogue(made);
+    EXPECT_TRUE(hasTable(made, "FileFacts"));
+    EXPECT_EQ(QueryValue(made, "PRAGMA user_version").toInt(), 2);
 }

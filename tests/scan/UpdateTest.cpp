@@ -1,7 +1,10 @@
 #include "UpdateFixture.h"
 
+#include "model/CatalogueStore.h"
+#include "model/FactsStore.h"
 #include "model/VolumeMedium.h"
 
+#include <atomic>
 #include <functional>
 
 #include <fcntl.h>
@@ -361,4 +364,88 @@ TEST_F(UpdateTest, AFolderSpellingAByteEscapeIsNotTakenForThatByte)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE Description = 'kept ' || FolderName"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files WHERE Description = 'kept'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Folders WHERE FolderName = 'd\\\\xE9'"), 1);
+}
+
+namespace
+{
+
+// An MP3 file's bytes: some frames' worth of filler and an ID3v1.1 tag.
+QByteArray mp3WithTag(const char* title, const char* artist, int year, int track)
+{
+    auto slot = [](const char* text, int size) {
+        QByteArray bytes(text);
+        bytes.resize(size, '\0');
+        return bytes;
+    };
+    QByteArray bytes(400, '\x55');
+    bytes += "TAG" + slot(title, 30) + slot(artist, 30) + slot("Album   ", 30) +
+             QByteArray::number(year) + slot("", 28) + '\0' + char(track) + char(17);
+    return bytes;
+}
+
+} // namespace
+
+// A volume catalogued before facts were kept has them read by its next update, once: the
+// unchanged files keep their rows, and only the kinds that are read for their contents are
+// opened again.
+TEST_F(UpdateTest, UnchangedFilesGetTheirFactsOnceFromTheNextUpdate)
+{
+    file("song.mp3", mp3WithTag("Song", "Band  ", 1999, 7));
+    file("note.txt", "note");
+    file("pic.jpg", jpeg(Qt::red));
+    const int v = addVolume();
+    const qint64 song = keyOf(v, "song.mp3");
+    ASSERT_TRUE(CatalogueStore(db).facts(song).has_value()); // a new file's facts are stored
+    // As a catalogue made before facts were kept has it.
+    db.exec("DELETE FROM FileFacts; DELETE FROM VolumeFacts");
+    const QStringList rows = volumnRows(v);
+
+    UpdateVolumeResult r = update(v);
+    EXPECT_EQ(updateSummaryText(r.counts), "0 added, 0 changed, 0 removed, 3 unchanged");
+    EXPECT_EQ(volumnRows(v), rows);
+    std::optional<MediaFacts> facts = CatalogueStore(db).facts(song);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->title, "Song");
+    EXPECT_EQ(facts->artist, "Band");
+    EXPECT_EQ(facts->album, "Album");
+    EXPECT_EQ(facts->year, 1999);
+    EXPECT_EQ(facts->track, 7);
+    EXPECT_EQ(facts->genre, "Rock");
+    EXPECT_EQ(CatalogueStore(db).facts(keyOf(v, "note.txt")), std::nullopt);
+    EXPECT_EQ(FactsStore(db).volumeVersion(v), kFactsVersion);
+    EXPECT_EQ(logText().count("The facts of 2 unchanged files of volume vol were read"), 1)
+        << logText().toStdString();
+
+    // Read once: the next update leaves them as they are.
+    db.exec("UPDATE FileFacts SET Artist = 'Kept'");
+    r = update(v);
+    EXPECT_EQ(updateSummaryText(r.counts), "0 added, 0 changed, 0 removed, 3 unchanged");
+    EXPECT_EQ(CatalogueStore(db).facts(song)->artist, "Kept");
+    EXPECT_EQ(logText().count("unchanged files of volume"), 1);
+
+    // A changed file's facts are those of its new reading; a removed file's go with it.
+    file("song.mp3", mp3WithTag("Song", "Other", 2001, 8), oldTime().addDays(1));
+    r = update(v);
+    EXPECT_EQ(updateSummaryText(r.counts), "0 added, 1 changed, 0 removed, 2 unchanged");
+    EXPECT_EQ(CatalogueStore(db).facts(song)->artist, "Other");
+    EXPECT_EQ(CatalogueStore(db).facts(song)->year, 2001);
+    remove("song.mp3");
+    update(v);
+    EXPECT_EQ(rowCount("FileFacts"), 0);
+}
+
+// A cancelled reading of facts changes nothing, and is done by the next update instead.
+TEST_F(UpdateTest, AFactsReadingThatIsCancelledIsDoneByTheNextUpdate)
+{
+    file("song.mp3", mp3WithTag("Song", "Band", 1999, 7));
+    const int v = addVolume();
+    db.exec("DELETE FROM FileFacts; DELETE FROM VolumeFacts");
+    std::atomic<bool> cancel{true};
+    TVolumeUpdater updater(db, v);
+    updater.CancelRequest = &cancel;
+    EXPECT_EQ(updater.Execute(), TVolumeUpdater::Outcome::Cancelled);
+    EXPECT_EQ(rowCount("FileFacts"), 0);
+    EXPECT_EQ(FactsStore(db).volumeVersion(v), 0);
+    update(v);
+    EXPECT_EQ(rowCount("FileFacts"), 1);
 }
