@@ -85,7 +85,7 @@ bool AppSession::lockCatalogue()
     m_lock = std::make_unique<CatalogueLock>(path);
     QString error;
     if (m_lock->acquire(CatalogueLock::kSessionWaitMs, &error)) {
-        RemovePartialCopies(path);
+        removePartialCopies(path);
         return true;
     }
     m_lock.reset();

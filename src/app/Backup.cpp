@@ -333,7 +333,7 @@ QString backupPathFor(const QString& cataloguePath)
     return info.dir().filePath(name);
 }
 
-void RemovePartialCopies(const QString& cataloguePath)
+void removePartialCopies(const QString& cataloguePath)
 {
     removeDatabaseFiles(partialPathFor(cataloguePath));
     removeDatabaseFiles(partialPathFor(backupPathFor(cataloguePath)));

@@ -29,7 +29,7 @@ QString backupPathFor(const QString& cataloguePath);
 bool hasBackup(const QString& cataloguePath);
 // Removes what a restore, backup or compaction that was killed half-way left beside the
 // catalogue and its backup. Only while no other program works on the catalogue.
-void RemovePartialCopies(const QString& cataloguePath);
+void removePartialCopies(const QString& cataloguePath);
 
 // Writes a compacted copy of `source` (VACUUM INTO a temporary file beside `destination`,
 // checked page by page, synced, then renamed over it) and puts the same compacted copy in

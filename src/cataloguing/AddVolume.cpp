@@ -121,7 +121,7 @@ AddVolumeResult AddVolumeJob::finish()
         // Its folders, files and thumbnails go with it, and its mark.
         result.discarded = true;
         try {
-            DeleteVolumn(m_connection, m_volumn.ID, WriteErrors::Throw);
+            deleteVolumn(m_connection, m_volumn.ID, WriteErrors::Throw);
         } catch (const SqlError& e) {
             WriteLog(QStringLiteral("The unfinished volume %1 could not be removed now (%2); it "
                                     "will be at the next start.")

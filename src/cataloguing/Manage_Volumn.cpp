@@ -121,7 +121,7 @@ void TVolumnPopulator::examining(const QByteArray& dirPath, const QByteArray& na
 void TVolumnPopulator::entryGone(const QByteArray& dirPath, const WalkEntry& entry)
 {
     ++ErrorCount;
-    LogEntryError(dirPath, entry);
+    logEntryError(dirPath, entry);
 }
 
 void TVolumnPopulator::folderError(const QByteArray& path, int error)

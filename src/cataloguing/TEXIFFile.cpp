@@ -96,7 +96,7 @@ void TEXIFFile::SaveThumbnail()
 {
     if (Thumbnail.isEmpty())
         return;
-    InsertThumbnailRow(connection(), ID, Thumbnail);
+    insertThumbnailRow(connection(), ID, Thumbnail);
 }
 
 void TEXIFFile::afterInsert()

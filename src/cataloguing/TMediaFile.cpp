@@ -18,7 +18,7 @@ void TMediaFile::SaveThumbnail()
 {
     if (Thumbnail.isEmpty())
         return;
-    InsertThumbnailRow(connection(), ID, Thumbnail);
+    insertThumbnailRow(connection(), ID, Thumbnail);
 }
 
 void TMediaFile::releaseReaderData()

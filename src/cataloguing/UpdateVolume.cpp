@@ -230,7 +230,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     void entryGone(const QByteArray& dirPath, const WalkEntry& entry) override
     {
         ++progress.errors;
-        LogEntryError(dirPath, entry);
+        logEntryError(dirPath, entry);
         const QString name = fileNameText(entry.name);
         Level& level = levels.back();
         if (level.files.take(name))
@@ -421,7 +421,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     const MediumPlace here = PlaceOf(root);
     try {
         const MediumPlace stored = storedVolumeMedium(m_connection, m_volumnID);
-        const QString change = MediumChangeText(stored, here, root, VolumnName);
+        const QString change = mediumChangeText(stored, here, root, VolumnName);
         if (!change.isEmpty())
             return fail(change);
     } catch (const SqlError& e) {

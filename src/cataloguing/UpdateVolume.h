@@ -48,7 +48,7 @@ QString updateSummaryText(const UpdateCounts& counts);
 // whatever a folder that cannot be listed held; each is logged and counted as an error.
 //
 // Nothing is changed, and the update fails saying why, when the root is not the medium the
-// volume was catalogued from (MediumChangeText): an empty mount point where the medium was
+// volume was catalogued from (mediumChangeText): an empty mount point where the medium was
 // mounted, another medium, another device or filesystem type.
 //
 // Everything happens in one transaction: a cancelled or failed update, or a process killed

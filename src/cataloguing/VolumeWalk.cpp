@@ -219,7 +219,7 @@ void logFolderError(const QByteArray& path, int error)
                  .arg(fileNameText(path), systemErrorText(error)));
 }
 
-void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry)
+void logEntryError(const QByteArray& dirPath, const WalkEntry& entry)
 {
     WriteLog(QStringLiteral("Cannot read %1: %2")
                  .arg(fileNameText(dirPath + entry.name),

@@ -63,7 +63,7 @@ bool walkDirectoryTree(const QByteArray& root, WalkVisitor& visitor);
 // Writes to the log that the folder `path` could not be read, and why.
 void logFolderError(const QByteArray& path, int error);
 // Writes to the log that the status of the Gone entry in `dirPath` could not be read, and why.
-void LogEntryError(const QByteArray& dirPath, const WalkEntry& entry);
+void logEntryError(const QByteArray& dirPath, const WalkEntry& entry);
 
 // The file record of a File entry found in `dirPath`, filled as a walk fills one before
 // reading it: its class by extension (FIFOs, sockets and devices get a plain record and are

@@ -34,7 +34,7 @@ QString kilobyteText(qint64 bytes, const QLocale& locale)
     return numberText(double(bytes) / 1024.0, 0, locale) + QStringLiteral(" KB");
 }
 
-QString FileSizeText(qint64 bytes, const QLocale& locale)
+QString fileSizeInUnitsText(qint64 bytes, const QLocale& locale)
 {
     constexpr qint64 kMB = qint64(1) << 20;
     constexpr qint64 kGB = qint64(1) << 30;

@@ -27,4 +27,4 @@ QString kilobyteText(qint64 bytes, const QLocale& locale = displayLocale());
 
 // A file's size with one decimal: "%.1n GB" from 2^30 bytes up, "%.1n KB" below 2^20 bytes,
 // "%.1n MB" between.
-QString FileSizeText(qint64 bytes, const QLocale& locale = displayLocale());
+QString fileSizeInUnitsText(qint64 bytes, const QLocale& locale = displayLocale());

@@ -244,7 +244,7 @@ QString insertFilesStatement(int rows)
     return sql;
 }
 
-void InsertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg)
+void insertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg)
 {
     connection.exec(QLatin1String(kInsertThumbnail), {fileID, jpeg});
 }

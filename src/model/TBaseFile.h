@@ -136,4 +136,4 @@ void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QS
 // record's Save writes, in its order; one text for a single row and for a batch.
 QString insertFilesStatement(int rows);
 // Stores a file's thumbnail (a JPEG stream). Throws SqlError.
-void InsertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg);
+void insertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg);

@@ -61,7 +61,7 @@ bool TVolumn::Store(WriteErrors errors)
 
 void TVolumn::Delete()
 {
-    DeleteVolumn(connection(), ID, WriteErrors::Report);
+    deleteVolumn(connection(), ID, WriteErrors::Report);
 }
 
 int TVolumn::FolderCount() const
@@ -121,7 +121,7 @@ void TVolumn::rebindConnection(DBConnection& connection)
         folder->rebindConnection(connection);
 }
 
-bool DeleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors)
+bool deleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors)
 {
     return writeRecordRow(connection, QLatin1String(kDeleteVolumn), {volumnID}, errors);
 }

@@ -66,4 +66,4 @@ void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, 
                   const QString& description);
 // Deletes a volume's row, and with it its folders, files and thumbnails; false when that
 // failed (reported as `errors` says; with Throw the SqlError is thrown instead).
-bool DeleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors);
+bool deleteVolumn(DBConnection& connection, qint64 volumnID, WriteErrors errors);

@@ -132,7 +132,7 @@ CataloguedVolume findCataloguedVolume(DBConnection& connection, const QString& p
     return found;
 }
 
-QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
+QString mediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
                          const QString& volumnName)
 {
     const bool bothIdentified = stored.identified() && here.identified();

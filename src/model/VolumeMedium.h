@@ -37,7 +37,7 @@ CataloguedVolume findCataloguedVolume(DBConnection& connection, const QString& p
 // empty mount point where the medium was mounted; another device or filesystem type (where
 // a UUID does not tell the media apart). Empty when nothing says so, as for places stored
 // before their mounts were.
-QString MediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
+QString mediumChangeText(const MediumPlace& stored, const MediumPlace& here, const QString& root,
                          const QString& volumnName);
 
 // "This disc is already catalogued as NAME (category CATEGORY). Update it instead?"

@@ -61,7 +61,7 @@ void TfrmFile::ShowFile(TBaseFile& file)
     m_ui.lblSerialNumber->setText(file.SerialNumber);
     m_ui.lblName->setFullText(file.Name);
     m_ui.lblType->setText(file.FileType);
-    m_ui.lblSize->setText(FileSizeText(file.Size));
+    m_ui.lblSize->setText(fileSizeInUnitsText(file.Size));
     dialogkit::setStoredText(m_ui.lblInfo, file.FileInfo);
     dialogkit::setStoredText(m_ui.lblExtra, file.ExtraInfo);
     dialogkit::setStoredText(m_ui.edtDesc, file.Description);
