@@ -18,6 +18,8 @@ case "$target" in
     fuzz_image_jpeg) dicts=(jpeg tiff) ;;
     fuzz_image_tiff) dicts=(tiff) ;;
     fuzz_jpeg_dc | fuzz_thumbnail) dicts=(jpeg) ;;
+    fuzz_music_tags) dicts=(id3 music) ;;
+    fuzz_video_probe) dicts=(video) ;;
     *) echo "no dictionary named for $target" >&2; exit 1 ;;
 esac
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
