@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "app/SystemError.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/ScanWriter.h"
 #include "cataloguing/VolumeWalk.h"
@@ -13,7 +14,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -76,9 +76,8 @@ void TVolumnPopulator::Execute()
     // A root that cannot be opened holds nothing the walk could see: an empty volume would
     // pass for the disc's contents.
     if (!rootRead && FatalError.isEmpty())
-        FatalError =
-            QStringLiteral("%1 cannot be read: %2")
-                .arg(fileNameText(root), QString::fromLocal8Bit(strerror(m_lastFolderError)));
+        FatalError = QStringLiteral("%1 cannot be read: %2")
+                         .arg(fileNameText(root), systemErrorText(m_lastFolderError));
     m_writer.reset();
     if (m_readers)
         m_readers->waitForDone();

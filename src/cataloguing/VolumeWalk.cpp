@@ -9,7 +9,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
-#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -223,7 +222,7 @@ void logEntryError(const QByteArray& dirPath, const WalkEntry& entry)
 {
     WriteLog(QStringLiteral("Cannot read %1: %2")
                  .arg(fileNameText(dirPath + entry.name),
-                      QString::fromLocal8Bit(strerror(entry.error ? entry.error : ENOENT))));
+                      systemErrorText(entry.error ? entry.error : ENOENT)));
 }
 
 std::unique_ptr<TBaseFile> createWalkedFileRecord(const QByteArray& dirPath, const WalkEntry& entry,
