@@ -3,8 +3,9 @@
 # PIXLORE_SANITIZE=1 builds the suite with ASan+UBSan in build-asan/.
 # PIXLORE_TSAN=1 builds the suites whose work crosses threads (scan, update, export, jobs)
 # with ThreadSanitizer in build-tsan/ and runs only those.
-# In CI (CI=true) warnings are errors (PIXLORE_WERROR). PIXLORE_TIDY=1 runs clang-tidy over
-# src/ against its baseline (not yet by default: the baseline predates the latest changes).
+# In CI (CI=true) warnings are errors (PIXLORE_WERROR), and clang-tidy checks the sources
+# changed since its baseline was made (scripts/run-tidy.sh --changed). PIXLORE_TIDY=all checks
+# every source of src/, PIXLORE_TIDY=changed only the changed ones, PIXLORE_TIDY=0 none.
 # Each step says what it took.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -58,11 +59,18 @@ timed cmake --build build-fuzz -j2
 
 timed cmake --build "$build" -j2
 
-# clang-tidy over src/, on the build's compile commands and generated files.
-tidy=${PIXLORE_TIDY:-0}
-if [ "$tidy" = 1 ] || [ "$tidy" = true ]; then
-    timed ./scripts/run-tidy.sh "$build"
+# clang-tidy over src/, on the build's compile commands and generated files. Every file costs
+# 4-10 s of CPU (the Qt headers), so CI checks what changed since the baseline was made.
+tidy=${PIXLORE_TIDY:-}
+if [ -z "$tidy" ]; then
+    tidy=0
+    [ "${CI:-}" = true ] && [ "${PIXLORE_SANITIZE:-0}" != 1 ] && tidy=changed
 fi
+case "$tidy" in
+    0 | false) ;;
+    changed) timed ./scripts/run-tidy.sh "$build" --changed ;;
+    *) timed ./scripts/run-tidy.sh "$build" ;;
+esac
 
 timed ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 
