@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Pictures of the thumbnail frame for music with a cover and for a video: makes a FLAC with
+# an embedded cover and a short video with ffmpeg, catalogues them, runs Pixlore under a
+# virtual X server and writes docs/screenshots/music-cover.png and video.png.
+#
+#   scripts/screenshots-media.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+OUT=docs/screenshots
+WIDTH=1280
+HEIGHT=800
+
+source scripts/xvfb-common.sh
+require_tools Xvfb xdotool import convert ffmpeg
+cmake --build "$BUILD" -j2 --target pixlore pixlore-cli >/dev/null
+
+HOME_DIR=$WORK/home
+CLI="$BUILD/bin/pixlore-cli --home $HOME_DIR"
+MEDIA="$WORK/Summer 2024"
+mkdir -p "$MEDIA"
+# A cover: a colour wheel, square as album covers are.
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=600x600" -frames:v 1 "$WORK/cover.jpg"
+ffmpeg -v error -y -f lavfi -i "sine=frequency=330:duration=187" -i "$WORK/cover.jpg" \
+    -map 0 -map 1 -c:a flac -c:v copy -disposition:v attached_pic \
+    -metadata title="Harbour Lights" -metadata artist="The Night Ferries" \
+    -metadata album="Crossings" -metadata date=2024 -metadata genre=Folk -metadata track=3 \
+    -metadata comment="Live at the pier" "$MEDIA/03 Harbour Lights.flac"
+# Two seconds of black, then the picture: the frame shown is not the black one.
+ffmpeg -v error -y -f lavfi -i "color=black:size=1280x720:rate=25:duration=2" \
+    -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=18" \
+    -f lavfi -i "sine=frequency=440:duration=20" \
+    -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -ac 2 \
+    -metadata creation_time=2024-07-14T08:22:33Z -metadata location=+48.8584+002.2945/ \
+    "$MEDIA/Eiffel Tower.mp4"
+$CLI add "$MEDIA" --category Media --type video >/dev/null 2>&1
+
+start() {
+    start_xvfb "$WIDTH" "$HEIGHT"
+    QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" >"$WORK/pixlore.log" 2>&1 &
+    APP_PID=$!
+    WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
+    xdotool windowmove "$WINDOW" 0 0 windowsize "$WINDOW" "$WIDTH" "$HEIGHT" \
+        windowfocus --sync "$WINDOW"
+    sleep 1.5
+}
+keys() { xdotool key --delay 120 "$@"; sleep 1; }
+shot() { # name
+    import -window root "$WORK/$1.png"
+    convert "$WORK/$1.png" +dither -colors 256 -strip "png8:$OUT/$1.png"
+}
+
+mkdir -p "$OUT"
+start
+# The tree (typing a name selects it): Media > Summer 2024, then the list's rows by name.
+xdotool type --delay 100 Media
+sleep 0.5
+keys Right Right Tab End
+shot video
+keys Up
+shot music-cover
+echo "Screenshots in $OUT/"
