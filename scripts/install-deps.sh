@@ -11,8 +11,10 @@ PACKAGES=(
     adwaita-icon-theme shared-mime-info
     sqlite3 xvfb xauth xdotool imagemagick
     librsvg2-bin desktop-file-utils appstream groff-base
-    # Music tags and video files; ffmpeg makes the music and video samples of the tests.
+    # Music tags and video files; ffmpeg makes the music and video samples of the tests,
+    # ffmpegthumbnailer is the media benchmark's alternative.
     libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+    ffmpegthumbnailer
 )
 
 missing=()
