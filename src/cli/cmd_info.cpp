@@ -48,6 +48,22 @@ QString thumbnailText(const TEXIFFile& image)
     return QStringLiteral("none");
 }
 
+// A music file's cover or a video's frame: "made, 160 x 107, 5120 bytes", or "none".
+QString mediaThumbnailText(const TBaseFile& file)
+{
+    const auto* media = mediaRecord(file);
+    if (!media || media->Thumbnail.isEmpty())
+        return QStringLiteral("none");
+    const QByteArray& jpeg = media->Thumbnail;
+    try {
+        return QStringLiteral("made, %1, %2 bytes")
+            .arg(pixelSizeText(jpegImageSize(jpeg)))
+            .arg(jpeg.size());
+    } catch (const std::exception&) {
+        return QStringLiteral("made, %1 bytes").arg(jpeg.size());
+    }
+}
+
 void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
 {
     file.readInfoGuarded();
@@ -57,7 +73,7 @@ void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
     out << "FileInfo: " << terminalText(file.FileInfo) << '\n';
     out << "ExtraInfo:\n";
     printLines(out, file.ExtraInfo);
-    out << "Thumbnail: " << (image ? thumbnailText(*image) : QStringLiteral("none")) << '\n';
+    out << "Thumbnail: " << (image ? thumbnailText(*image) : mediaThumbnailText(file)) << '\n';
     // What cataloguing would write to the log for this file.
     for (const QString& message : file.readLog())
         out << "Logged: " << terminalText(message) << '\n';

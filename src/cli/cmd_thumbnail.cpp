@@ -12,24 +12,27 @@
 namespace
 {
 
-// The JPEG bytes cataloguing stores for an image file: the image record is filled and read
-// as the scan does it (embedded preview first, else a thumbnail made with the settings).
+// The JPEG bytes cataloguing stores for an image, music or video file: the record is filled
+// and read as the scan does it (an image's embedded preview first, else a thumbnail made
+// with the settings; a music file's cover; a video's frame).
 // Empty when it gets none; `error` then says why.
 QByteArray storedThumbnailFor(CliContext& ctx, const QString& path, QString& error)
 {
     const TPixlorePreferences& preferences = ctx.session.preferences();
     std::unique_ptr<TBaseFile> file = createFileRecordFor(
         path, ctx.session.connection(), preferences.ThumbnailSize, preferences.CompressionQuality);
-    auto* image = imageRecord(*file);
-    if (!image)
-        return QByteArray();
-    image->readInfoGuarded();
-    if (image->Thumbnail.isEmpty()) {
-        error = image->readLog().join(QLatin1Char('\n'));
+    file->readInfoGuarded();
+    QByteArray jpeg;
+    if (const auto* image = imageRecord(*file))
+        jpeg = image->Thumbnail;
+    else if (const auto* media = mediaRecord(*file))
+        jpeg = media->Thumbnail;
+    if (jpeg.isEmpty()) {
+        error = file->readLog().join(QLatin1Char('\n'));
         if (error.isEmpty())
             error = QStringLiteral("%1: no thumbnail could be made").arg(fileNameText(path));
     }
-    return image->Thumbnail;
+    return jpeg;
 }
 
 int runThumbnail(CliContext& ctx)
@@ -54,8 +57,10 @@ int runThumbnail(CliContext& ctx)
         return cliFileFailure(
             ctx,
             QStringLiteral("Cannot write %1: it exists and is not a regular file").arg(target));
-    // Only image files get a thumbnail row; their kind is told by the extension alone.
-    if (!IsImageFile(source))
+    // Only image, music and video files get a thumbnail row; their kind is told by the
+    // extension alone.
+    const FileKind kind = fileKindOf(source);
+    if (kind == FileKind::Plain || kind == FileKind::WMA)
         return cliFileFailure(ctx,
                               QStringLiteral("%1: not an image file, no thumbnail is stored for it")
                                   .arg(fileNameText(source)));

@@ -1,6 +1,8 @@
 // pixlore-cli info and thumbnail show what a scan stores, for the same settings.
 #include "RecordsFixture.h"
 
+#include "MediaTools.h"
+
 using namespace media_fixtures;
 using testing_support::CliRun;
 using testing_support::runCli;
@@ -72,4 +74,37 @@ TEST_F(RecordCliTest, InfoAndThumbnailGiveWhatTheScanStores)
     }
     // info only looks: nothing logged in its home, though notes.jpg failed to load.
     EXPECT_FALSE(QFile::exists(cliHome.filePath("Log.txt")));
+}
+
+TEST_F(RecordCliTest, InfoAndThumbnailGiveAMusicFilesCoverAndAVideosFrame)
+{
+    const QString cover = tree.filePath("cover.jpg");
+    ASSERT_TRUE(gradientImage(300, 200).save(cover, "JPEG"));
+    const QString song = root + "/song.flac";
+    const QString clip = root + "/clip.mp4";
+    ASSERT_TRUE(media_tools::ffmpeg(media_tools::toneInput(1) +
+                                    QStringList{"-i", cover, "-map", "0", "-map", "1", "-c:v",
+                                                "copy", "-disposition:v", "attached_pic", song}));
+    ASSERT_TRUE(media_tools::ffmpeg(media_tools::pictureInput(2, 320, 240, 25) +
+                                    QStringList{"-c:v", "libx264", "-preset", "ultrafast", clip}));
+    scan(64, 40);
+    const CliRun info = cli({"info", song, clip});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+    const struct {
+        QString path;
+        const char* thumbnail;
+    } cases[] = {{song, "made, 64 x 43, "}, {clip, "made, 64 x 48, "}};
+    for (const auto& c : cases) {
+        const QString name = QFileInfo(c.path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const StoredFile f = stored(name);
+        ASSERT_TRUE(f.hasThumbnail);
+        EXPECT_TRUE(info.out.contains(infoBlock(c.path, f) + c.thumbnail +
+                                      QStringLiteral("%1 bytes\n").arg(f.thumbnail.size())))
+            << info.out.toStdString();
+        const QString out = tree.filePath(name + ".thumb.jpg");
+        const CliRun thumb = cli({"thumbnail", c.path, out});
+        ASSERT_EQ(thumb.status, 0) << thumb.err.toStdString();
+        EXPECT_EQ(testing_support::readFile(out), f.thumbnail);
+    }
 }
