@@ -227,3 +227,23 @@ TEST_F(MusicRecords, TruncatedAndMisnamedFilesGiveAnErrorAndTheBasicTextsOnly)
         EXPECT_TRUE(log.contains(QLatin1String(c.name))) << log.toStdString();
     }
 }
+
+TEST_F(MusicRecords, ACoverMadeOnceServesTheSameSettingsOnlyAndAChangedFolderPictureIsMadeAgain)
+{
+    ASSERT_TRUE(make("album/one.flac", {"-c:a", "flac"}, true, kSongTags));
+    ASSERT_TRUE(make("album/two.ogg", {"-c:a", "libvorbis"}, false, kSongTags));
+    ASSERT_TRUE(gradientImage(100, 400).save(root + "/album/folder.jpg", "JPEG"));
+    const auto thumbnailOf = [this](const QString& name, int size) {
+        std::unique_ptr<TBaseFile> record =
+            createFileRecordFor(root + "/album/" + name, db, size, 70);
+        EXPECT_TRUE(record->readInfoGuarded()) << record->readError().toStdString();
+        const TMediaFile* media = mediaRecord(*record);
+        return media ? ReadThumbnailBlob(media->Thumbnail).size() : QSize();
+    };
+    EXPECT_EQ(thumbnailOf("one.flac", 160), QSize(160, 107));
+    EXPECT_EQ(thumbnailOf("one.flac", 64), QSize(64, 43));
+    EXPECT_EQ(thumbnailOf("two.ogg", 160), QSize(40, 160));
+    // The folder's picture replaced by one of another shape: the new one is shown.
+    ASSERT_TRUE(gradientImage(400, 100).save(root + "/album/folder.jpg", "JPEG"));
+    EXPECT_EQ(thumbnailOf("two.ogg", 160), QSize(160, 40));
+}
