@@ -13,12 +13,14 @@
 
 #include <csignal>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 
 std::function<ShutdownBackupResult(const AppSession&)> g_backupStep = backupAtShutdown;
 
+constexpr const char* kUpgradedNotice = "Your existing database has been upgraded.";
 constexpr const char* kReadOnlyNotice =
     "The catalogue %1 cannot be written, so it was opened read-only: it can be browsed, "
     "searched and exported, but not changed.";
@@ -42,10 +44,15 @@ void AppSession::setBackupStep(std::function<ShutdownBackupResult(const AppSessi
     g_backupStep = std::move(step);
 }
 
+Notices AppSession::takeNotices()
+{
+    return std::exchange(m_notices, Notices());
+}
+
 void AppSession::fail(const QString& message)
 {
     WriteLog(message);
-    ShowError(message);
+    m_notices.append({Notice::Kind::Error, message});
 }
 
 bool AppSession::prepareHome()
@@ -119,10 +126,12 @@ bool AppSession::openCatalogue()
                      .arg(path, missing));
             return false;
         }
-        UpgradeDatabase(m_connection);
+        if (UpgradeDatabase(m_connection))
+            m_notices.append({Notice::Kind::Information, QString::fromLatin1(kUpgradedNotice)});
         m_readOnly = m_connection.isReadOnly();
         if (m_readOnly) {
-            ShowInfo(QString::fromLatin1(kReadOnlyNotice).arg(path));
+            m_notices.append(
+                {Notice::Kind::Information, QString::fromLatin1(kReadOnlyNotice).arg(path)});
         } else {
             ensureCatalogueIndexes(m_connection);
             // What a killed scan left is removed before anything reads the catalogue.

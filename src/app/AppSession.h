@@ -3,6 +3,7 @@
 #include "app/Backup.h"
 #include "app/CatalogueLock.h"
 #include "app/DataProvider.h"
+#include "app/Messages.h"
 #include "app/Preferences.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 
 // One run of Pixlore, shared by the desktop program and pixlore-cli: the home, the
 // settings and the open catalogue. start() brings them up in order, shutdown() takes them
-// down. Errors of start() are logged and shown through the message sink.
+// down. Their errors are logged; errors and notices wait in takeNotices() for the front end
+// to show.
 class AppSession
 {
 public:
@@ -25,7 +27,8 @@ public:
     // the catalogue against other Pixlore processes (see CatalogueLock), opens it
     // (creating the default one on a first start) and upgrades an older layout. A
     // catalogue that cannot be written (a read-only home, a disc) is opened read-only
-    // with a notice. False after a failure; the message has been logged and shown.
+    // with a notice. False after a failure; the message has been logged and waits, after
+    // the notices of the steps that went well, in takeNotices().
     bool start(const QString& explicitHome = QString());
 
     struct ShutdownOptions {
@@ -33,9 +36,9 @@ public:
         bool savePreferences = true; // write Pixlore.ini back
     };
     // Closes the catalogue, writes the backup (errors only logged, except a damaged
-    // catalogue, which is shown too), lets go of the catalogue's lock and saves the
-    // settings. False when the settings could not be saved or the backup found the
-    // catalogue damaged (the error has been shown).
+    // catalogue, which waits in takeNotices() too), lets go of the catalogue's lock and
+    // saves the settings. False when the settings could not be saved or the backup found
+    // the catalogue damaged (the error waits in takeNotices()).
     bool shutdown(const ShutdownOptions& options);
     bool shutdown() { return shutdown(ShutdownOptions{}); }
 
@@ -54,8 +57,13 @@ public:
     // "The catalogue <path> cannot be written: <what> is not possible." for such commands.
     QString readOnlyRefusal(const QString& what) const;
 
-    // Closes and reopens the catalogue file (after a restore put another file in place).
+    // Closes and reopens the catalogue file (after a restore put another file in place);
+    // its errors and notices wait in takeNotices() as those of start().
     bool reopenCatalogue();
+
+    // The errors and notices of start(), reopenCatalogue() and shutdown() since the last
+    // call, in the order they arose, for the front end to show; the list is emptied.
+    Notices takeNotices();
 
     // Called by shutdown() with the catalogue closed.
     // backupAtShutdown (app/Backup.h) unless replaced; an empty step skips it.
@@ -74,4 +82,5 @@ private:
     TPixlorePreferences m_preferences;
     DBConnection m_connection;
     std::unique_ptr<CatalogueLock> m_lock;
+    Notices m_notices;
 };

@@ -311,10 +311,10 @@ ErrorKind errorKindOf(BackupError::Kind kind)
     return ErrorKind::Io;
 }
 
-void report(const QString& message)
+Notice loggedError(const QString& message)
 {
     WriteLog(message);
-    ShowError(message);
+    return {Notice::Kind::Error, message};
 }
 
 } // namespace
@@ -443,33 +443,40 @@ void replaceCatalogueWithBackup(const QString& cataloguePath, const QString& bac
     }
 }
 
-RestoreStatus restoreBackup(AppSession& session)
+RestoreQuestion restoreQuestion(const QString& cataloguePath)
+{
+    if (!hasBackup(cataloguePath))
+        return {};
+    const QDateTime written = QFileInfo(backupPathFor(cataloguePath)).lastModified();
+    return {QString::fromLatin1(kConfirmText)
+                .arg(QLocale().toString(written, QLatin1String(kBackupTimeFormat))),
+            QString::fromLatin1(kConfirmCaption)};
+}
+
+RestoreOutcome restoreBackup(AppSession& session, bool confirmed)
 {
     const QString cataloguePath = session.databasePath();
     const QString backupPath = backupPathFor(cataloguePath);
-    if (!hasBackup(cataloguePath)) {
-        report(QString::fromLatin1(kNoBackupText).arg(backupPath));
-        return RestoreStatus::NoBackup;
-    }
-    const QDateTime written = QFileInfo(backupPath).lastModified();
-    const QString question =
-        QString::fromLatin1(kConfirmText)
-            .arg(QLocale().toString(written, QLatin1String(kBackupTimeFormat)));
-    if (!ConfirmYesNo(question, QString::fromLatin1(kConfirmCaption)))
-        return RestoreStatus::Declined;
+    if (!hasBackup(cataloguePath))
+        return {RestoreStatus::NoBackup,
+                {loggedError(QString::fromLatin1(kNoBackupText).arg(backupPath))}};
+    if (!confirmed)
+        return {RestoreStatus::Declined, {}};
 
     session.connection().close();
-    RestoreStatus status = RestoreStatus::Restored;
+    RestoreOutcome outcome{RestoreStatus::Restored, {}};
     try {
         replaceCatalogueWithBackup(cataloguePath, backupPath);
     } catch (const BackupError& e) {
-        report(e.message());
-        status = e.kind() == BackupError::Kind::InvalidBackup ? RestoreStatus::InvalidBackup
-                 : e.kind() == BackupError::Kind::NoBackup    ? RestoreStatus::NoBackup
-                                                              : RestoreStatus::Failed;
+        outcome.notices.append(loggedError(e.message()));
+        outcome.status = e.kind() == BackupError::Kind::InvalidBackup ? RestoreStatus::InvalidBackup
+                         : e.kind() == BackupError::Kind::NoBackup    ? RestoreStatus::NoBackup
+                                                                      : RestoreStatus::Failed;
     }
     // Whatever happened, the session goes on with the catalogue now in place.
-    if (!session.reopenCatalogue())
-        return RestoreStatus::Failed;
-    return status;
+    const bool reopened = session.reopenCatalogue();
+    outcome.notices.append(session.takeNotices());
+    if (!reopened)
+        outcome.status = RestoreStatus::Failed;
+    return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Messages.h"
 #include "app/PixloreError.h"
 
 #include <QString>
@@ -64,8 +65,22 @@ void replaceCatalogueWithBackup(const QString& cataloguePath, const QString& bac
 
 enum class RestoreStatus { Restored, NoBackup, Declined, InvalidBackup, Failed };
 
-// The Restore Backup command: refuses when there is no backup, asks "All changes will be
-// lost, continue?", closes the session's catalogue, replaces it with the backup and
-// reopens it. Errors are logged and shown through the message sink. After Restored the
-// caller reloads whatever it shows of the catalogue.
-RestoreStatus restoreBackup(AppSession& session);
+// The question the front end asks before restoreBackup (No the default answer): whether
+// to go back to the catalogue as it was when the backup was written, losing all changes
+// since. An empty text when there is no backup: restoreBackup refuses without a question.
+struct RestoreQuestion {
+    QString text;
+    QString caption;
+};
+RestoreQuestion restoreQuestion(const QString& cataloguePath);
+
+struct RestoreOutcome {
+    RestoreStatus status;
+    Notices notices; // the errors to show, in order, logged already
+};
+
+// The Restore Backup command once the user has answered restoreQuestion: refuses when
+// there is no backup, does nothing unless confirmed, else closes the session's catalogue,
+// replaces it with the backup and reopens it (the reopening's notices follow the
+// restore's). After Restored the caller reloads whatever it shows of the catalogue.
+RestoreOutcome restoreBackup(AppSession& session, bool confirmed);

@@ -3,7 +3,6 @@
 #include "app/DataProvider.h"
 #include "app/FileNames.h"
 #include "app/Log.h"
-#include "app/Messages.h"
 
 #include <QStringList>
 
@@ -274,7 +273,7 @@ QString missingCatalogueTables(DBConnection& connection)
 namespace
 {
 
-void upgradeLayout(DBConnection& connection)
+bool upgradeLayout(DBConnection& connection)
 {
     // The layout is told by what the catalogue holds, not by the Version table alone: an
     // upgrade stopped half-way by an older program left the table without the column.
@@ -282,7 +281,7 @@ void upgradeLayout(DBConnection& connection)
     const bool hasExtraInfo =
         hasColumn(connection, QStringLiteral("Files"), QStringLiteral("ExtraInfo"));
     if (hasVersion && hasExtraInfo)
-        return;
+        return false;
     if (connection.isReadOnly())
         throw SqlError(QStringLiteral("The catalogue %1 is of an older layout and must be "
                                       "upgraded, but it cannot be written.")
@@ -299,16 +298,17 @@ void upgradeLayout(DBConnection& connection)
                                    "Thumbnails WHERE Files.FileID =  Thumbnails.FileID AND "
                                    "Files.ExtraInfo IS NULL"));
     transaction.commit();
-    ShowInfo(QStringLiteral("Your existing database has been upgraded."));
+    return true;
 }
 
 } // namespace
 
-void UpgradeDatabase(DBConnection& connection)
+bool UpgradeDatabase(DBConnection& connection)
 {
-    upgradeLayout(connection);
+    const bool upgraded = upgradeLayout(connection);
     upgradeNameForm(connection);
     upgradeFactsTables(connection);
+    return upgraded;
 }
 
 namespace

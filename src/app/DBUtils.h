@@ -13,13 +13,14 @@ void createCatalogue(DBConnection& connection);
 void createOlderLayoutCatalogue(DBConnection& connection);
 
 // Brings a catalogue of the older layout up to the current one: creates Version (1, 2),
-// adds Files.ExtraInfo and copies each thumbnail's old info text into it, then shows the
-// notice "Your existing database has been upgraded.". A catalogue that has a Version
+// adds Files.ExtraInfo and copies each thumbnail's old info text into it, and returns true
+// (the front end then tells the user the database was upgraded). A catalogue that has a Version
 // table, whatever its rows, keeps its layout. Names and paths stored by earlier versions
 // are then rewritten, once, in today's form (FileNames.h), which tells a byte that is not
 // UTF-8 from a real name that spells its escape, and the tables of files' typed facts are
-// added; a read-only catalogue is read as it is.
-void UpgradeDatabase(DBConnection& connection);
+// added; a read-only catalogue is read as it is. These later steps go unannounced: they
+// change nothing the user sees.
+bool UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
 void ensureCatalogueIndexes(DBConnection& connection);

@@ -54,6 +54,16 @@ MessageSink& messageSink()
     return sink ? *sink : g_defaultSink;
 }
 
+void showNotices(const Notices& notices)
+{
+    for (const Notice& notice : notices) {
+        if (notice.kind == Notice::Kind::Error)
+            messageSink().error(notice.text);
+        else
+            messageSink().information(notice.text);
+    }
+}
+
 void ShowError(const QString& text)
 {
     messageSink().error(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Every error, notice and question of the core goes through one sink. The desktop
@@ -43,6 +44,18 @@ private:
 // Installs the process-wide sink (not owned); nullptr restores the stderr default.
 void setMessageSink(MessageSink* sink);
 MessageSink& messageSink();
+
+// What an operation of the core has to tell the user, in order. The core returns them (and
+// logs its errors); the front end shows them through the sink.
+struct Notice {
+    enum class Kind { Error, Information };
+    Kind kind;
+    QString text;
+};
+using Notices = QList<Notice>;
+// Shows each notice through the sink, in order: errors as error boxes, the rest as
+// information boxes.
+void showNotices(const Notices& notices);
 
 void ShowError(const QString& text);
 void ShowInfo(const QString& text);

@@ -1,5 +1,6 @@
 #include "app/AppSession.h"
 #include "app/Backup.h"
+#include "app/Messages.h"
 #include "cli/CliCommand.h"
 
 #include <QTextStream>
@@ -12,7 +13,13 @@ int runRestore(CliContext& ctx)
     if (!ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("restore"),
                              QStringLiteral("restore takes no arguments"));
-    switch (restoreBackup(ctx.session)) {
+    // Asked on the terminal, or answered by --yes (see CliMessageSink).
+    const RestoreQuestion question = restoreQuestion(ctx.session.databasePath());
+    const bool confirmed =
+        !question.text.isEmpty() && ConfirmYesNo(question.text, question.caption);
+    const RestoreOutcome outcome = restoreBackup(ctx.session, confirmed);
+    showNotices(outcome.notices);
+    switch (outcome.status) {
     case RestoreStatus::Restored:
         ctx.out << "Restored " << ctx.session.databasePath() << " from "
                 << backupPathFor(ctx.session.databasePath()) << '\n';

@@ -180,7 +180,9 @@ int main(int argc, char** argv)
     setMessageSink(&sink);
     setRestoreCommandText(QStringLiteral("pixlore-cli restore"));
     AppSession session;
-    if (!session.start(options.home)) {
+    const bool started = session.start(options.home);
+    showNotices(session.takeNotices());
+    if (!started) {
         setMessageSink(nullptr);
         return CliFailed;
     }
@@ -205,6 +207,7 @@ int main(int argc, char** argv)
         !session.isReadOnly() &&
         (!hadSettings || command->changesCatalogue || command->name == "init");
     const bool saved = session.shutdown(shutdown);
+    showNotices(session.takeNotices());
     setMessageSink(nullptr);
     return status == CliOk && !saved ? CliFailed : status;
 }

@@ -1,13 +1,16 @@
 #include "ui/DesktopStart.h"
 
 #include "app/AppSession.h"
+#include "app/Messages.h"
 #include "ui/Form_Main.h"
 
 #include <QApplication>
 
 std::unique_ptr<TfrmMain> startDesktop(AppSession& session, const QString& explicitHome)
 {
-    if (!session.start(explicitHome))
+    const bool started = session.start(explicitHome);
+    showNotices(session.takeNotices());
+    if (!started)
         return nullptr;
     auto window = std::make_unique<TfrmMain>(session);
     if (!window->FormCreate()) {
@@ -15,6 +18,7 @@ std::unique_ptr<TfrmMain> startDesktop(AppSession& session, const QString& expli
         AppSession::ShutdownOptions options;
         options.backup = false;
         session.shutdown(options);
+        showNotices(session.takeNotices());
         return nullptr;
     }
     return window;
@@ -29,4 +33,5 @@ void finishDesktop(AppSession& session, std::unique_ptr<TfrmMain> window)
     }
     session.shutdown();
     QApplication::restoreOverrideCursor();
+    showNotices(session.takeNotices());
 }

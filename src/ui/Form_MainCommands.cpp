@@ -413,7 +413,12 @@ void TfrmMain::Action_RestoreBackupExecute()
     // The list may hold a search's open rows, which would keep the catalogue from closing.
     m_contents->clear();
     HideThumbnailFrame();
-    if (restoreBackup(m_session) == RestoreStatus::Restored)
+    const RestoreQuestion question = restoreQuestion(m_session.databasePath());
+    const bool confirmed =
+        !question.text.isEmpty() && ConfirmYesNo(question.text, question.caption);
+    const RestoreOutcome outcome = restoreBackup(m_session, confirmed);
+    showNotices(outcome.notices);
+    if (outcome.status == RestoreStatus::Restored)
         reloadCatalogue();
     updateRestoreEnabling();
 }

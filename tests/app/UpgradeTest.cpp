@@ -4,14 +4,10 @@
 #include "app/DataProvider.h"
 #include "model/FactsStore.h"
 
-#include <algorithm>
-
 using namespace testing_support;
 
 namespace
 {
-
-const char* const kNotice = "Your existing database has been upgraded.";
 
 class UpgradeTest : public ::testing::Test
 {
@@ -27,14 +23,6 @@ protected:
                 "VALUES (1, x'FFD8', 'Camera: X')");
     }
 
-    int notices() const
-    {
-        int n = 0;
-        for (const auto& m : home.sink.messages)
-            n += m.kind == "information" && m.text == kNotice ? 1 : 0;
-        return n;
-    }
-
     TempHome home;
     DBConnection db;
 };
@@ -43,8 +31,7 @@ protected:
 
 TEST_F(UpgradeTest, AnOlderCatalogueIsUpgradedOnceWithItsNotice)
 {
-    UpgradeDatabase(db);
-    EXPECT_EQ(notices(), 1);
+    EXPECT_TRUE(UpgradeDatabase(db));
     EXPECT_EQ(home.sink.count("command"), 0);
     const QVariantList version = QueryValue(db, "SELECT Major, Minor FROM Version").toList();
     ASSERT_EQ(version.size(), 2);
@@ -55,8 +42,7 @@ TEST_F(UpgradeTest, AnOlderCatalogueIsUpgradedOnceWithItsNotice)
               "Camera: X");
     EXPECT_TRUE(QueryValue(db, "SELECT ExtraInfo FROM Files WHERE FileID = 2").isNull());
 
-    UpgradeDatabase(db);
-    EXPECT_EQ(notices(), 1);
+    EXPECT_FALSE(UpgradeDatabase(db));
 }
 
 // The layout is recognised by what the catalogue holds: the Version table and the column
@@ -97,13 +83,9 @@ TEST(UpgradeLayout, IsToldByTheVersionTableAndTheExtraInfoColumn)
             old.exec("UPDATE Files SET ExtraInfo = 'Written by a scan' WHERE FileID = 2");
         }
 
-        UpgradeDatabase(old);
-        UpgradeDatabase(old); // a second start finds nothing to do
+        EXPECT_EQ(UpgradeDatabase(old), c.upgraded);
+        EXPECT_FALSE(UpgradeDatabase(old)); // a second start finds nothing to do
 
-        const int notices =
-            int(std::count_if(caseHome.sink.messages.begin(), caseHome.sink.messages.end(),
-                              [](const RecordingSink::Message& m) { return m.text == kNotice; }));
-        EXPECT_EQ(notices, c.upgraded ? 1 : 0);
         EXPECT_EQ(caseHome.sink.count("command"), 0);
         EXPECT_EQ(caseHome.sink.count("error"), 0);
         EXPECT_EQ(QueryValue(old, "SELECT count(*) FROM Version").toInt(),
@@ -132,7 +114,6 @@ TEST_F(UpgradeTest, AnUpgradeThatFailsLeavesTheCatalogueAsItWas)
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.message().contains("refuses changes")) << e.message().toStdString();
     }
-    EXPECT_EQ(notices(), 0);
     EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Version'").toInt(),
               0);
     EXPECT_THROW(QueryValue(db, "SELECT ExtraInfo FROM Files"), SqlError);
@@ -247,14 +228,14 @@ TEST_F(UpgradeTest, CataloguesGainTheFactsTablesOnceAndKeepTheirRows)
         const char* label;
         DBConnection* db;
         int files;
-        int notices;
-    } cases[] = {{"older layout", &db, 2, 1}, {"before facts", &earlier, 1, 0}};
+        bool layoutUpgraded; // the only step the user is told of
+    } cases[] = {{"older layout", &db, 2, true}, {"before facts", &earlier, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_FALSE(hasTable(*c.db, "FileFacts"));
         EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt); // read without the tables
-        UpgradeDatabase(*c.db);
-        UpgradeDatabase(*c.db);
+        EXPECT_EQ(UpgradeDatabase(*c.db), c.layoutUpgraded);
+        EXPECT_FALSE(UpgradeDatabase(*c.db));
         for (const char* table : {"FileFacts", "FileKeywords", "VolumeFacts"})
             EXPECT_TRUE(hasTable(*c.db, table)) << table;
         EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 2);
@@ -263,7 +244,6 @@ TEST_F(UpgradeTest, CataloguesGainTheFactsTablesOnceAndKeepTheirRows)
         EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt);
         EXPECT_EQ(FactsStore(*c.db).volumeVersion(1), 0);
     }
-    EXPECT_EQ(notices(), 1); // the older layout's own notice only
 
     DBConnection made;
     made.open(home.file("New.mdb"), DBConnection::OpenMode::CreateIfMissing);

@@ -73,7 +73,7 @@ TEST(BackupFailure, AnExitWithAReadOnlyDataFolderOnlyLogsAndKeepsEveryFile)
             GTEST_SKIP() << readOnly.error().toStdString();
         EXPECT_TRUE(run.session.shutdown());
     }
-    EXPECT_EQ(run.home.sink.count("error"), 0);
+    EXPECT_TRUE(run.session.takeNotices().isEmpty());
     EXPECT_TRUE(logOf(run.home.path()).contains("could not be written"))
         << logOf(run.home.path()).toStdString();
     EXPECT_EQ(integrityCheck(run.catalogue), "ok");
@@ -88,16 +88,18 @@ TEST(BackupFailure, ARestoreIntoAReadOnlyDataFolderFailsAndKeepsTheCatalogue)
     RunningSession run;
     ASSERT_TRUE(run.start());
     const QStringList rows = catalogueRows(run.catalogue);
-    run.home.sink.answer = true;
+    RestoreOutcome outcome;
     {
         ReadOnlyFolder readOnly(run.home.file("Data"));
         if (!readOnly.active())
             GTEST_SKIP() << readOnly.error().toStdString();
-        EXPECT_EQ(restoreBackup(run.session), RestoreStatus::Failed);
+        outcome = restoreBackup(run.session, true);
     }
-    ASSERT_GE(run.home.sink.count("error"), 1);
-    EXPECT_TRUE(run.home.sink.messages[1].text.contains("could not be restored"))
-        << run.home.sink.messages[1].text.toStdString();
+    EXPECT_EQ(outcome.status, RestoreStatus::Failed);
+    ASSERT_GE(outcome.notices.size(), 1);
+    EXPECT_EQ(outcome.notices[0].kind, Notice::Kind::Error);
+    EXPECT_TRUE(outcome.notices[0].text.contains("could not be restored"))
+        << outcome.notices[0].text.toStdString();
     run.session.shutdown(AppSession::ShutdownOptions{false, false});
     EXPECT_EQ(integrityCheck(run.catalogue), "ok");
     EXPECT_EQ(catalogueRows(run.catalogue), rows);

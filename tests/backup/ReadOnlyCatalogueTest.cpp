@@ -132,7 +132,6 @@ TEST(ReadOnlyCatalogue, TheSessionSaysItIsReadOnlyWithANotice)
 {
     CatalogueHome made;
     ASSERT_NO_FATAL_FAILURE(made.make());
-    TempHome sinkHome; // records what the session shows
     ReadOnlyFolder readOnly(made.dir.path());
     if (!readOnly.active())
         GTEST_SKIP() << readOnly.error().toStdString();
@@ -140,11 +139,13 @@ TEST(ReadOnlyCatalogue, TheSessionSaysItIsReadOnlyWithANotice)
     ASSERT_TRUE(session.start(made.dir.path()));
     EXPECT_TRUE(session.isReadOnly());
     EXPECT_TRUE(session.connection().isReadOnly());
-    ASSERT_EQ(sinkHome.sink.count("information"), 1);
-    EXPECT_TRUE(sinkHome.sink.messages[0].text.contains(kNotice));
+    const Notices notices = session.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, Notice::Kind::Information);
+    EXPECT_TRUE(notices[0].text.contains(kNotice));
     EXPECT_EQ(QueryValue(session.connection(), "SELECT VolumnName FROM Volumns").toString(),
               "Photos");
     EXPECT_TRUE(session.readOnlyRefusal("Delete").contains("Delete is not possible"));
     EXPECT_TRUE(session.shutdown(AppSession::ShutdownOptions{true, false}));
-    EXPECT_EQ(sinkHome.sink.count("error"), 0);
+    EXPECT_TRUE(session.takeNotices().isEmpty());
 }

@@ -144,19 +144,18 @@ TEST(Restore, TheBackupReplacesTheCatalogueAndTheSessionGoesOnWithIt)
     AppSession session;
     ASSERT_TRUE(session.start(home.path()));
     addVolumeRows(session.connection(), "Beta", 1, 5, 100);
-    home.sink.answer = true;
-    EXPECT_EQ(restoreBackup(session), RestoreStatus::Restored);
-
-    ASSERT_EQ(home.sink.count("confirm"), 1);
     // The question names the time the backup was written.
+    const RestoreQuestion question = restoreQuestion(catalogue);
     const QString written = QLocale().toString(QFileInfo(backupPathFor(catalogue)).lastModified(),
                                                QStringLiteral("d MMM yyyy HH:mm"));
-    EXPECT_EQ(home.sink.messages[0].text,
+    EXPECT_EQ(question.text,
               QStringLiteral("Restore the catalogue as it was at %1 (the last exit)? All changes "
                              "since will be lost.")
                   .arg(written));
-    EXPECT_EQ(home.sink.messages[0].sql, "Confirm");
-    EXPECT_EQ(home.sink.count("error"), 0);
+    EXPECT_EQ(question.caption, "Confirm");
+    const RestoreOutcome outcome = restoreBackup(session, true);
+    EXPECT_EQ(outcome.status, RestoreStatus::Restored);
+    EXPECT_TRUE(outcome.notices.isEmpty());
     ASSERT_TRUE(session.connection().isOpen());
     EXPECT_EQ(
         QueryValue(session.connection(), "SELECT group_concat(VolumnName) FROM Volumns").toString(),

@@ -29,6 +29,23 @@ TEST_F(WindowTest, StartShowsTheCatalogueAndExitWritesBackupAndSettings)
     EXPECT_EQ(home.sink.count("error"), 0);
 }
 
+TEST_F(WindowTest, AnOlderCatalogueIsUpgradedAtStartWithItsNoticeOnce)
+{
+    {
+        DBConnection db;
+        db.open(AppHome::defaultDatabasePath());
+        db.exec("DROP TABLE Version");
+    }
+    start();
+    ASSERT_EQ(home.sink.messages.size(), 1u);
+    EXPECT_EQ(home.sink.messages[0].kind, "information");
+    EXPECT_EQ(home.sink.messages[0].text, "Your existing database has been upgraded.");
+    finishDesktop(session, std::move(window));
+    EXPECT_EQ(home.sink.messages.size(), 1u);
+    start();
+    EXPECT_EQ(home.sink.messages.size(), 1u);
+}
+
 TEST_F(WindowTest, ExitClosesTheWindow)
 {
     start();
