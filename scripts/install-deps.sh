@@ -15,6 +15,10 @@ PACKAGES=(
     # ffmpegthumbnailer is the media benchmark's alternative.
     libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
     ffmpegthumbnailer
+    # Photo containers (HEIF, AVIF, JPEG XL) and the tools that make the photo samples of
+    # the tests; heif-thumbnailer and libvips-tools are the photo benchmark's alternatives.
+    libheif-dev libjxl-dev libheif-examples libavif-bin webp libjxl-tools libimage-exiftool-perl
+    heif-thumbnailer libvips-tools
 )
 
 missing=()

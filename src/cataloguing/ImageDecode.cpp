@@ -4,6 +4,8 @@
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "metadata/FileExtensions.h"
+#include "metadata/HeifSource.h"
+#include "metadata/JxlSource.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>
@@ -194,7 +196,8 @@ DecodedImage decodeJpegBytes(const QByteArray& bytes, int thumbnailSize)
     return decoded;
 }
 
-// Transparent pixels show the white of an empty page.
+} // namespace
+
 QImage opaqueOnWhite(const QImage& image)
 {
     if (!image.hasAlphaChannel())
@@ -211,6 +214,9 @@ QImage opaqueOnWhite(const QImage& image)
     return opaque.convertToFormat(QImage::Format_RGB32);
 }
 
+namespace
+{
+
 DecodedImage decodeWithQt(QIODevice& device, const QString& name)
 {
     // Qt's image readers cannot be stopped from outside; a cancel reaches them through the
@@ -226,6 +232,53 @@ DecodedImage decodeWithQt(QIODevice& device, const QString& name)
             QStringLiteral("Cannot load image \"%1\": %2").arg(name, reader.errorString()));
     checkImageDimensions(image.size());
     return {opaqueOnWhite(image), image.size()};
+}
+
+// Whether `head` is what a file named as `format` must start with.
+bool holdsFormat(ImageFormat format, const QByteArray& head)
+{
+    switch (format) {
+    case ImageFormat::Png:
+        return head.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8));
+    case ImageFormat::Webp:
+        return head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+    case ImageFormat::Heif:
+        return looksLikeHeif(head);
+    case ImageFormat::Jxl:
+        return looksLikeJxl(head);
+    default:
+        return true;
+    }
+}
+
+const char* formatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png:
+        return "PNG";
+    case ImageFormat::Webp:
+        return "WebP";
+    case ImageFormat::Heif:
+        return "HEIF or AVIF";
+    case ImageFormat::Jxl:
+        return "JPEG XL";
+    default:
+        return "image";
+    }
+}
+
+DecodedImage decodeContainerFile(SourceFile& file, const QString& path, ImageFormat format,
+                                 int thumbnailSize)
+{
+    const QString name = fileNameText(path);
+    if (!holdsFormat(format, file.peek(16)))
+        throw MediaError(QStringLiteral("Cannot load image \"%1\": the file is not a %2 image")
+                             .arg(name, QLatin1String(formatName(format))));
+    if (format == ImageFormat::Heif)
+        return decodeHeif(file, name, thumbnailSize);
+    if (format == ImageFormat::Jxl)
+        return decodeJxl(file, name, thumbnailSize);
+    return decodeWithQt(file, name);
 }
 
 } // namespace
@@ -247,6 +300,9 @@ DecodedImage decodeImageFile(const QString& path, int thumbnailSize)
         throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
                              .arg(fileNameText(path), file.errorString()),
                          readFailureKind());
+    const ImageFormat format = imageFormatOf(path);
+    if (isContainerFormat(format))
+        return decodeContainerFile(file, path, format, thumbnailSize);
     const QByteArray head = file.peek(6);
     if (looksLikeJpeg(head)) {
         QByteArray& bytes = threadReadBuffer();
@@ -275,5 +331,9 @@ DecodedImage decodeImageBytes(const QByteArray& bytes, int thumbnailSize)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    if (looksLikeHeif(bytes.left(16)))
+        return decodeHeif(buffer, QStringLiteral("(image data)"), thumbnailSize);
+    if (looksLikeJxl(bytes.left(16)))
+        return decodeJxl(buffer, QStringLiteral("(image data)"), thumbnailSize);
     return decodeWithQt(buffer, QStringLiteral("(image data)"));
 }

@@ -53,6 +53,8 @@ protected:
     void afterInsert() override;
 
 private:
+    void readImage();
+    bool orientsByExif() const;
     void takeEmbeddedPreview();
     // Makes the thumbnail from the pixels; returns the loaded picture's size.
     QSize takeMadeThumbnail();

@@ -4,7 +4,9 @@
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
 #include "cataloguing/ThumbnailOrientation.h"
+#include "metadata/FileExtensions.h"
 #include "metadata/ImgData.h"
+#include "metadata/PhotoFacts.h"
 #include "metadata/SourceFile.h"
 
 namespace
@@ -22,10 +24,34 @@ TEXIFFile::~TEXIFFile() = default;
 void TEXIFFile::ReadInfo()
 {
     TBaseFile::ReadInfo();
+    if (!isContainerFormat(imageFormatOf(FullPath))) {
+        readImage();
+        return;
+    }
+    // A photo in a container whose picture cannot be loaded (damaged, cut short, or not of
+    // the kind its name says) gets nothing from its bytes: only the error and the basic text.
+    const QString basicInfo = FileInfo;
+    try {
+        readImage();
+    } catch (const std::exception&) {
+        FileInfo = basicInfo;
+        ExtraInfo.clear();
+        facts = MediaFacts();
+        Thumbnail.clear();
+        thumbnailSource = ThumbnailSource::None;
+        throw;
+    }
+}
+
+void TEXIFFile::readImage()
+{
     if (!ImgData)
         ImgData = std::make_unique<TimgData>(kReaderListMode);
     ImgData->ListMode = kReaderListMode;
     ImgData->ReadImageFile(FullPath); // the outcome shows in HasExifSegment and StatusText
+    // The XMP packet in the file, then its sidecars, which a photo editor writes later.
+    XmpFacts xmp = parseXmp(ImgData->XmpPacket);
+    mergeXmp(xmp, readXmpSidecars(FullPath));
 
     if (ImgData->HasExifSegment()) {
         const QString shortText = ImgData->Exif()->ShortInfoText();
@@ -33,19 +59,37 @@ void TEXIFFile::ReadInfo()
             FileInfo = shortText;
             ExtraInfo = ImgData->Exif()->LongInfoText();
         }
+        // Taken before the thumbnail directory, whose width tag would replace the photo's.
+        facts = exifFacts(*ImgData->Exif());
         takeEmbeddedPreview();
         if (Thumbnail.isEmpty())
             takeMadeThumbnail();
-        Thumbnail = withOrientation(Thumbnail,
-                                    ImgData->Exif()->EntryInteger(QStringLiteral("Orientation")));
-        return;
+        if (orientsByExif())
+            Thumbnail = withOrientation(
+                Thumbnail, ImgData->Exif()->EntryInteger(QStringLiteral("Orientation")));
+    } else {
+        // No EXIF data (always so for a GIF): the texts tell the loaded picture's size.
+        const QSize imageSize = takeMadeThumbnail();
+        FileInfo = imageDimensionsFileInfo(imageSize.width(), imageSize.height(), FileType);
+        ExtraInfo = imageDimensionsExtraInfo(FullPath, Size, DateModified, imageSize.width(),
+                                             imageSize.height());
+        facts = MediaFacts();
+        facts.width = imageSize.width();
+        facts.height = imageSize.height();
     }
+    addXmpFacts(facts, xmp);
+    const QStringList lines = photoFactLines(facts);
+    if (!lines.isEmpty())
+        ExtraInfo += (ExtraInfo.isEmpty() ? QString() : QStringLiteral("\r\n")) +
+                     lines.join(QLatin1String("\r\n"));
+}
 
-    // No EXIF data (always so for a GIF): the texts tell the loaded picture's size.
-    const QSize imageSize = takeMadeThumbnail();
-    FileInfo = imageDimensionsFileInfo(imageSize.width(), imageSize.height(), FileType);
-    ExtraInfo = imageDimensionsExtraInfo(FullPath, Size, DateModified, imageSize.width(),
-                                         imageSize.height());
+bool TEXIFFile::orientsByExif() const
+{
+    // HEIF and JPEG XL pictures come out of their decoders turned by the container's own
+    // rotation; their EXIF orientation only repeats it.
+    const ImageFormat format = imageFormatOf(FullPath);
+    return format != ImageFormat::Heif && format != ImageFormat::Jxl;
 }
 
 void TEXIFFile::takeEmbeddedPreview()

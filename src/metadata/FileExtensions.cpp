@@ -10,7 +10,7 @@ struct ExtensionFormat {
     ImageFormat format;
 };
 
-constexpr std::array<ExtensionFormat, 7> kImageExtensions{{
+constexpr std::array<ExtensionFormat, 14> kImageExtensions{{
     {".jpg", ImageFormat::Jpeg},
     {".jpeg", ImageFormat::Jpeg},
     {".jpe", ImageFormat::Jpeg},
@@ -18,6 +18,13 @@ constexpr std::array<ExtensionFormat, 7> kImageExtensions{{
     {".tiff", ImageFormat::Tiff},
     {".nef", ImageFormat::Raw},
     {".gif", ImageFormat::Gif},
+    {".png", ImageFormat::Png},
+    {".webp", ImageFormat::Webp},
+    {".heic", ImageFormat::Heif},
+    {".heif", ImageFormat::Heif},
+    {".hif", ImageFormat::Heif},
+    {".avif", ImageFormat::Heif},
+    {".jxl", ImageFormat::Jxl},
 }};
 
 } // namespace
@@ -44,4 +51,10 @@ ImageFormat imageFormatOf(const QString& fileName)
             return entry.format;
     }
     return ImageFormat::None;
+}
+
+bool isContainerFormat(ImageFormat format)
+{
+    return format == ImageFormat::Png || format == ImageFormat::Webp ||
+           format == ImageFormat::Heif || format == ImageFormat::Jxl;
 }

@@ -9,7 +9,12 @@
 QString fileExtensionOf(const QString& fileName);
 
 // The picture formats the program catalogues as images, by extension: .jpg .jpeg .jpe are
-// JPEG, .tif .tiff TIFF, .nef a camera's raw file (TIFF-structured), .gif GIF; every other
-// name is None.
-enum class ImageFormat { None, Jpeg, Tiff, Raw, Gif };
+// JPEG, .tif .tiff TIFF, .nef a camera's raw file (TIFF-structured), .gif GIF, .png PNG,
+// .webp WebP, .heic .heif .hif .avif HEIF (AVIF is HEIF with AV1 pictures), .jxl JPEG XL;
+// every other name is None.
+enum class ImageFormat { None, Jpeg, Tiff, Raw, Gif, Png, Webp, Heif, Jxl };
+
+// The formats whose pictures sit in a container of boxes or chunks, read by an adapter of
+// their own: PNG, WebP, HEIF and JPEG XL.
+bool isContainerFormat(ImageFormat format);
 ImageFormat imageFormatOf(const QString& fileName);

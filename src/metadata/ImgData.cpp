@@ -1,6 +1,7 @@
 #include "metadata/ImgData.h"
 
 #include "app/LocaleText.h"
+#include "metadata/ContainerMetadata.h"
 #include "metadata/FileExtensions.h"
 #include "metadata/SourceFile.h"
 
@@ -74,6 +75,7 @@ void TimgData::ResetReader()
     BigEndian = false;
     FromTiff = false;
     FrameSize = QSize();
+    XmpPacket.clear();
 }
 
 TimgData::Kind TimgData::kindOf(const QString& fileName)
@@ -85,6 +87,14 @@ TimgData::Kind TimgData::kindOf(const QString& fileName)
     case ImageFormat::Tiff:
     case ImageFormat::Raw:
         return Kind::Tiff;
+    case ImageFormat::Png:
+        return Kind::Png;
+    case ImageFormat::Webp:
+        return Kind::Webp;
+    case ImageFormat::Heif:
+        return Kind::Heif;
+    case ImageFormat::Jxl:
+        return Kind::Jxl;
     case ImageFormat::Gif:
     case ImageFormat::None:
         break;
@@ -133,7 +143,13 @@ bool TimgData::ReadImageBytes(const QByteArray& bytes, const QString& fileName,
 
 bool TimgData::readByKind(Kind kind, QIODevice& device)
 {
-    const bool ok = kind == Kind::Jpeg ? readJpeg(device) : readTiff(device);
+    bool ok = false;
+    if (kind == Kind::Jpeg)
+        ok = readJpeg(device);
+    else if (kind == Kind::Tiff)
+        ok = readTiff(device);
+    else
+        ok = readContainer(kind, device);
     if (ok) {
         StatusText = QStringLiteral("<none>");
         fillMissingDimensions();
@@ -210,6 +226,7 @@ void TimgData::takeSection(tSection& section)
         JfifSection = &section;
         break;
     case 0xE1:
+        takeXmpSegment(section);
         if (SectionCount > 5 || ExifSection) {
             section = tSection{};
             --SectionCount;
@@ -233,6 +250,61 @@ void TimgData::takeSection(tSection& section)
         takeFrameSize(section);
         break;
     }
+}
+
+void TimgData::takeXmpSegment(const tSection& section)
+{
+    static const QByteArray header("http://ns.adobe.com/xap/1.0/\0", 29);
+    if (XmpPacket.isEmpty() && section.SectionBytes.mid(2, header.size()) == header)
+        XmpPacket = section.SectionBytes.mid(2 + header.size());
+}
+
+bool TimgData::readContainer(Kind kind, QIODevice& device)
+{
+    ContainerMetadata metadata;
+    try {
+        switch (kind) {
+        case Kind::Png:
+            metadata = readPngMetadata(device);
+            break;
+        case Kind::Webp:
+            metadata = readWebpMetadata(device);
+            break;
+        case Kind::Heif:
+            metadata = readHeifMetadata(device);
+            break;
+        case Kind::Jxl:
+            metadata = readJxlMetadata(device);
+            break;
+        default:
+            return false;
+        }
+    } catch (const ParseError&) {
+        return false; // damaged or not of its kind: the picture's decoding tells the user
+    }
+    if (metadata.frameSize.isValid())
+        FrameSize = metadata.frameSize;
+    XmpPacket = metadata.xmp;
+    if (!metadata.exif.isEmpty())
+        takeExifBlock(metadata.exif);
+    return ExifSection || !XmpPacket.isEmpty();
+}
+
+void TimgData::takeExifBlock(const QByteArray& tiff)
+{
+    // The block becomes what a JPEG's APP1 section holding it would be: two length bytes,
+    // "Exif\0\0", the TIFF structure. Its length may pass 65535; the section keeps it whole.
+    const qsizetype length = tiff.size() + 8;
+    tSection& section = Sections[0];
+    section.Marker = 0xE1;
+    section.SegmentLength = int32_t(length);
+    section.SectionBytes = QByteArray(1, char(length >> 8 & 0xFF)) + char(length & 0xFF) +
+                           QByteArray("Exif\0\0", 6) + tiff;
+    SectionCount = 1;
+    ExifSection = &section;
+    m_exif = std::make_unique<TImageInfo>(*this, ListMode);
+    Buffer = section.SectionBytes;
+    DecodeExifSegment();
 }
 
 void TimgData::takeFrameSize(const tSection& section)

@@ -1,7 +1,10 @@
 #pragma once
 
 // The image metadata reader: EXIF (with GPS and maker notes), IPTC and the embedded EXIF
-// thumbnail of JPEG and TIFF-based files (.jpg .jpeg .jpe .tif .tiff .nef).
+// thumbnail of JPEG and TIFF-based files (.jpg .jpeg .jpe .tif .tiff .nef), and the EXIF
+// block and XMP packet of PNG, WebP, HEIF/AVIF and JPEG XL files. A container's EXIF block
+// is decoded as a JPEG's EXIF segment holding the same bytes would be, so its texts, tag
+// list and preview are those of that JPEG.
 //
 // How a caller uses it (one object per thread; an object may be reused for many files):
 //
@@ -102,19 +105,25 @@ public:
     int64_t SourceSize = 0;
     QString StatusText;
     bool FromTiff = false;
+    // The XMP packet the file holds (a JPEG's APP1 "http://ns.adobe.com/xap/1.0/" segment,
+    // a container's XMP chunk or box); empty when none.
+    QByteArray XmpPacket;
     // The picture's own size as its frame header gives it (a JPEG's SOF section among the
     // sections read); invalid when the header was not reached. When the EXIF data lacks
     // a pixel size, the read fills ImageWidth and ImageHeight from it.
     QSize FrameSize;
 
 private:
-    enum class Kind { None, Jpeg, Tiff };
+    enum class Kind { None, Jpeg, Tiff, Png, Webp, Heif, Jxl };
 
     void ResetReader();
     static Kind kindOf(const QString& fileName);
     bool readByKind(Kind kind, QIODevice& device);
     bool readJpeg(QIODevice& device);
     bool readTiff(QIODevice& device);
+    bool readContainer(Kind kind, QIODevice& device);
+    void takeExifBlock(const QByteArray& tiff);
+    void takeXmpSegment(const tSection& section);
     bool ReadJpegSections(QIODevice& device);
     void takeSection(tSection& section);
     void DecodeExifSegment();

@@ -28,7 +28,14 @@ TEST(ImageFormatTest, TheExtensionAloneChoosesTheFormatInAnyLetterCase)
         {"photo.jpg ", ".jpg ", ImageFormat::None},
         {"photo.", ".", ImageFormat::None},
         {"song.mp3", ".mp3", ImageFormat::None},
-        {"picture.png", ".png", ImageFormat::None},
+        {"picture.png", ".png", ImageFormat::Png},
+        {"picture.WebP", ".webp", ImageFormat::Webp},
+        {"IMG_0001.HEIC", ".heic", ImageFormat::Heif},
+        {"x.heif", ".heif", ImageFormat::Heif},
+        {"x.hif", ".hif", ImageFormat::Heif},
+        {"x.avif", ".avif", ImageFormat::Heif},
+        {"x.jxl", ".jxl", ImageFormat::Jxl},
+        {"x.jxl.txt", ".txt", ImageFormat::None},
         // Only A to Z are folded: a dotted capital I is not an i.
         {"x.T\xC4\xB0"
          "F",

@@ -53,7 +53,8 @@ TEST_F(RecordsTest, CameraPhotosGetTheirExifTextsAndTheEmbeddedPreviewByteForByt
     EXPECT_TRUE(a.fileInfo.startsWith("DSCN0010.jpg 157k 2008:10:22 640w 480h"))
         << a.fileInfo.toStdString();
     EXPECT_EQ(a.fileInfo, camera.shortText);
-    EXPECT_EQ(a.extraInfo, camera.longText);
+    // The photo's position follows the EXIF lines.
+    EXPECT_EQ(a.extraInfo, camera.longText + "\r\nGPS: 43.467448 N, 11.885127 E");
     EXPECT_TRUE(a.extraInfo.contains("\r\nMake (Model): NIKON (COOLPIX P6000)\r\n"));
     ASSERT_FALSE(camera.preview.isEmpty());
     EXPECT_EQ(a.thumbnail, camera.preview);
