@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/ImgData.h"
+#include "metadata/Xmp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@ inline void fuzzImageRead(const uint8_t* data, std::size_t size, const QString& 
         reader.ExtractEmbeddedThumbnail();
     }
     reader.ThumbnailBytes();
+    parseXmp(reader.XmpPacket);
     if (TIPTCdata* iptc = reader.Iptc(); iptc && reader.IptcSection) {
         iptc->ParseIim(reader.IptcSection->SectionBytes);
         iptc->AppendDataset(QStringLiteral("Keywords"), QStringLiteral("more"));

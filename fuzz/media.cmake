@@ -6,6 +6,7 @@ pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelp
     ${SOURCE_FILE})
 pixlore_fuzz_target(fuzz_thumbnail
     ${MEDIA_DIR}/Thumbnail.cpp ${MEDIA_DIR}/ImageDecode.cpp ${MEDIA_DIR}/ImageDecodeRaw.cpp
+    ${MEDIA_DIR}/ImageDecodeContainers.cpp
     ${MEDIA_DIR}/JpegCodec.cpp ${MEDIA_DIR}/JpegDecompress.cpp ${MEDIA_DIR}/ThumbnailOrientation.cpp
     ${MEDIA_DIR}/JpegDcDecoder.cpp ${METADATA_SOURCES} ${LOCALE_SOURCE})
 target_link_libraries(fuzz_thumbnail PRIVATE PkgConfig::TURBOJPEG PkgConfig::LIBJPEG

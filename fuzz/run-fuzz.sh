@@ -17,6 +17,7 @@ case "$target" in
     fuzz_id3v1) dicts=(id3) ;;
     fuzz_image_jpeg) dicts=(jpeg tiff) ;;
     fuzz_image_tiff) dicts=(tiff) ;;
+    fuzz_image_heif) dicts=(heif tiff) ;;
     fuzz_jpeg_dc | fuzz_thumbnail) dicts=(jpeg) ;;
     fuzz_music_tags) dicts=(id3 music) ;;
     fuzz_video_probe) dicts=(video) ;;
