@@ -148,9 +148,9 @@ DecodedImage decodeJxl(QIODevice& device, const QString& name, int thumbnailSize
                 checkImageDimensions(oriented(info.xsize, info.ysize, info.orientation));
                 break;
             case JXL_DEC_NEED_PREVIEW_OUT_BUFFER:
-                image = jxlBuffer(decoder,
-                                  oriented(info.preview.xsize, info.preview.ysize, info.orientation),
-                                  true, name);
+                image = jxlBuffer(
+                    decoder, oriented(info.preview.xsize, info.preview.ysize, info.orientation),
+                    true, name);
                 break;
             case JXL_DEC_PREVIEW_IMAGE: {
                 const QSize full = oriented(info.xsize, info.ysize, info.orientation);

@@ -10,9 +10,9 @@
 #include <QSize>
 
 struct ContainerMetadata {
-    QSize frameSize;  // invalid when the header gives none
-    QByteArray exif;  // starts with "II" or "MM"; empty when the file has none
-    QByteArray xmp;   // empty when the file has none
+    QSize frameSize; // invalid when the header gives none
+    QByteArray exif; // starts with "II" or "MM"; empty when the file has none
+    QByteArray xmp;  // empty when the file has none
 };
 
 // The most bytes an EXIF block of a container may have; a longer one is left out.

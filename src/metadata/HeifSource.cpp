@@ -30,8 +30,9 @@ int deviceSeek(int64_t position, void* device)
 
 heif_reader_grow_status deviceWait(int64_t size, void* device)
 {
-    return size <= static_cast<QIODevice*>(device)->size() ? heif_reader_grow_status_size_reached
-                                                            : heif_reader_grow_status_size_beyond_eof;
+    return size <= static_cast<QIODevice*>(device)->size()
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
 }
 
 const heif_reader kDeviceReader = {1, devicePosition, deviceRead, deviceSeek, deviceWait};
@@ -98,8 +99,7 @@ QByteArray HeifSource::metadata(const char* type, const char* contentType, qsize
         if (size == 0 || size > size_t(limit))
             continue;
         QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-        if (heif_image_handle_get_metadata(m_primary.get(), id, bytes.data()).code ==
-            heif_error_Ok)
+        if (heif_image_handle_get_metadata(m_primary.get(), id, bytes.data()).code == heif_error_Ok)
             return bytes;
     }
     return {};
@@ -110,8 +110,8 @@ bool looksLikeHeif(const QByteArray& head)
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")
         return false;
     const QByteArray brand = head.mid(8, 4);
-    for (const char* known : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1",
-                              "avif", "avis"}) {
+    for (const char* known :
+         {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis"}) {
         if (brand == known)
             return true;
     }

@@ -15,7 +15,16 @@ const QString kDc = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString kLightroom = QStringLiteral("http://ns.adobe.com/lightroom/1.0/");
 const QString kExif = QStringLiteral("http://ns.adobe.com/exif/1.0/");
 
-enum class Property { None, Rating, Subject, Hierarchical, Title, Description, Latitude, Longitude };
+enum class Property {
+    None,
+    Rating,
+    Subject,
+    Hierarchical,
+    Title,
+    Description,
+    Latitude,
+    Longitude
+};
 
 Property propertyOf(QStringView ns, QStringView name)
 {

@@ -11,11 +11,11 @@
 #include <optional>
 
 struct XmpFacts {
-    std::optional<int> rating; // xmp:Rating, -1 (rejected) to 5
-    QStringList keywords;      // dc:subject, then the last level of each hierarchical
-                               // subject, in the packet's order and without repeats
-    QString title;             // dc:title, the first alternative
-    QString description;       // dc:description, the first alternative
+    std::optional<int> rating;       // xmp:Rating, -1 (rejected) to 5
+    QStringList keywords;            // dc:subject, then the last level of each hierarchical
+                                     // subject, in the packet's order and without repeats
+    QString title;                   // dc:title, the first alternative
+    QString description;             // dc:description, the first alternative
     std::optional<double> latitude;  // exif:GPSLatitude, degrees, north positive
     std::optional<double> longitude; // exif:GPSLongitude, degrees, east positive
 

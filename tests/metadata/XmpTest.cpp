@@ -1,8 +1,8 @@
 // The facts of XMP packets, and the containers' chunk walks that find them.
+#include "metadata/Xmp.h"
 #include "metadata/ContainerMetadata.h"
 #include "metadata/PhotoFacts.h"
 #include "metadata/TagEntry.h"
-#include "metadata/Xmp.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -62,11 +62,19 @@ TEST(XmpTest, ReadsEachFactInTheFormsWritersUse)
          {},
          "Eiffel",
          "At night"},
-        {"damaged after the rating", packet(R"(xmp:Rating="3"><dc:subject><rdf:Bag><rdf:li>A)"),
-         3, {}, {}, {}},
+        {"damaged after the rating",
+         packet(R"(xmp:Rating="3"><dc:subject><rdf:Bag><rdf:li>A)"),
+         3,
+         {},
+         {},
+         {}},
         {"not XML at all", "\x01\x02 no xml <<<", std::nullopt, {}, {}, {}},
-        {"another namespace's Rating", R"(<a xmlns:o="urn:other" o:Rating="3"/>)", std::nullopt,
-         {}, {}, {}},
+        {"another namespace's Rating",
+         R"(<a xmlns:o="urn:other" o:Rating="3"/>)",
+         std::nullopt,
+         {},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,10 +93,10 @@ TEST(XmpTest, CoordinatesInDegreesMinutesAndSecondsOrDecimals)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"48,51.504N", 48.8584},  {"48,51,30.24N", 48.8584}, {"33,52.2S", -33.87},
-        {"151,12.6E", 151.21},    {"2,17.67W", -2.2945},     {"-12.5", -12.5},
-        {"48,75.0N", std::nullopt}, {"200,0E", std::nullopt}, {"north", std::nullopt},
-        {"", std::nullopt},        {"1,2,3,4N", std::nullopt},
+        {"48,51.504N", 48.8584},    {"48,51,30.24N", 48.8584},  {"33,52.2S", -33.87},
+        {"151,12.6E", 151.21},      {"2,17.67W", -2.2945},      {"-12.5", -12.5},
+        {"48,75.0N", std::nullopt}, {"200,0E", std::nullopt},   {"north", std::nullopt},
+        {"", std::nullopt},         {"1,2,3,4N", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,8 +119,8 @@ TEST(XmpTest, FactLinesFollowTheirOrderAndForms)
     facts.keywords = QStringList{"Paris", "Tower"};
     facts.latitude = -33.87;
     facts.longitude = -0.5;
-    EXPECT_EQ(photoFactLines(facts), QStringList({"Rating: 0", "Keywords: Paris, Tower",
-                                                  "GPS: 33.870000 S, 0.500000 W"}));
+    EXPECT_EQ(photoFactLines(facts),
+              QStringList({"Rating: 0", "Keywords: Paris, Tower", "GPS: 33.870000 S, 0.500000 W"}));
     // The XMP position counts only where the EXIF data has none.
     XmpFacts xmp;
     xmp.latitude = 1;
@@ -152,9 +160,9 @@ TEST(ContainerMetadataTest, PngChunksGiveTheSizeTheExifBlockAndTheXmpPacket)
     const QByteArray tiff("II*\0\x08\0\0\0\0\0", 10);
     const QByteArray xmp = packet(R"(xmp:Rating="2">)");
     const QByteArray itxt = QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp;
-    const ContainerMetadata m = readPng(signature + ihdr(640, 480) + pngChunk("IDAT", "xx") +
-                                        pngChunk("eXIf", tiff) + pngChunk("iTXt", itxt) +
-                                        pngChunk("IEND", {}));
+    const ContainerMetadata m =
+        readPng(signature + ihdr(640, 480) + pngChunk("IDAT", "xx") + pngChunk("eXIf", tiff) +
+                pngChunk("iTXt", itxt) + pngChunk("IEND", {}));
     EXPECT_EQ(m.frameSize, QSize(640, 480));
     EXPECT_EQ(m.exif, tiff);
     EXPECT_EQ(m.xmp, xmp);
@@ -169,9 +177,9 @@ TEST(ContainerMetadataTest, PngChunksGiveTheSizeTheExifBlockAndTheXmpPacket)
     EXPECT_TRUE(other.xmp.isEmpty());
 
     const QByteArray damaged[] = {
-        QByteArray("\x89PNX\r\n\x1A\n", 8) + ihdr(1, 1),       // not PNG
-        signature + pngChunk("IDAT", "x") + pngChunk("IEND", {}), // no header first
-        signature + ihdr(1, 1),                                   // ends without IEND
+        QByteArray("\x89PNX\r\n\x1A\n", 8) + ihdr(1, 1),                // not PNG
+        signature + pngChunk("IDAT", "x") + pngChunk("IEND", {}),       // no header first
+        signature + ihdr(1, 1),                                         // ends without IEND
         signature + ihdr(1, 1) + QByteArray("\xFF\xFF\xFF\xF0IDAT", 8), // length past the end
     };
     for (const QByteArray& bytes : damaged)
@@ -207,14 +215,15 @@ TEST(ContainerMetadataTest, WebpHeadersGiveTheSizeOfEachKindOfPicture)
     const QByteArray tiff("MM\0*\0\0\0\x08\0\0", 10);
     EXPECT_EQ(readWebp(riffChunk("VP8X", vp8x) + riffChunk("EXIF", tiff)).frameSize,
               QSize(640, 480));
-    EXPECT_EQ(readWebp(riffChunk("VP8X", vp8x) + riffChunk("EXIF", QByteArray("Exif\0\0", 6) + tiff))
-                  .exif,
-              tiff);
+    EXPECT_EQ(
+        readWebp(riffChunk("VP8X", vp8x) + riffChunk("EXIF", QByteArray("Exif\0\0", 6) + tiff))
+            .exif,
+        tiff);
     EXPECT_EQ(readWebp(riffChunk("VP8L", vp8l)).frameSize, QSize(640, 480));
     EXPECT_EQ(readWebp(riffChunk("VP8 ", vp8) + riffChunk("XMP ", "<x/>")).frameSize,
               QSize(640, 480));
     EXPECT_EQ(readWebp(riffChunk("VP8 ", vp8) + riffChunk("XMP ", "<x/>")).xmp, "<x/>");
-    EXPECT_THROW(readWebp(riffChunk("ICCP", "abcd")), ParseError);         // no picture
+    EXPECT_THROW(readWebp(riffChunk("ICCP", "abcd")), ParseError);        // no picture
     EXPECT_THROW(readWebp(riffChunk("VP8X", vp8x).left(12)), ParseError); // cut short
 }
 
@@ -222,7 +231,8 @@ TEST(ContainerMetadataTest, ExifItemsStartWithTheOffsetOfTheirTiffHeader)
 {
     const QByteArray tiff("II*\0\x08\0\0\0", 8);
     EXPECT_EQ(tiffFromExifItem(QByteArray("\0\0\0\0", 4) + tiff), tiff);
-    EXPECT_EQ(tiffFromExifItem(QByteArray("\0\0\0\x06", 4) + QByteArray("Exif\0\0", 6) + tiff), tiff);
+    EXPECT_EQ(tiffFromExifItem(QByteArray("\0\0\0\x06", 4) + QByteArray("Exif\0\0", 6) + tiff),
+              tiff);
     EXPECT_TRUE(tiffFromExifItem(QByteArray("\0\0\0\x40", 4) + tiff).isEmpty());
     EXPECT_TRUE(tiffFromExifItem(QByteArray("\xFF\xFF\xFF\xFF", 4) + tiff).isEmpty());
     EXPECT_TRUE(tiffFromExifItem("ab").isEmpty());

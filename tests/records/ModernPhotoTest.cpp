@@ -39,9 +39,8 @@ TEST_F(RecordsTest, PhotosOfEveryKindGetTheTextsFactsAndThumbnailOfAJpegWithTheS
         const char* type; // the MIME database's name of the type
     };
     const Case cases[] = {
-        {"photo.jpg", "JPEG image"},  {"photo.png", "PNG image"},
-        {"photo.webp", "WebP image"}, {"photo.heic", "HEIF image"},
-        {"photo.avif", "AVIF image"}, {"photo.jxl", "JPEG XL image"},
+        {"photo.jpg", "JPEG image"},  {"photo.png", "PNG image"},   {"photo.webp", "WebP image"},
+        {"photo.heic", "HEIF image"}, {"photo.avif", "AVIF image"}, {"photo.jxl", "JPEG XL image"},
     };
     for (const Case& c : cases)
         QFile::copy(samples + "/" + c.name, root + "/" + c.name);

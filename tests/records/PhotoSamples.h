@@ -31,8 +31,7 @@ inline bool runTool(const QString& dir, const QString& program, const QStringLis
     process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: "
-                      << process.readAll().toStdString();
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAll().toStdString();
         return false;
     }
     return true;
