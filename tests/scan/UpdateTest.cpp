@@ -431,7 +431,8 @@ TEST_F(UpdateTest, UnchangedFilesGetTheirFactsOnceFromTheNextUpdate)
     EXPECT_EQ(CatalogueStore(db).facts(song)->year, 2001);
     remove("song.mp3");
     update(v);
-    EXPECT_EQ(rowCount("FileFacts"), 0);
+    EXPECT_EQ(CatalogueStore(db).facts(song), std::nullopt);
+    EXPECT_EQ(rowCount("FileFacts"), 1); // the picture's: its pixel size
 }
 
 // A cancelled reading of facts changes nothing, and is done by the next update instead.
