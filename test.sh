@@ -37,7 +37,7 @@ if [ "${PIXLORE_TSAN:-0}" = 1 ]; then
     export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
     timed build-tsan/tests/test_scan
     timed build-tsan/tests/test_export
-    timed build-tsan/tests/test_ui --gtest_filter='JobThread*'
+    timed build-tsan/tests/test_ui --gtest_filter='ExportQuestionTest.*'
     exit 0
 fi
 
