@@ -285,8 +285,13 @@ bool TimgData::readContainer(Kind kind, QIODevice& device)
     if (metadata.frameSize.isValid())
         FrameSize = metadata.frameSize;
     XmpPacket = metadata.xmp;
-    if (!metadata.exif.isEmpty())
-        takeExifBlock(metadata.exif);
+    if (!metadata.exif.isEmpty()) {
+        try {
+            takeExifBlock(metadata.exif);
+        } catch (const ParseError&) {
+            return false; // a damaged EXIF block fails the read, as it does in a JPEG
+        }
+    }
     return ExifSection || !XmpPacket.isEmpty();
 }
 
