@@ -247,8 +247,12 @@ void readHeaders(const AVFormatContext* format, const AVStream* video, VideoInfo
     else if (video->duration != AV_NOPTS_VALUE && video->duration > 0)
         info.durationSeconds = double(video->duration) * av_q2d(video->time_base);
     const AVCodecParameters* codec = video->codecpar;
-    info.width = std::max(codec->width, 0);
-    info.height = std::max(codec->height, 0);
+    // A frame size with one side missing is no size: both stay 0, so the list and the
+    // texts never show "640w 0h".
+    if (codec->width > 0 && codec->height > 0) {
+        info.width = codec->width;
+        info.height = codec->height;
+    }
     if (rotationOf(video) % 180 != 0)
         std::swap(info.width, info.height);
     info.videoCodec = QString::fromLatin1(avcodec_get_name(codec->codec_id));
