@@ -1,7 +1,8 @@
 #include "app/Job.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
+
+#include <chrono>
 
 Job::Job(QObject* parent) : QObject(parent) {}
 
@@ -13,14 +14,14 @@ Job::~Job()
 void Job::startThread(const QString& name, unsigned stackSize)
 {
     {
-        QMutexLocker lock(&m_stateMutex);
+        const std::lock_guard lock(m_stateMutex);
         m_ended = false;
     }
     m_thread.reset(QThread::create([this] {
         run();
-        QMutexLocker lock(&m_stateMutex);
+        const std::lock_guard lock(m_stateMutex);
         m_ended = true;
-        m_stateChanged.wakeAll();
+        m_stateChanged.notify_all();
     }));
     m_thread->setObjectName(name);
     if (stackSize > 0)
@@ -43,25 +44,25 @@ void Job::stopThread()
 
 bool Job::isRunning() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    const std::lock_guard lock(m_stateMutex);
     return !m_ended;
 }
 
 void Job::cancel()
 {
     m_cancel.store(true);
-    QMutexLocker lock(&m_stateMutex);
-    m_stateChanged.wakeAll();
+    const std::lock_guard lock(m_stateMutex);
+    m_stateChanged.notify_all();
 }
 
 bool Job::wait(int ms)
 {
-    QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
-    QMutexLocker lock(&m_stateMutex);
-    while (!m_ended && !questionWaits()) {
-        if (!m_stateChanged.wait(&m_stateMutex, deadline))
-            break;
-    }
+    const auto stops = [this] { return m_ended || questionWaits(); };
+    std::unique_lock lock(m_stateMutex);
+    if (ms < 0)
+        m_stateChanged.wait(lock, stops);
+    else
+        m_stateChanged.wait_for(lock, std::chrono::milliseconds(ms), stops);
     if (!m_ended)
         return false;
     lock.unlock();
@@ -73,7 +74,7 @@ bool Job::wait(int ms)
 
 std::optional<JobQuestion> Job::pendingQuestion() const
 {
-    QMutexLocker lock(&m_stateMutex);
+    const std::lock_guard lock(m_stateMutex);
     return questionWaits() ? m_question : std::nullopt;
 }
 
@@ -84,25 +85,24 @@ bool Job::questionWaits() const
 
 void Job::answer(bool yes)
 {
-    QMutexLocker lock(&m_stateMutex);
+    const std::lock_guard lock(m_stateMutex);
     if (!questionWaits())
         return;
     m_answer = yes;
-    m_stateChanged.wakeAll();
+    m_stateChanged.notify_all();
 }
 
 bool Job::ask(const JobQuestion& question)
 {
-    QMutexLocker lock(&m_stateMutex);
+    std::unique_lock lock(m_stateMutex);
     if (m_cancel.load())
         return false;
     m_question = question;
     m_answer.reset();
-    m_stateChanged.wakeAll(); // an owner in wait() returns to answer it
+    m_stateChanged.notify_all(); // an owner in wait() returns to answer it
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT questionAsked(); }, Qt::QueuedConnection);
-    while (!m_answer && !m_cancel.load())
-        m_stateChanged.wait(&m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_answer || m_cancel.load(); });
     const bool yes = m_answer.value_or(false) && !m_cancel.load();
     m_question.reset();
     m_answer.reset();
@@ -111,7 +111,6 @@ bool Job::ask(const JobQuestion& question)
 
 void Job::holdUntilCancelled()
 {
-    QMutexLocker lock(&m_stateMutex);
-    while (!m_cancel.load())
-        m_stateChanged.wait(&m_stateMutex);
+    std::unique_lock lock(m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_cancel.load(); });
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QThread;
@@ -85,9 +85,10 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_cancel{false};
     // Guards the question, its answer and the end of the work; stateChanged wakes whoever
-    // waits on any of them.
-    mutable QMutex m_stateMutex;
-    QWaitCondition m_stateChanged;
+    // waits on any of them. The standard library's own: the worker and its owner wait on
+    // each other here, and this pair is one the thread checkers can follow.
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
     std::optional<JobQuestion> m_question;
     std::optional<bool> m_answer;
     bool m_ended = true;
