@@ -7,6 +7,10 @@
 # with the words of its formats (fuzz/dict/). New inputs go to a scratch folder, or to
 # $FUZZ_NEW_INPUTS when set; a crashing input goes to fuzz/crashes/ and the exit status is
 # the fuzzer's (non-zero).
+# libFuzzer's per-input timeout counts wall time, not CPU time: on a loaded machine, or at
+# nice 19 beside builds, a slow input's run waits for a core, and a short timeout reports
+# starvation as a hang. Every seed and every input kept so far replays in under a second
+# unloaded, so 25 s still finds a real hang and not a busy machine; FUZZ_TIMEOUT sets another.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 target="$2"
@@ -18,6 +22,7 @@ case "$target" in
     fuzz_image_jpeg) dicts=(jpeg tiff) ;;
     fuzz_image_tiff) dicts=(tiff) ;;
     fuzz_image_heif) dicts=(heif tiff) ;;
+    fuzz_image_container) dicts=(container tiff) ;;
     fuzz_jpeg_dc | fuzz_thumbnail) dicts=(jpeg) ;;
     fuzz_music_tags) dicts=(id3 music) ;;
     fuzz_video_probe) dicts=(video) ;;
@@ -31,5 +36,5 @@ seeds=()
 for dir in "$here/corpus/$target" "$here/regressions/$target"; do
     [ -d "$dir" ] && seeds+=("$dir")
 done
-"$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -dict="$work/dict" \
+"$bin" -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-25}" -rss_limit_mb=2048 -dict="$work/dict" \
     -print_final_stats=1 -artifact_prefix="$here/crashes/$target-" "$new" "${seeds[@]}"
