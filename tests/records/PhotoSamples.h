@@ -4,9 +4,9 @@
 // (ImageMagick, exiftool, heif-enc, avifenc, cwebp, cjxl), once per test program. A tool
 // that is missing fails the test that needs it, naming the package script that installs it.
 
+#include "MediaTools.h"
+
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,21 +20,7 @@ namespace photo_samples
 // program is missing or fails.
 inline bool runTool(const QString& dir, const QString& program, const QStringList& arguments)
 {
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        ADD_FAILURE() << program.toStdString()
-                      << " is missing: scripts/install-deps.sh installs it";
-        return false;
-    }
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAll().toStdString();
-        return false;
-    }
-    return true;
+    return media_tools::run(dir, program, arguments);
 }
 
 // The EXIF and XMP every sample carries: a CAMCO Z10 photo of 640 x 480 taken on 14 July

@@ -1,11 +1,31 @@
 #include "MediaTools.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 namespace media_tools
 {
+
+bool run(const QString& dir, const QString& program, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        ADD_FAILURE() << program.toStdString()
+                      << " is missing: scripts/install-deps.sh installs it";
+        return false;
+    }
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
 
 bool ffmpeg(const QStringList& arguments)
 {

@@ -7,6 +7,10 @@
 namespace media_tools
 {
 
+// Runs `program` with `arguments` in `dir`. Adds a test failure that names the tool, and the
+// script that installs it, when it is missing or fails; true when it succeeded.
+bool run(const QString& dir, const QString& program, const QStringList& arguments);
+
 // Runs `ffmpeg -v error -y` with `arguments` (the last one the output file). Adds a test
 // failure that names the tool when ffmpeg is missing or fails; true when it succeeded.
 bool ffmpeg(const QStringList& arguments);
