@@ -104,12 +104,38 @@ def decoder_seeds():
                 yield name, f.read()
 
 
+# The container seeds: a 16 x 12 photo with EXIF and XMP as PNG, WebP and JPEG XL (the JPEG
+# recompressed, its EXIF and XMP boxes Brotli-compressed).
+CONTAINER_STEPS = [
+    ["convert-im6.q16", "-size", "16x12", "gradient:red-blue", "photo.jpg"],
+    ["exiftool", "-q", "-overwrite_original", "-Make=CAMCO", "-Model=CAMCO Z10",
+     "-DateTimeOriginal=2024:07:14 10:22:33", "-XMP-xmp:Rating=4", "-XMP-dc:Subject=Paris",
+     "photo.jpg"],
+    ["convert-im6.q16", "photo.jpg", "photo.png"],
+    ["cwebp", "-quiet", "photo.jpg", "-o", "photo.webp"],
+    ["exiftool", "-q", "-overwrite_original", "-tagsfromfile", "photo.jpg", "-all:all",
+     "photo.png", "photo.webp"],
+    ["cjxl", "--quiet", "photo.jpg", "photo.jxl"],
+]
+CONTAINER_SEEDS = {"photo.png": "exif-xmp.png", "photo.webp": "exif-xmp.webp",
+                   "photo.jxl": "exif-xmp-brotli-boxes.jxl"}
+
+
+def container_seeds():
+    with tempfile.TemporaryDirectory() as work:
+        for step in CONTAINER_STEPS:
+            subprocess.run(step, cwd=work, check=True)
+        for made, name in CONTAINER_SEEDS.items():
+            with open(os.path.join(work, made), "rb") as f:
+                yield name, f.read()
+
+
 def main():
     testdata = sys.argv[1]
     heads = list(camera_heads(testdata))
     pictures = list(decoder_seeds())
     for target in ("fuzz_image_jpeg", "fuzz_jpeg_dc", "fuzz_thumbnail", "fuzz_asf",
-                   "fuzz_id3v1"):
+                   "fuzz_id3v1", "fuzz_image_container"):
         shutil.rmtree(os.path.join(HERE, "corpus", target), ignore_errors=True)
     for name, head in heads:
         write("fuzz_image_jpeg", name, head)
@@ -120,6 +146,8 @@ def main():
             write(target, name, data)
         for name, head in heads[::4]:
             write(target, "camera_" + name, head)
+    for name, data in container_seeds():
+        write("fuzz_image_container", name, data)
     seeds = os.path.join(ROOT, "tests", "data", "media", "seeds")
     for pattern, target in (("*.wma", "fuzz_asf"), ("*.mp3", "fuzz_id3v1"),
                             ("*.jpg", "fuzz_jpeg_dc"), ("*.jpg", "fuzz_thumbnail")):
