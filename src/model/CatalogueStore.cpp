@@ -38,6 +38,8 @@ const char* const kThumbnail = "SELECT Thumbnails.Thumbnail, Files.FileInfo FROM
                                "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
                                "Thumbnails.FileID = ?";
 
+const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,[Size],FileType,FileInfo,"
+                             "DateModified,Description FROM Files WHERE 0";
 const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
 
 std::vector<FolderEntry> folderEntries(DBConnection& connection, const char* sql,
@@ -119,6 +121,10 @@ FileRows CatalogueStore::folderPictures(qint64 volumnID, qint64 folderID)
 
 FileRows CatalogueStore::searchFiles(const SearchCriteria& criteria)
 {
+    // A catalogue without the facts' tables has no file with facts: a search on them finds
+    // nothing, and does not fail on the missing tables.
+    if (criteria.asksFactsOrKeywords() && !FactsStore(m_connection).hasTables())
+        return FileRows(m_connection, QLatin1String(kNoFiles), {});
     const SearchStatement statement = searchStatement(criteria);
     return FileRows(m_connection, statement.sql, statement.params);
 }

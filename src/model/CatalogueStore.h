@@ -10,8 +10,19 @@
 #include <optional>
 #include <vector>
 
-// What a search asks of the Files table, in the engine's terms: patterns with "%" wildcards,
-// sizes in bytes, dates in their stored form. Empty texts and missing bounds ask nothing.
+// A pattern on a text column, in the engine's terms ("%" wildcards), with the stretch of the
+// column's COLLATE NOCASE index that a pattern with a fixed beginning reads,
+// [indexFrom, indexBefore), letter case aside; empty texts when it has none.
+struct ColumnPattern {
+    QString pattern;
+    QString indexFrom;
+    QString indexBefore;
+};
+
+// What a search asks of the Files table and of the files' typed facts, in the engine's
+// terms: patterns with "%" wildcards, sizes in bytes, dates in their stored form. Empty
+// texts and missing bounds ask nothing. A file without stored facts meets no criterion on
+// facts.
 struct SearchCriteria {
     QString namePattern;
     // The stretch of the name index that a name pattern with a fixed beginning reads,
@@ -24,8 +35,31 @@ struct SearchCriteria {
     // Both bounds of a date range, included, or neither.
     QString datesFrom;
     QString datesTo;
+    // The type texts a file's FileType is one of, or (typesExcluded) none of; a file
+    // without a type text is in no list.
+    std::optional<QStringList> typesIn;
+    std::optional<QStringList> typesExcluded;
+    // Matched against the camera's model and its make: either may match.
+    ColumnPattern camera;
+    // Bounds of the date taken, each included; empty: open.
+    QString takenFrom;
+    QString takenTo;
+    ColumnPattern artist;
+    ColumnPattern album;
+    ColumnPattern title;
+    std::optional<int> ratingAtLeast;
+    // A keyword in its matching form (keywordMatchText).
+    QString keyword;
+    bool withPosition = false;
+    std::optional<double> durationAtLeast;
+    std::optional<double> durationAtMost;
     // Also select each file's VolumnID.
     bool withVolumn = false;
+
+    // Whether a criterion asks for the FileFacts row.
+    bool asksFacts() const;
+    // Whether a criterion asks for stored facts or keywords.
+    bool asksFactsOrKeywords() const { return asksFacts() || !keyword.isEmpty(); }
 };
 
 // A search's statement and its parameters, in order.

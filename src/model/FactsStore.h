@@ -41,8 +41,10 @@ public:
     int volumeVersion(qint64 volumnID);
     void setVolumeVersion(qint64 volumnID, int version);
 
-private:
+    // Whether the catalogue has the tables of facts and keywords (a catalogue opened
+    // read-only before its upgrade has not).
     bool hasTables();
 
+private:
     DBConnection& m_connection;
 };

@@ -1,12 +1,18 @@
 #include "model/CatalogueStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace
 {
 
-const char* const kColumns =
-    "SELECT FileID,FolderID,FileName,[Size],FileType,FileInfo,DateModified,Description";
+// Files.FileID is named: the facts' table has a FileID column too.
+const char* const kColumns = "SELECT Files.FileID AS FileID,FolderID,FileName,[Size],FileType,"
+                             "FileInfo,DateModified,Description";
 const char* const kVolumnColumn = ",VolumnID";
-const char* const kFrom = " FROM Files WHERE FileID > 0";
+const char* const kFrom = " FROM Files";
+const char* const kWithFacts = " JOIN FileFacts ON FileFacts.FileID = Files.FileID";
+const char* const kWhere = " WHERE Files.FileID > 0";
 const char* const kFileNameRangeClause =
     " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE";
 const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
@@ -14,40 +20,152 @@ const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
 const char* const kAtLeastClause = " AND [Size] >= ?";
 const char* const kAtMostClause = " AND [Size] <= ?";
 const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
+// The type lists go as one JSON array each, so that the statement's text stays the same
+// whatever the lists hold.
+const char* const kTypesInClause = " AND FileType IN (SELECT value FROM json_each(?))";
+const char* const kTypesExcludedClause =
+    " AND (FileType IS NULL OR FileType NOT IN (SELECT value FROM json_each(?)))";
+const char* const kTakenFromClause = " AND DateTaken >= ?";
+const char* const kTakenToClause = " AND DateTaken <= ?";
+const char* const kRatingClause = " AND Rating >= ?";
+const char* const kKeywordClause =
+    " AND Files.FileID IN (SELECT FileID FROM FileKeywords WHERE Folded = ?)";
+const char* const kPositionClause = " AND Latitude IS NOT NULL AND Longitude IS NOT NULL";
+const char* const kDurationAtLeastClause = " AND Duration >= ?";
+const char* const kDurationAtMostClause = " AND Duration <= ?";
+
+void add(SearchStatement& statement, const char* clause)
+{
+    statement.sql += QLatin1String(clause);
+}
+
+QString typeList(const QStringList& types)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(types)).toJson(QJsonDocument::Compact));
+}
+
+// The test of one column against a pattern, in parentheses. A pattern with a fixed beginning
+// reads only that stretch of the column's index.
+QString patternTest(const ColumnPattern& pattern, const char* column, SqlParams& params)
+{
+    const QLatin1String name(column);
+    QString test = QStringLiteral("(");
+    if (!pattern.indexFrom.isEmpty()) {
+        test += QStringLiteral("%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND ").arg(name);
+        params << pattern.indexFrom << pattern.indexBefore;
+    }
+    test += QStringLiteral("pixlore_like(?, %1))").arg(name);
+    params << pattern.pattern;
+    return test;
+}
+
+void addPattern(SearchStatement& statement, const ColumnPattern& pattern, const char* column)
+{
+    if (!pattern.pattern.isEmpty())
+        statement.sql += QStringLiteral(" AND ") + patternTest(pattern, column, statement.params);
+}
+
+void addCamera(SearchStatement& statement, const ColumnPattern& pattern)
+{
+    if (pattern.pattern.isEmpty())
+        return;
+    statement.sql += QStringLiteral(" AND (") +
+                     patternTest(pattern, "CameraModel", statement.params) +
+                     QStringLiteral(" OR ") + patternTest(pattern, "CameraMake", statement.params) +
+                     QStringLiteral(")");
+}
+
+void addFileCriteria(SearchStatement& statement, const SearchCriteria& criteria)
+{
+    if (!criteria.namePattern.isEmpty()) {
+        // A pattern with a fixed beginning reads only that stretch of the name index.
+        if (!criteria.namesFrom.isEmpty()) {
+            add(statement, kFileNameRangeClause);
+            statement.params << criteria.namesFrom << criteria.namesBefore;
+        }
+        add(statement, kFileNameClause);
+        statement.params << criteria.namePattern;
+    }
+    if (!criteria.descriptionPattern.isEmpty()) {
+        add(statement, kDescriptionClause);
+        statement.params << criteria.descriptionPattern;
+    }
+    if (criteria.atLeastBytes) {
+        add(statement, kAtLeastClause);
+        statement.params << *criteria.atLeastBytes;
+    }
+    if (criteria.atMostBytes) {
+        add(statement, kAtMostClause);
+        statement.params << *criteria.atMostBytes;
+    }
+    if (!criteria.datesFrom.isEmpty()) {
+        add(statement, kDateClause);
+        statement.params << criteria.datesFrom << criteria.datesTo;
+    }
+    if (criteria.typesIn) {
+        add(statement, kTypesInClause);
+        statement.params << typeList(*criteria.typesIn);
+    }
+    if (criteria.typesExcluded) {
+        add(statement, kTypesExcludedClause);
+        statement.params << typeList(*criteria.typesExcluded);
+    }
+}
+
+void addFactCriteria(SearchStatement& statement, const SearchCriteria& criteria)
+{
+    addCamera(statement, criteria.camera);
+    if (!criteria.takenFrom.isEmpty()) {
+        add(statement, kTakenFromClause);
+        statement.params << criteria.takenFrom;
+    }
+    if (!criteria.takenTo.isEmpty()) {
+        add(statement, kTakenToClause);
+        statement.params << criteria.takenTo;
+    }
+    addPattern(statement, criteria.artist, "Artist");
+    addPattern(statement, criteria.album, "Album");
+    addPattern(statement, criteria.title, "Title");
+    if (criteria.ratingAtLeast) {
+        add(statement, kRatingClause);
+        statement.params << *criteria.ratingAtLeast;
+    }
+    if (!criteria.keyword.isEmpty()) {
+        add(statement, kKeywordClause);
+        statement.params << criteria.keyword;
+    }
+    if (criteria.withPosition)
+        add(statement, kPositionClause);
+    if (criteria.durationAtLeast) {
+        add(statement, kDurationAtLeastClause);
+        statement.params << *criteria.durationAtLeast;
+    }
+    if (criteria.durationAtMost) {
+        add(statement, kDurationAtMostClause);
+        statement.params << *criteria.durationAtMost;
+    }
+}
 
 } // namespace
+
+bool SearchCriteria::asksFacts() const
+{
+    return !camera.pattern.isEmpty() || !takenFrom.isEmpty() || !takenTo.isEmpty() ||
+           !artist.pattern.isEmpty() || !album.pattern.isEmpty() || !title.pattern.isEmpty() ||
+           ratingAtLeast || withPosition || durationAtLeast || durationAtMost;
+}
 
 SearchStatement searchStatement(const SearchCriteria& criteria)
 {
     SearchStatement statement;
     statement.sql = QLatin1String(kColumns) +
                     (criteria.withVolumn ? QLatin1String(kVolumnColumn) : QLatin1String()) +
-                    QLatin1String(kFrom);
-    if (!criteria.namePattern.isEmpty()) {
-        // A pattern with a fixed beginning reads only that stretch of the name index.
-        if (!criteria.namesFrom.isEmpty()) {
-            statement.sql += QLatin1String(kFileNameRangeClause);
-            statement.params << criteria.namesFrom << criteria.namesBefore;
-        }
-        statement.sql += QLatin1String(kFileNameClause);
-        statement.params << criteria.namePattern;
-    }
-    if (!criteria.descriptionPattern.isEmpty()) {
-        statement.sql += QLatin1String(kDescriptionClause);
-        statement.params << criteria.descriptionPattern;
-    }
-    if (criteria.atLeastBytes) {
-        statement.sql += QLatin1String(kAtLeastClause);
-        statement.params << *criteria.atLeastBytes;
-    }
-    if (criteria.atMostBytes) {
-        statement.sql += QLatin1String(kAtMostClause);
-        statement.params << *criteria.atMostBytes;
-    }
-    if (!criteria.datesFrom.isEmpty()) {
-        statement.sql += QLatin1String(kDateClause);
-        statement.params << criteria.datesFrom << criteria.datesTo;
-    }
+                    QLatin1String(kFrom) +
+                    (criteria.asksFacts() ? QLatin1String(kWithFacts) : QLatin1String()) +
+                    QLatin1String(kWhere);
+    addFileCriteria(statement, criteria);
+    addFactCriteria(statement, criteria);
     return statement;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/DBUtils.h"
 #include "app/PixloreError.h"
+#include "model/FactsStore.h"
 #include "search/NamePattern.h"
 
 namespace
@@ -22,6 +23,40 @@ QString dateBound(const QDateTime& when, const char* which)
     return dbDateText(when);
 }
 
+// An open end of the date taken when null.
+QString takenBound(const QDateTime& when, const char* which)
+{
+    if (when.isNull())
+        return QString();
+    if (!when.isValid())
+        throw PixloreError(
+            ErrorKind::Usage,
+            QStringLiteral("The date taken '%1' is not valid.").arg(QLatin1String(which)));
+    return dbDateText(when);
+}
+
+ColumnPattern columnPattern(const QString& text)
+{
+    ColumnPattern column;
+    if (text.isEmpty())
+        return column;
+    column.pattern = searchPattern(text);
+    column.indexFrom = indexPrefix(column.pattern);
+    if (!column.indexFrom.isEmpty())
+        column.indexBefore = prefixUpperBound(column.indexFrom);
+    return column;
+}
+
+void addKind(SearchCriteria& criteria, MediaKind kind)
+{
+    if (kind == MediaKind::Any)
+        return;
+    if (kind == MediaKind::Other)
+        criteria.typesExcluded = typeTextsOfKind(kind);
+    else
+        criteria.typesIn = typeTextsOfKind(kind);
+}
+
 } // namespace
 
 QString searchPattern(const QString& text)
@@ -37,12 +72,10 @@ SearchCriteria TSearch::criteria() const
 {
     SearchCriteria criteria;
     criteria.withVolumn = m_withVolumn;
-    if (!m_fileName.isEmpty()) {
-        criteria.namePattern = searchPattern(m_fileName);
-        criteria.namesFrom = indexPrefix(criteria.namePattern);
-        if (!criteria.namesFrom.isEmpty())
-            criteria.namesBefore = prefixUpperBound(criteria.namesFrom);
-    }
+    const ColumnPattern name = columnPattern(m_fileName);
+    criteria.namePattern = name.pattern;
+    criteria.namesFrom = name.indexFrom;
+    criteria.namesBefore = name.indexBefore;
     if (!m_description.isEmpty())
         criteria.descriptionPattern = searchPattern(m_description);
     const qint64 bytes =
@@ -55,6 +88,19 @@ SearchCriteria TSearch::criteria() const
         criteria.datesFrom = dateBound(m_dateFrom, "from");
         criteria.datesTo = dateBound(m_dateTo, "to");
     }
+    addKind(criteria, m_kind);
+    criteria.camera = columnPattern(m_camera);
+    criteria.takenFrom = takenBound(m_takenFrom, "from");
+    criteria.takenTo = takenBound(m_takenTo, "to");
+    criteria.artist = columnPattern(m_artist);
+    criteria.album = columnPattern(m_album);
+    criteria.title = columnPattern(m_title);
+    criteria.ratingAtLeast = m_ratingAtLeast;
+    if (!m_keyword.isEmpty())
+        criteria.keyword = keywordMatchText(m_keyword);
+    criteria.withPosition = m_hasPosition;
+    criteria.durationAtLeast = m_durationAtLeast;
+    criteria.durationAtMost = m_durationAtMost;
     return criteria;
 }
 
