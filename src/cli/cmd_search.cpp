@@ -30,8 +30,24 @@ struct SearchOptions {
     SizeUnit sizeUnit = SizeUnit::Kilobytes;
     std::optional<QDate> from;
     std::optional<QDate> to;
+    MediaKind kind = MediaKind::Any;
+    QString camera;
+    std::optional<QDate> takenFrom;
+    std::optional<QDate> takenTo;
+    QString artist;
+    QString album;
+    QString title;
+    std::optional<int> ratingAtLeast;
+    QString keyword;
+    bool hasPosition = false;
+    std::optional<double> durationAtLeast;
+    std::optional<double> durationAtMost;
     bool json = false;
 };
+
+// The least and the greatest rating a file can have: rejected, and five stars.
+constexpr int kLowestRating = -1;
+constexpr int kHighestRating = 5;
 
 // "500KB", "2 MB", "0mb": a number from 0 to 2147483647 and its unit.
 bool parseSize(const QString& text, SearchOptions& options)
@@ -49,6 +65,85 @@ bool parseSize(const QString& text, SearchOptions& options)
                            ? SizeUnit::Kilobytes
                            : SizeUnit::Megabytes;
     return true;
+}
+
+// A date option yyyy-mm-dd into `date` when it is given; returns an error text, empty when
+// the value is fine.
+QString parseDate(const CliContext& ctx, const char* name, std::optional<QDate>& date)
+{
+    if (!ctx.isSet(QLatin1String(name)))
+        return QString();
+    const QString value = ctx.value(QLatin1String(name));
+    const QDate parsed = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    if (!parsed.isValid())
+        return QStringLiteral("--%1 wants a date yyyy-mm-dd, not '%2'")
+            .arg(QLatin1String(name), value);
+    date = parsed;
+    return QString();
+}
+
+// A number of seconds, 0 or more, with or without a fraction ("90", "2.5").
+QString parseSeconds(const CliContext& ctx, const char* name, std::optional<double>& seconds)
+{
+    if (!ctx.isSet(QLatin1String(name)))
+        return QString();
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\d{1,9}(\\.\\d+)?\\s*$"));
+    const QString value = ctx.value(QLatin1String(name));
+    if (!pattern.match(value).hasMatch())
+        return QStringLiteral("--%1 wants a number of seconds such as 90 or 2.5, not '%2'")
+            .arg(QLatin1String(name), value);
+    seconds = value.trimmed().toDouble();
+    return QString();
+}
+
+QString parseRating(const CliContext& ctx, std::optional<int>& rating)
+{
+    const QString name = QStringLiteral("rating-at-least");
+    if (!ctx.isSet(name))
+        return QString();
+    const QString value = ctx.value(name);
+    bool ok = false;
+    const int parsed = value.trimmed().toInt(&ok);
+    if (!ok || parsed < kLowestRating || parsed > kHighestRating)
+        return QStringLiteral("--%1 wants a rating from %2 (rejected) to %3, not '%4'")
+            .arg(name)
+            .arg(kLowestRating)
+            .arg(kHighestRating)
+            .arg(value);
+    rating = parsed;
+    return QString();
+}
+
+QString parseKind(const CliContext& ctx, MediaKind& kind)
+{
+    const QString name = QStringLiteral("kind");
+    if (!ctx.isSet(name))
+        return QString();
+    const QString value = ctx.value(name);
+    kind = mediaKindNamed(value);
+    if (kind == MediaKind::Any)
+        return QStringLiteral("--kind wants image, music, video or other, not '%1'").arg(value);
+    return QString();
+}
+
+// The options on what a file is; returns an error text, empty when they are fine.
+QString parseFactOptions(const CliContext& ctx, SearchOptions& options)
+{
+    options.camera = ctx.value(QStringLiteral("camera"));
+    options.artist = ctx.value(QStringLiteral("artist"));
+    options.album = ctx.value(QStringLiteral("album"));
+    options.title = ctx.value(QStringLiteral("title"));
+    options.keyword = ctx.value(QStringLiteral("keyword"));
+    options.hasPosition = ctx.isSet(QStringLiteral("has-position"));
+    for (const QString& error :
+         {parseKind(ctx, options.kind), parseDate(ctx, "taken-from", options.takenFrom),
+          parseDate(ctx, "taken-to", options.takenTo), parseRating(ctx, options.ratingAtLeast),
+          parseSeconds(ctx, "duration-at-least", options.durationAtLeast),
+          parseSeconds(ctx, "duration-at-most", options.durationAtMost)}) {
+        if (!error.isEmpty())
+            return error;
+    }
+    return QString();
 }
 
 // Reads the command's options; returns an error text, empty when they are fine.
@@ -71,17 +166,12 @@ QString parseOptions(const CliContext& ctx, SearchOptions& options)
                 .arg(option, sizes.first());
         options.sizeCondition = atLeast ? SizeCondition::AtLeast : SizeCondition::AtMost;
     }
-    for (const char* name : {"from", "to"}) {
-        if (!ctx.isSet(QLatin1String(name)))
-            continue;
-        const QString value = ctx.value(QLatin1String(name));
-        const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-        if (!date.isValid())
-            return QStringLiteral("--%1 wants a date yyyy-mm-dd, not '%2'")
-                .arg(QLatin1String(name), value);
-        (qstrcmp(name, "from") == 0 ? options.from : options.to) = date;
+    for (const QString& error :
+         {parseDate(ctx, "from", options.from), parseDate(ctx, "to", options.to)}) {
+        if (!error.isEmpty())
+            return error;
     }
-    return QString();
+    return parseFactOptions(ctx, options);
 }
 
 // Where a found file lives: its volume's name and the path of its folder inside the
@@ -272,6 +362,21 @@ void configureSearch(TSearch& search, const SearchOptions& options)
     // An open end of the range reaches as far as stored dates can.
     search.SetDateFrom(QDateTime(options.from.value_or(QDate(1, 1, 1)), QTime(0, 0)));
     search.SetDateTo(QDateTime(options.to.value_or(QDate(9999, 12, 31)), QTime(23, 59, 59, 999)));
+    search.SetKind(options.kind);
+    search.SetCamera(options.camera);
+    // Whole days: from the first moment of the first to the last of the last.
+    if (options.takenFrom)
+        search.SetTakenFrom(QDateTime(*options.takenFrom, QTime(0, 0)));
+    if (options.takenTo)
+        search.SetTakenTo(QDateTime(*options.takenTo, QTime(23, 59, 59, 999)));
+    search.SetArtist(options.artist);
+    search.SetAlbum(options.album);
+    search.SetTitle(options.title);
+    search.SetRatingAtLeast(options.ratingAtLeast);
+    search.SetKeyword(options.keyword);
+    search.SetHasPosition(options.hasPosition);
+    search.SetDurationAtLeast(options.durationAtLeast);
+    search.SetDurationAtMost(options.durationAtMost);
 }
 
 int runSearch(CliContext& ctx)
@@ -308,14 +413,27 @@ int runSearch(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(
     QLatin1String(kCommand),
-    QStringLiteral("search [--name PAT] [--description PAT] [--at-least SIZE | --at-most "
-                   "SIZE]\n         [--from DATE] [--to DATE] [--json]\n"
-                   "                            the desktop's search; SIZE such as 500KB or "
-                   "2MB, DATE\n                            yyyy-mm-dd; one row per file: "
-                   "name, size text, date text,\n                            type, volume "
-                   "name, folder path"),
+    QStringLiteral(
+        "search [--name PAT] [--description PAT] [--at-least SIZE | --at-most SIZE]\n"
+        "         [--from DATE] [--to DATE] [--kind image|music|video|other]\n"
+        "         [--camera PAT] [--taken-from DATE] [--taken-to DATE] [--artist PAT]\n"
+        "         [--album PAT] [--title PAT] [--rating-at-least N] [--keyword WORD]\n"
+        "         [--has-position] [--duration-at-least SECONDS]\n"
+        "         [--duration-at-most SECONDS] [--json]\n"
+        "                            the desktop's search; SIZE such as 500KB or 2MB, DATE\n"
+        "                            yyyy-mm-dd; a file is found when it meets every\n"
+        "                            option given; --camera matches the camera's make or\n"
+        "                            model, N is -1 (rejected) to 5, SECONDS such as 90\n"
+        "                            or 2.5; one row per file: name, size text, date\n"
+        "                            text, type, volume name, folder path"),
     40, false, runSearch,
     {cliOption(QStringLiteral("name")), cliOption(QStringLiteral("description")),
      cliOption(QStringLiteral("at-least")), cliOption(QStringLiteral("at-most")),
      cliOption(QStringLiteral("from")), cliOption(QStringLiteral("to")),
+     cliOption(QStringLiteral("kind")), cliOption(QStringLiteral("camera")),
+     cliOption(QStringLiteral("taken-from")), cliOption(QStringLiteral("taken-to")),
+     cliOption(QStringLiteral("artist")), cliOption(QStringLiteral("album")),
+     cliOption(QStringLiteral("title")), cliOption(QStringLiteral("rating-at-least")),
+     cliOption(QStringLiteral("keyword")), cliFlag(QStringLiteral("has-position")),
+     cliOption(QStringLiteral("duration-at-least")), cliOption(QStringLiteral("duration-at-most")),
      cliFlag(QStringLiteral("json"))});
