@@ -64,6 +64,9 @@ int main(int argc, char** argv)
         home = args[homeAt + 1];
 
     AppSession session;
+    // A command of the window's own connection that fails is shown in the database's box.
+    session.connection().setCommandErrorReport(
+        [&sink](const QString& message, const QString& sql) { sink.commandError(message, sql); });
     std::unique_ptr<TfrmMain> window = startDesktop(session, home);
     if (!window) {
         setMessageSink(nullptr);

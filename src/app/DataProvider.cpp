@@ -243,6 +243,12 @@ qint64 DBConnection::lastInsertId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+void DBConnection::reportCommandError(const QString& message, const QString& sql) const
+{
+    if (m_commandErrorReport)
+        m_commandErrorReport(message, sql);
+}
+
 int DBConnection::changes() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
@@ -483,7 +489,7 @@ bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlP
     } catch (const SqlError& e) {
         const QString message = catalogueErrorText(e);
         WriteLog(message);
-        messageSink().commandError(message, commandText);
+        connection.reportCommandError(message, commandText);
         return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -84,6 +85,16 @@ public:
     // the caller finalizes it; without `owned` that case throws.
     sqlite3_stmt* prepare(const QString& sql, bool* owned = nullptr);
 
+    // Who tells the user of a command that failed on this connection (ExecuteSQL): the front
+    // end that owns the connection sets it, and it runs on the connection's thread. Without
+    // one the failure is only logged, so a worker's connection never reaches a window.
+    using CommandErrorReport = std::function<void(const QString& message, const QString& sql)>;
+    void setCommandErrorReport(CommandErrorReport report)
+    {
+        m_commandErrorReport = std::move(report);
+    }
+    void reportCommandError(const QString& message, const QString& sql) const;
+
 private:
     sqlite3_stmt* compile(const QString& sql);
 
@@ -95,6 +106,7 @@ private:
     QString m_path;
     bool m_readOnly = false;
     QHash<QString, sqlite3_stmt*> m_statements;
+    CommandErrorReport m_commandErrorReport;
 };
 
 // Binds positional parameters (?) from variants: integers, texts, byte arrays (BLOBs),
@@ -158,8 +170,9 @@ private:
     bool m_done = false;
 };
 
-// Runs a command; a failure is logged with its header line and shown in the database's
-// error box with the message and the statement, and the caller goes on. Returns whether
+// Runs a command; a failure is logged with its header line and handed, with the message and
+// the statement, to the connection's command error report (the front end's database error
+// box), and the caller goes on. Returns whether
 // the command succeeded, for callers that must not go on blindly.
 bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlParams& params = {});
 

@@ -180,6 +180,9 @@ int main(int argc, char** argv)
     setMessageSink(&sink);
     setRestoreCommandText(QStringLiteral("pixlore-cli restore"));
     AppSession session;
+    // A command that fails is written to standard error with its statement.
+    session.connection().setCommandErrorReport(
+        [&sink](const QString& message, const QString& sql) { sink.commandError(message, sql); });
     const bool started = session.start(options.home);
     showNotices(session.takeNotices());
     if (!started) {

@@ -73,6 +73,18 @@ TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCaller
     EXPECT_EQ(lines[1], home.sink.messages[0].text);
 }
 
+TEST_F(DatabaseTest, AFailingCommandOnAConnectionNoFrontEndWatchesIsOnlyLogged)
+{
+    // A worker's connection: nobody has set its report, so nothing may reach the process's
+    // message sink (a window's box would block the worker on the GUI thread).
+    DBConnection worker;
+    worker.open(home.file("Data.mdb"));
+    const QString sql = "INSERT INTO Files (VolumnID, FileName) VALUES (?, ?)";
+    EXPECT_FALSE(ExecuteSQL(worker, sql, {999, "orphan.txt"}));
+    EXPECT_TRUE(home.sink.messages.empty());
+    EXPECT_TRUE(logText().contains("FOREIGN KEY"));
+}
+
 TEST_F(DatabaseTest, TheSameQueryCanRunAgainWhileItIsStillReadingRows)
 {
     for (const char* name : {"a", "b", "c"})

@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         db.open(home.file("Old.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        home.reportCommandErrors(db);
         createOlderLayoutCatalogue(db);
         db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
         db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'a.jpg')");
@@ -67,6 +68,7 @@ TEST(UpgradeLayout, IsToldByTheVersionTableAndTheExtraInfoColumn)
         TempHome caseHome;
         DBConnection old;
         old.open(caseHome.file("Old.mdb"), DBConnection::OpenMode::CreateIfMissing);
+        caseHome.reportCommandErrors(old);
         createOlderLayoutCatalogue(old);
         old.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
         old.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'a.jpg')");

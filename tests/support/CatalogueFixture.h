@@ -26,6 +26,7 @@ protected:
         const QString path = home.file(m_relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
         db.open(path, DBConnection::OpenMode::CreateIfMissing);
+        home.reportCommandErrors(db);
         createCatalogue(db);
     }
 

@@ -86,6 +86,12 @@ TempHome::~TempHome()
     setMessageSink(nullptr);
 }
 
+void TempHome::reportCommandErrors(DBConnection& db)
+{
+    db.setCommandErrorReport(
+        [this](const QString& message, const QString& sql) { sink.commandError(message, sql); });
+}
+
 CliRun runProgram(const QString& program, const QStringList& args, const RunOptions& options)
 {
     QProcess process;

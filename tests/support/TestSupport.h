@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataProvider.h"
 #include "app/Messages.h"
 
 #include <QString>
@@ -88,6 +89,8 @@ public:
     ~TempHome();
     QString path() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    // Failed commands on `db` reach the sink, as a front end shows them in its box.
+    void reportCommandErrors(DBConnection& db);
     RecordingSink sink;
 
 private:
