@@ -1,0 +1,250 @@
+// `pixlore-cli search` on the synthetic catalogue of 1,000,000 files in 100,000 folders
+// three levels deep across 50 volumes, with typed facts added to its files:
+//   - all rows, and a name prefix that matches 100,000 rows, written to /dev/null, beside
+//     sqlite3 selecting the same columns with the volume's name and the folder's full path
+//     (made by a recursive query);
+//   - the time to the first row of searches on facts, in this process (TSearch) and through
+//     pixlore-cli (whose start is part of it).
+// Medians of three alternating runs; wall-clock and CPU times (on a busy machine the second
+// is the steadier figure).
+//
+//   bench_cli_search [PIXLORE_CLI]   (default: ../bin/pixlore-cli beside this program)
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+#include "search/Manage_Search.h"
+
+#include "BenchSupport.h"
+#include "SyntheticCatalogue.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+// Facts for every file: one of four cameras, a date taken across 2000-2019, a rating; every
+// tenth file has the keyword "holiday"; every hundredth is a song with an artist, an album,
+// a title and a duration (and the MP3 type text); every thousandth a video with a position.
+// The last hundred files alone have the keyword "zebra" and the artist "Zebra Quartet", so
+// that a search for them cannot find its first row early in the table.
+const char* const kFactsSql = R"(
+UPDATE Files SET FileType = 'MP3 audio' WHERE FileID % 100 = 0;
+UPDATE Files SET FileType = 'MPEG-4 video' WHERE FileID % 1000 = 7;
+INSERT INTO FileFacts (FileID, DateTaken, CameraMake, CameraModel, Width, Height, Rating,
+                       Latitude, Longitude, Duration, Artist, Album, Title)
+    SELECT FileID,
+           CASE WHEN FileID % 100 <> 0 THEN
+               printf('%04d-%02d-%02d 10:%02d:00', 2000 + FileID % 20, FileID % 12 + 1,
+                      FileID % 28 + 1, FileID % 60) END,
+           CASE WHEN FileID % 100 <> 0 THEN
+               CASE FileID % 4 WHEN 0 THEN 'NIKON CORPORATION' WHEN 1 THEN 'Canon'
+                               WHEN 2 THEN 'FUJIFILM' ELSE 'SONY' END END,
+           CASE WHEN FileID % 100 <> 0 THEN
+               CASE FileID % 4 WHEN 0 THEN 'NIKON D70' WHEN 1 THEN 'Canon EOS 5D'
+                               WHEN 2 THEN 'X-T2' ELSE 'ILCE-7M3' END END,
+           3008, 2000,
+           CASE WHEN FileID % 7 < 6 THEN FileID % 6 END,
+           CASE WHEN FileID % 1000 = 7 THEN 48.85 END,
+           CASE WHEN FileID % 1000 = 7 THEN 2.29 END,
+           CASE WHEN FileID % 100 = 0 THEN 120 + FileID % 300
+                WHEN FileID % 1000 = 7 THEN 30 END,
+           CASE WHEN FileID > 999900 THEN 'Zebra Quartet'
+                WHEN FileID % 100 = 0 THEN 'Artist ' || (FileID / 100 % 500) END,
+           CASE WHEN FileID % 100 = 0 THEN 'Album ' || (FileID / 100 % 5000) END,
+           CASE WHEN FileID % 100 = 0 THEN 'Song ' || FileID END
+    FROM Files;
+INSERT INTO FileKeywords (FileID, Position, Keyword, Folded)
+    SELECT FileID, 0, 'Holiday', 'holiday' FROM Files WHERE FileID % 10 = 0;
+INSERT INTO FileKeywords (FileID, Position, Keyword, Folded)
+    SELECT FileID, 1, 'Zebra', 'zebra' FROM Files WHERE FileID > 999900;
+)";
+
+QString prepareHome(const QString& cache)
+{
+    const QString base = cache + QStringLiteral("/open-catalogue-1m.mdb");
+    bench::ensureSyntheticCatalogue(base);
+    const QString home = cache + QStringLiteral("/cli-search-home");
+    const QString path = home + QStringLiteral("/Data/Data.mdb");
+    if (QFileInfo::exists(path))
+        return home;
+    std::fprintf(stderr, "Adding facts to a copy of the synthetic catalogue (once)...\n");
+    QDir().mkpath(home + QStringLiteral("/Data"));
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(base, partial))
+        qFatal("Cannot copy %s", qPrintable(base));
+    {
+        DBConnection db;
+        db.open(partial);
+        ensureCatalogueIndexes(db);
+        db.exec(QStringLiteral("BEGIN"));
+        db.exec(QLatin1String(kFactsSql));
+        db.exec(QStringLiteral("COMMIT"));
+        ensureFileNameIndex(db);
+    }
+    QFile::rename(partial, path);
+    return home;
+}
+
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+    double first = -1; // seconds to the first output line
+};
+
+// Runs a program, reading its output until its first line arrives and throwing the rest away
+// as it comes; its wall and CPU seconds.
+Run runProgram(const QString& program, const QStringList& args)
+{
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    Run run;
+    process.start(program, args);
+    while (process.waitForReadyRead(-1)) {
+        const QByteArray chunk = process.readAllStandardOutput();
+        if (run.first < 0 && chunk.contains('\n'))
+            run.first = bench::seconds(timer);
+    }
+    process.waitForFinished(-1);
+    run.wall = bench::seconds(timer);
+    run.cpu = bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    return run;
+}
+
+Run median(std::vector<Run> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    return runs[runs.size() / 2];
+}
+
+// The same columns as `search` prints, with the volume's name and the folder's path.
+QString sqliteQuery(const QString& where)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE p(id, path) AS ("
+               " SELECT FolderID, FolderName FROM Folders WHERE ParentFolderID = 0"
+               " UNION ALL SELECT d.FolderID, p.path || '/' || d.FolderName"
+               " FROM Folders d JOIN p ON d.ParentFolderID = p.id)"
+               " SELECT f.FileName, f.[Size], f.DateModified, f.FileType, v.VolumnName,"
+               " coalesce(p.path, '') FROM Files f LEFT JOIN Volumns v ON v.VolumnID = f.VolumnID"
+               " LEFT JOIN p ON p.id = f.FolderID%1")
+        .arg(where);
+}
+
+void compareOutput(const char* what, const QString& cli, const QString& home,
+                   const QString& catalogue, const QStringList& options, const QString& where)
+{
+    std::vector<Run> sqlite, text, json;
+    const QStringList search = QStringList{"--home", home, "search"} + options;
+    for (int i = 0; i < 3; ++i) {
+        sqlite.push_back(runProgram(QStringLiteral("sqlite3"), {catalogue, sqliteQuery(where)}));
+        text.push_back(runProgram(cli, search));
+        json.push_back(runProgram(cli, search + QStringList{"--json"}));
+    }
+    const Run s = median(sqlite), t = median(text), j = median(json);
+    std::printf("%-22s sqlite3 %.3f s (cpu %.3f)   search %.3f s (cpu %.3f, first row %.3f s) "
+                "%.2fx (cpu %.2fx)   --json %.3f s (cpu %.3f) %.2fx   (goal: at most 1.5x)\n",
+                what, s.wall, s.cpu, t.wall, t.cpu, t.first, t.wall / s.wall, t.cpu / s.cpu, j.wall,
+                j.cpu, j.wall / s.wall);
+    std::fflush(stdout);
+}
+
+struct FactSearch {
+    const char* what;
+    QStringList options;
+    std::function<void(TSearch&)> set;
+};
+
+// The time to the first row in this process, and the number of rows.
+void firstRow(DBConnection& db, const FactSearch& search, double& first, qint64& rows)
+{
+    TSearch query(db);
+    search.set(query);
+    QElapsedTimer timer;
+    timer.start();
+    FileRows found = query.Execute();
+    first = -1;
+    rows = 0;
+    while (found.next()) {
+        if (rows++ == 0)
+            first = bench::seconds(timer);
+    }
+}
+
+void measureFacts(const QString& cli, const QString& home, const QString& catalogue)
+{
+    const FactSearch searches[] = {
+        {"camera nikon*", {"--camera", "nikon*"}, [](TSearch& s) { s.SetCamera("nikon*"); }},
+        {"camera *d70", {"--camera", "*d70"}, [](TSearch& s) { s.SetCamera("*d70"); }},
+        {"artist zebra*", {"--artist", "zebra*"}, [](TSearch& s) { s.SetArtist("zebra*"); }},
+        {"artist *quartet", {"--artist", "*quartet"}, [](TSearch& s) { s.SetArtist("*quartet"); }},
+        {"keyword holiday", {"--keyword", "holiday"}, [](TSearch& s) { s.SetKeyword("holiday"); }},
+        {"keyword zebra", {"--keyword", "zebra"}, [](TSearch& s) { s.SetKeyword("zebra"); }},
+        {"kind image", {"--kind", "image"}, [](TSearch& s) { s.SetKind(MediaKind::Image); }},
+        {"kind music", {"--kind", "music"}, [](TSearch& s) { s.SetKind(MediaKind::Music); }},
+        {"kind video", {"--kind", "video"}, [](TSearch& s) { s.SetKind(MediaKind::Video); }},
+        {"taken from 2019-12-01",
+         {"--taken-from", "2019-12-01"},
+         [](TSearch& s) { s.SetTakenFrom(QDateTime(QDate(2019, 12, 1), QTime(0, 0))); }},
+        {"rating at least 5",
+         {"--rating-at-least", "5"},
+         [](TSearch& s) { s.SetRatingAtLeast(5); }},
+        {"has position", {"--has-position"}, [](TSearch& s) { s.SetHasPosition(true); }},
+    };
+    DBConnection db;
+    db.open(catalogue);
+    std::printf("first row of searches on facts (goal: under 0.050 s):\n");
+    for (const FactSearch& search : searches) {
+        std::vector<double> firsts;
+        qint64 rows = 0;
+        for (int i = 0; i < 3; ++i) {
+            double first = 0;
+            firstRow(db, search, first, rows);
+            firsts.push_back(first);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        std::vector<Run> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(runProgram(cli, QStringList{"--home", home, "search"} + search.options));
+        const Run run = median(runs);
+        std::printf("  %-22s %8lld rows   in process %.4f s   pixlore-cli %.3f s (all rows %.3f "
+                    "s)\n",
+                    search.what, rows, firsts[1], run.first, run.wall);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString cli =
+        argc > 1 ? QString::fromLocal8Bit(argv[1])
+                 : QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/pixlore-cli");
+    if (!QFileInfo(cli).isExecutable() ||
+        QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
+        std::printf("needs %s and sqlite3\n", qPrintable(cli));
+        return 1;
+    }
+    const QString home = prepareHome(bench::cacheDir());
+    const QString catalogue = home + QStringLiteral("/Data/Data.mdb");
+    std::printf("catalogue %s (%.0f MB), output to /dev/null, medians of 3\n",
+                qPrintable(catalogue), QFileInfo(catalogue).size() / 1048576.0);
+    // A first run brings the catalogue into the page cache and does what a first start does.
+    runProgram(cli, {"--home", home, "search", "--name", "nothing"});
+    compareOutput("all rows", cli, home, catalogue, {}, QString());
+    compareOutput("prefix IMG_1* (100,000)", cli, home, catalogue, {"--name", "IMG_1*"},
+                  QStringLiteral(" WHERE f.FileName LIKE 'IMG_1%'"));
+    measureFacts(cli, home, catalogue);
+    return 0;
+}
