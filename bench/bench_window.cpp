@@ -12,7 +12,6 @@
 #include "app/AppHome.h"
 #include "app/AppSession.h"
 #include "model/Manage_Objects.h"
-#include "search/Manage_Search.h"
 #include "ui/ContentsModel.h"
 #include "ui/DesktopStart.h"
 #include "ui/Form_Main.h"
@@ -233,11 +232,12 @@ int main(int argc, char** argv)
 
     window->TreeView->setCurrentItem(window->rootNode());
     settle(*window);
-    TSearch search(session.connection());
-    const Timing firstRows =
-        timed(window.get(), [&] { window->contents()->showFileRows(search.Execute()); });
+    // The Search page's search with every field empty: every file, each with its location.
+    const Timing firstRows = timed(window.get(), [&] { window->actions.Action_Search->trigger(); });
     out << "search of every file, first " << window->contents()->rowCount()
-        << " rows shown: " << figure(firstRows) << " (goal 0.5 s); peak memory "
+        << " rows shown with their locations (\""
+        << window->contents()->text(0, ContentsModel::LocationColumn)
+        << "\" ...): " << figure(firstRows) << " (goal 0.5 s); peak memory "
         << QString::number(bench::peakMemoryMiB(), 'f', 0) << " MB (goal 400 MB)\n";
     out.flush();
     const Timing allRows = timed(window.get(), [&] { window->contents()->fetchAll(); });
@@ -247,6 +247,10 @@ int main(int argc, char** argv)
         timed(window.get(), [&] { window->ListViewColumnClick(ContentsModel::SizeColumn); });
     out << "  header click on Size over all of them: " << figure(sortAll) << "; peak memory "
         << QString::number(bench::peakMemoryMiB(), 'f', 0) << " MB\n";
+    const Timing sortPlaces =
+        timed(window.get(), [&] { window->ListViewColumnClick(ContentsModel::LocationColumn); });
+    out << "  header click on Location over all of them: " << figure(sortPlaces) << "; peak memory "
+        << QString::number(bench::peakMemoryMiB(), 'f', 0) << " MB (goal 400 MB)\n";
 
     out << "Load average after: " << loadAverage() << '\n';
     out.flush();

@@ -4,6 +4,7 @@
 #include "app/LocaleText.h"
 #include "app/Messages.h"
 #include "model/CatalogueStore.h"
+#include "model/FolderPlaces.h"
 #include "search/ListTexts.h"
 #include "ui/Icons.h"
 
@@ -15,7 +16,8 @@ const char* const ContentsModel::kFolderRowType = "File Folder";
 namespace
 {
 
-const char* const kCaptions[ContentsModel::ColumnCount] = {"Name", "Size", "Date Modified", "Type"};
+const char* const kCaptions[ContentsModel::ColumnCount] = {"Name", "Size", "Date Modified", "Type",
+                                                           "Location"};
 
 template <typename T> int compareValues(T a, T b)
 {
@@ -49,6 +51,9 @@ void ContentsModel::resetRows(std::vector<Row> rows)
 {
     beginResetModel();
     m_pending.reset();
+    m_folderPlaces.reset();
+    m_places.clear();
+    m_placeIndex.clear();
     m_rows = std::move(rows);
     m_rows.shrink_to_fit();
     endResetModel();
@@ -62,6 +67,22 @@ int ContentsModel::typeIndex(const QString& type)
     const int index = int(m_types.size());
     m_types << type;
     m_typeIndex.insert(type, index);
+    return index;
+}
+
+int ContentsModel::placeIndex(qint64 volumnID, qint64 folderID)
+{
+    const qint64 key = folderID > 0 ? folderID : -volumnID;
+    auto found = m_placeIndex.constFind(key);
+    if (found != m_placeIndex.constEnd())
+        return *found;
+    Place place;
+    place.volumnID = volumnID;
+    place.folderID = std::max<qint64>(folderID, 0);
+    place.text = m_folderPlaces->placeText(volumnID, place.folderID);
+    const int index = int(m_places.size());
+    m_places.push_back(std::move(place));
+    m_placeIndex.insert(key, index);
     return index;
 }
 
@@ -85,10 +106,11 @@ void ContentsModel::listFileRows(DBConnection& connection, qint64 volumnID, qint
     if (folderID <= 0 && volumnID <= 0)
         return;
     FileRows files = CatalogueStore(connection).folderFiles(volumnID, folderID);
-    fillFileRows(files, rows, -1);
+    fillFileRows(files, rows, -1, false);
 }
 
-bool ContentsModel::fillFileRows(FileRows& files, std::vector<Row>& rows, int limit)
+bool ContentsModel::fillFileRows(FileRows& files, std::vector<Row>& rows, int limit,
+                                 bool withPlaces)
 {
     for (int n = 0; limit < 0 || n < limit; ++n) {
         if (!files.next())
@@ -103,6 +125,8 @@ bool ContentsModel::fillFileRows(FileRows& files, std::vector<Row>& rows, int li
         const QString typeText = files.type();
         row.type = typeText == QLatin1String(kFolderRowType) ? typeIndex(typeText + QChar(0))
                                                              : typeIndex(typeText);
+        if (withPlaces)
+            row.place = placeIndex(files.volumnID(), files.folderID());
         rows.push_back(std::move(row));
     }
     return true;
@@ -124,9 +148,10 @@ void ContentsModel::showContents(DBConnection& connection, qint64 volumnID, qint
     m_inSortOrder = true;
 }
 
-void ContentsModel::showFileRows(FileRows rows)
+void ContentsModel::showFileRows(DBConnection& connection, FileRows rows)
 {
     resetRows({});
+    m_folderPlaces = std::make_unique<FolderPlaces>(connection);
     m_inSortOrder = false;
     m_pending = std::make_unique<FileRows>(std::move(rows));
     fetchMore(QModelIndex());
@@ -144,7 +169,7 @@ void ContentsModel::fetchMore(const QModelIndex& parent)
     std::vector<Row> batch;
     bool more = false;
     try {
-        more = fillFileRows(*m_pending, batch, kBatchRows);
+        more = fillFileRows(*m_pending, batch, kBatchRows, true);
     } catch (const SqlError& error) {
         // The view asks for rows from its own events, where nothing may be thrown: the rows
         // read so far stay, and the error is shown.
@@ -226,6 +251,7 @@ std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int colu
             nameKeys.push_back(m_collator.sortKey(rows[i].name));
         }
     }
+    const std::vector<int> placeRank = column == LocationColumn ? placeRanks() : std::vector<int>();
     std::vector<int> typeRank;
     if (column == TypeColumn) {
         std::vector<int> types(size_t(m_types.size()));
@@ -256,6 +282,9 @@ std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int colu
             result = compareValues(ra.size, rb.size);
         else if (column == DateColumn)
             result = compareValues(ra.stamp, rb.stamp);
+        else if (column == LocationColumn)
+            result = compareValues(ra.place < 0 ? -1 : placeRank[size_t(ra.place)],
+                                   rb.place < 0 ? -1 : placeRank[size_t(rb.place)]);
         else
             result = compareValues(typeRank[size_t(ra.type)], typeRank[size_t(rb.type)]);
         return ascending ? result : -result;
@@ -267,6 +296,27 @@ std::vector<int> ContentsModel::sortOrder(const std::vector<Row>& rows, int colu
     return order;
 }
 
+std::vector<int> ContentsModel::placeRanks() const
+{
+    // Few places hold many rows: each text is compared once per place, not per row.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_places.size());
+    for (const Place& place : m_places)
+        keys.push_back(m_collator.sortKey(place.text));
+    std::vector<int> places(m_places.size());
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(),
+                     [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> rank(m_places.size());
+    int next = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (i > 0 && keys[size_t(places[i - 1])].compare(keys[size_t(places[i])]) != 0)
+            ++next;
+        rank[size_t(places[i])] = next;
+    }
+    return rank;
+}
+
 bool ContentsModel::isFolderRow(int row) const
 {
     return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].type == 0;
@@ -275,6 +325,20 @@ bool ContentsModel::isFolderRow(int row) const
 qint64 ContentsModel::rowKey(int row) const
 {
     return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].key : 0;
+}
+
+qint64 ContentsModel::rowVolumnID(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].place < 0)
+        return 0;
+    return m_places[size_t(m_rows[size_t(row)].place)].volumnID;
+}
+
+qint64 ContentsModel::rowFolderID(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].place < 0)
+        return 0;
+    return m_places[size_t(m_rows[size_t(row)].place)].folderID;
 }
 
 QString ContentsModel::rowName(int row) const
@@ -304,6 +368,8 @@ QString ContentsModel::text(int row, int column) const
         return folder ? QString() : dateTimeText(dateOfStoredStamp(r.stamp));
     case TypeColumn:
         return typeText(r.type);
+    case LocationColumn:
+        return r.place < 0 ? QString() : m_places[size_t(r.place)].text;
     default:
         return QString();
     }

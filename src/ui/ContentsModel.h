@@ -13,16 +13,19 @@
 class DBConnection;
 class FileIcons;
 class FileRows;
+class FolderPlaces;
 
 // The rows of the contents list: the folders and files of the selected volume or folder, or
 // the files a search found. Rows are read from the catalogue with one query per kind and held
 // compactly (a type text is kept once, a date as a number); the texts the view shows are made
-// for the rows it paints. A search's rows are fetched in batches as the view scrolls.
+// for the rows it paints. A search's rows are fetched in batches as the view scrolls, and
+// each says where its file lies (the Location column: volume and folders, one text kept per
+// folder).
 class ContentsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { NameColumn, SizeColumn, DateColumn, TypeColumn, ColumnCount };
+    enum Column { NameColumn, SizeColumn, DateColumn, TypeColumn, LocationColumn, ColumnCount };
 
     explicit ContentsModel(FileIcons& icons, QObject* parent = nullptr);
     ~ContentsModel() override;
@@ -34,10 +37,13 @@ public:
     // has been clicked, else by name. Nothing when neither key is positive. May throw
     // SqlError; the rows read so far stay.
     void showContents(DBConnection& connection, qint64 volumnID, qint64 folderID);
-    // File rows being read (a search's), with their key, name, size, date and type, in the
-    // order they come: the first batch at once, the rest as the view asks for them (all of
-    // them before a sort). An error while reading ends the rows there and is shown.
-    void showFileRows(FileRows rows);
+    // File rows being read (a search's), with their key, folder, volume, name, size, date and
+    // type, in the order they come: the first batch at once, the rest as the view asks for
+    // them (all of them before a sort). Their locations are read on `connection` as their
+    // batch comes. An error while reading ends the rows there and is shown.
+    void showFileRows(DBConnection& connection, FileRows rows);
+    // Whether the rows are a search's, which say where each file lies.
+    bool showsLocations() const { return m_folderPlaces != nullptr; }
 
     // A header click: that column becomes the sort column, the direction flips, the whole
     // list is sorted (rows that compare equal keep their order).
@@ -52,6 +58,10 @@ public:
 
     bool isFolderRow(int row) const;
     qint64 rowKey(int row) const; // FolderID or FileID
+    // Where a search's row lies: its volume and folder (0 in the volume's root); 0 for both
+    // on other rows.
+    qint64 rowVolumnID(int row) const;
+    qint64 rowFolderID(int row) const;
     QString rowName(int row) const;
     // The row texts as shown; Qt::DisplayRole of each column.
     QString text(int row, int column) const;
@@ -76,17 +86,27 @@ private:
         qint64 size = 0;   // bytes; folder rows 0
         qint64 stamp = -1; // yyyymmddhhmmss of the stored date, -1 when it has none
         qint64 key = 0;
-        int type = 0; // index into m_types; 0 is the folder row type
+        int type = 0;   // index into m_types; 0 is the folder row type
+        int place = -1; // index into m_places; -1 when the row says nothing of it
+    };
+    // A folder, or a volume's root, where found files lie, and its text.
+    struct Place {
+        qint64 volumnID = 0;
+        qint64 folderID = 0;
+        QString text;
     };
 
     void listFolderRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                         std::vector<Row>& rows);
     void listFileRows(DBConnection& connection, qint64 volumnID, qint64 folderID,
                       std::vector<Row>& rows);
-    // Appends up to `limit` of the file rows (all when negative); false once they are
-    // exhausted.
-    bool fillFileRows(FileRows& files, std::vector<Row>& rows, int limit);
+    // Appends up to `limit` of the file rows (all when negative), each with its place when
+    // asked (a search's rows); false once they are exhausted.
+    bool fillFileRows(FileRows& files, std::vector<Row>& rows, int limit, bool withPlaces);
     int typeIndex(const QString& type);
+    int placeIndex(qint64 volumnID, qint64 folderID);
+    // The rank of each place in the sorted order of their texts; equal texts share a rank.
+    std::vector<int> placeRanks() const;
     void sortRows(std::vector<Row>& rows) const;
     // The rows' new order: entry i is the old index of the row that comes i-th.
     std::vector<int> sortOrder(const std::vector<Row>& rows, int column, bool ascending) const;
@@ -99,6 +119,9 @@ private:
     std::unique_ptr<FileRows> m_pending; // a search's rows not fetched yet
     QStringList m_types;
     QHash<QString, int> m_typeIndex;
+    std::unique_ptr<FolderPlaces> m_folderPlaces; // a search's: reads the places of its rows
+    std::vector<Place> m_places;
+    QHash<qint64, int> m_placeIndex; // by FolderID, a volume's root by minus its VolumnID
     QCollator m_collator;
     int m_sortColumn = 0;
     bool m_sortAscending = false;

@@ -177,9 +177,17 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     ListView->header()->setSortIndicatorShown(false);
     ListView->header()->setStretchLastSection(true);
     // Name is wide enough for the names cameras and people give files.
-    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 406};
+    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 406, kLocationWidth};
     for (int column = 0; column < ContentsModel::ColumnCount; ++column)
         ListView->setColumnWidth(column, widths[column]);
+    // Location is a search's column; a hidden column reads as 0 wide, so its width is kept
+    // here for the next search and the layout.
+    ListView->setColumnHidden(ContentsModel::LocationColumn, true);
+    connect(ListView->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (column == ContentsModel::LocationColumn && width > 0)
+                    m_locationWidth = width;
+            });
     ListView->viewport()->installEventFilter(this);
     ListView->installEventFilter(this);
     TreeView->installEventFilter(this); // Enter and the popup keys, with the list's
@@ -399,9 +407,14 @@ bool TfrmMain::FormCreate()
 void TfrmMain::restoreLayout()
 {
     const WindowLayout layout = WindowLayout::load(AppHome::iniPath());
-    if (layout.columnWidths.size() == ContentsModel::ColumnCount) {
-        for (int column = 0; column < ContentsModel::ColumnCount; ++column)
+    // A layout kept before the Location column had four widths.
+    if (layout.columnWidths.size() == ContentsModel::LocationColumn ||
+        layout.columnWidths.size() == ContentsModel::ColumnCount) {
+        for (int column = 0; column < ContentsModel::LocationColumn; ++column)
             ListView->setColumnWidth(column, layout.columnWidths[column]);
+        if (layout.columnWidths.size() == ContentsModel::ColumnCount &&
+            layout.columnWidths.back() > 0)
+            m_locationWidth = layout.columnWidths.back();
     }
     if (layout.paneSizes.size() == 2)
         Splitter2->setSizes(layout.paneSizes);
@@ -411,8 +424,9 @@ void TfrmMain::restoreLayout()
 void TfrmMain::keepLayout()
 {
     WindowLayout layout;
-    for (int column = 0; column < ContentsModel::ColumnCount; ++column)
+    for (int column = 0; column < ContentsModel::LocationColumn; ++column)
         layout.columnWidths << ListView->columnWidth(column);
+    layout.columnWidths << m_locationWidth;
     layout.paneSizes = Splitter2->sizes();
     if (ThumbnailFrame)
         layout.frameSizes = pnlRight->sizes();
@@ -628,6 +642,7 @@ void TfrmMain::TreeViewChange(QTreeWidgetItem* node)
     BusyCursor busy;
     m_listShowsSearch = false;
     ++m_searchNumber;
+    showLocationColumn(false);
     const NodeKind kind = nodeKind(node);
     updateCommandEnabling();
     guarded([&] {
@@ -667,6 +682,18 @@ void TfrmMain::updateListHint()
 }
 
 // ---- the contents list
+
+void TfrmMain::showLocationColumn(bool shown)
+{
+    if (shown == !ListView->isColumnHidden(ContentsModel::LocationColumn))
+        return;
+    // Showing the column gives it back the width it had when hidden, which a kept layout
+    // read since then replaces.
+    const int width = m_locationWidth;
+    ListView->setColumnHidden(ContentsModel::LocationColumn, !shown);
+    if (shown)
+        ListView->setColumnWidth(ContentsModel::LocationColumn, width);
+}
 
 void TfrmMain::showSortIndicator()
 {

@@ -180,6 +180,8 @@ private:
     void addSubFolderNodes(QTreeWidgetItem* node);
     void addVolumeFolderNodes(QTreeWidgetItem* volumeNode);
     void showSortIndicator();
+    // The Location column shows while the list holds a search's rows.
+    void showLocationColumn(bool shown);
     // Lists the node's contents again when the list shows a search's rows instead.
     void showNodeContentsAgain(QTreeWidgetItem* node);
     // Enter on a node: expands it and lists its contents.
@@ -211,4 +213,6 @@ private:
     int m_searchNumber = 0;         // the latest search, so an older count is never shown
     ListHint* m_listHint = nullptr;
     QList<int> m_keptFrameSizes; // the list's and the frame's heights as last left
+    static constexpr int kLocationWidth = 300;
+    int m_locationWidth = kLocationWidth; // the Location column's, also while it is hidden
 };

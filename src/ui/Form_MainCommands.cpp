@@ -286,10 +286,13 @@ void TfrmMain::Action_SearchExecute()
     guarded([&] {
         TSearch search(m_session.connection());
         fillSearch(search);
+        // Each found file says where it lies.
+        search.SetWithVolumn(true);
         const TSearch::Statement statement = search.buildQuery();
         // The first rows show at once; the rest are read as the list is scrolled.
-        m_contents->showFileRows(search.Execute());
+        m_contents->showFileRows(m_session.connection(), search.Execute());
         m_listShowsSearch = true;
+        showLocationColumn(true);
         showSearchOutcome(statement.sql, statement.params);
     });
     showSortIndicator();

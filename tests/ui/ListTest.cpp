@@ -114,7 +114,7 @@ TEST_F(WindowTest, ASearchResultFillsTheListInBatches)
     }
     start();
     TSearch search(session.connection());
-    list().showFileRows(search.Execute());
+    list().showFileRows(session.connection(), search.Execute());
     EXPECT_EQ(list().rowCount(), ContentsModel::kBatchRows);
     EXPECT_TRUE(list().canFetchMore({}));
     EXPECT_FALSE(list().isFolderRow(0));
