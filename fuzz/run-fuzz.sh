@@ -23,6 +23,7 @@ case "$target" in
     fuzz_image_tiff) dicts=(tiff) ;;
     fuzz_image_heif) dicts=(heif tiff) ;;
     fuzz_image_container) dicts=(container tiff) ;;
+    fuzz_image_raw) dicts=(raw tiff) ;;
     fuzz_jpeg_dc | fuzz_thumbnail) dicts=(jpeg) ;;
     fuzz_music_tags) dicts=(id3 music) ;;
     fuzz_video_probe) dicts=(video) ;;

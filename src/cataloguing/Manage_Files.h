@@ -54,10 +54,14 @@ protected:
 
 private:
     void readImage();
+    // The embedded preview, else one made from the pixels, turned as EXIF says.
+    void takeThumbnail();
     bool orientsByExif() const;
     void takeEmbeddedPreview();
-    // Makes the thumbnail from the pixels; returns the loaded picture's size.
+    // Makes the thumbnail from the pixels (a raw file's: from its largest JPEG preview);
+    // returns the loaded picture's size, empty when a raw file has no preview.
     QSize takeMadeThumbnail();
+    QByteArray rawPreview() const;
 };
 
 // A music or video file: besides its texts it may carry a picture (a music file's cover,

@@ -6,7 +6,9 @@
 #include "cataloguing/ThumbnailOrientation.h"
 #include "metadata/FileExtensions.h"
 #include "metadata/ImgData.h"
+#include "metadata/LibRawReader.h"
 #include "metadata/PhotoFacts.h"
+#include "metadata/RawLayout.h"
 #include "metadata/SourceFile.h"
 
 namespace
@@ -24,12 +26,14 @@ TEXIFFile::~TEXIFFile() = default;
 void TEXIFFile::ReadInfo()
 {
     TBaseFile::ReadInfo();
-    if (!isContainerFormat(imageFormatOf(FullPath))) {
+    const ImageFormat format = imageFormatOf(FullPath);
+    if (!isContainerFormat(format) && !isRawFormat(format)) {
         readImage();
         return;
     }
-    // A photo in a container whose picture cannot be loaded (damaged, cut short, or not of
-    // the kind its name says) gets nothing from its bytes: only the error and the basic text.
+    // A photo in a container or a raw file whose picture cannot be loaded (damaged, cut
+    // short, or not of the kind its name says) gets nothing from its bytes: only the error
+    // and the basic text.
     const QString basicInfo = FileInfo;
     try {
         readImage();
@@ -61,12 +65,13 @@ void TEXIFFile::readImage()
         }
         // Taken before the thumbnail directory, whose width tag would replace the photo's.
         facts = exifFacts(*ImgData->Exif());
-        takeEmbeddedPreview();
-        if (Thumbnail.isEmpty())
-            takeMadeThumbnail();
-        if (orientsByExif())
-            Thumbnail = withOrientation(
-                Thumbnail, ImgData->Exif()->EntryInteger(QStringLiteral("Orientation")));
+        if (!factsOnly)
+            takeThumbnail();
+    } else if (factsOnly && ImgData->FrameSize.isValid()) {
+        // The header's size is all the facts need of the picture.
+        facts = MediaFacts();
+        facts.width = ImgData->FrameSize.width();
+        facts.height = ImgData->FrameSize.height();
     } else {
         // No EXIF data (always so for a GIF): the texts tell the loaded picture's size.
         const QSize imageSize = takeMadeThumbnail();
@@ -82,6 +87,16 @@ void TEXIFFile::readImage()
     if (!lines.isEmpty())
         ExtraInfo += (ExtraInfo.isEmpty() ? QString() : QStringLiteral("\r\n")) +
                      lines.join(QLatin1String("\r\n"));
+}
+
+void TEXIFFile::takeThumbnail()
+{
+    takeEmbeddedPreview();
+    if (Thumbnail.isEmpty())
+        takeMadeThumbnail();
+    if (orientsByExif())
+        Thumbnail = withOrientation(Thumbnail,
+                                    ImgData->Exif()->EntryInteger(QStringLiteral("Orientation")));
 }
 
 bool TEXIFFile::orientsByExif() const
@@ -110,13 +125,42 @@ void TEXIFFile::takeEmbeddedPreview()
     }
 }
 
+QByteArray TEXIFFile::rawPreview() const
+{
+    // The sensor data is never developed here: a raw file's thumbnail is made from the
+    // largest JPEG preview its camera embedded, and a file without one has none.
+    SourceFile file;
+    if (!file.openForReading(FullPath))
+        throw MediaError(QStringLiteral("Cannot open file \"%1\". %2")
+                             .arg(fileNameText(FullPath), file.errorString()),
+                         readFailureKind());
+    try {
+        if (imageFormatOf(FullPath) == ImageFormat::OtherRaw)
+            return readLibRawPreview(file);
+        const RawLayout layout = readRawLayout(file);
+        return layout.preview ? readRawPreview(file, *layout.preview) : QByteArray();
+    } catch (const ParseError& e) {
+        if (readCancelled())
+            throw MediaError(readCancelledText(), readFailureKind());
+        throw MediaError(QStringLiteral("Cannot load raw image \"%1\": %2")
+                             .arg(fileNameText(FullPath), e.message()));
+    }
+}
+
 QSize TEXIFFile::takeMadeThumbnail()
 {
     // Throws when the picture cannot be loaded or encoded; the reading ends there. The log
     // entry names the file, which not every codec message does.
     MadeThumbnail made;
     try {
-        made = MakeThumbnail(FullPath, ThumbnailSize, CompressionQuality);
+        if (isRawFormat(imageFormatOf(FullPath))) {
+            const QByteArray preview = rawPreview();
+            if (preview.isEmpty())
+                return {};
+            made = makeThumbnailFromBytes(preview, ThumbnailSize, CompressionQuality);
+        } else {
+            made = MakeThumbnail(FullPath, ThumbnailSize, CompressionQuality);
+        }
     } catch (const MediaError& e) {
         const QString path = fileNameText(FullPath);
         if (e.message().contains(path))

@@ -10,13 +10,25 @@ struct ExtensionFormat {
     ImageFormat format;
 };
 
-constexpr std::array<ExtensionFormat, 14> kImageExtensions{{
+constexpr std::array<ExtensionFormat, 24> kImageExtensions{{
     {".jpg", ImageFormat::Jpeg},
     {".jpeg", ImageFormat::Jpeg},
     {".jpe", ImageFormat::Jpeg},
     {".tif", ImageFormat::Tiff},
     {".tiff", ImageFormat::Tiff},
+    // Camera raw files built as TIFF structures.
     {".nef", ImageFormat::Raw},
+    {".nrw", ImageFormat::Raw},
+    {".cr2", ImageFormat::Raw},
+    {".arw", ImageFormat::Raw},
+    {".dng", ImageFormat::Raw},
+    {".orf", ImageFormat::Raw},
+    {".rw2", ImageFormat::Raw},
+    {".pef", ImageFormat::Raw},
+    {".srw", ImageFormat::Raw},
+    // Camera raw files of other structures.
+    {".cr3", ImageFormat::OtherRaw},
+    {".raf", ImageFormat::OtherRaw},
     {".gif", ImageFormat::Gif},
     {".png", ImageFormat::Png},
     {".webp", ImageFormat::Webp},
@@ -57,4 +69,9 @@ bool isContainerFormat(ImageFormat format)
 {
     return format == ImageFormat::Png || format == ImageFormat::Webp ||
            format == ImageFormat::Heif || format == ImageFormat::Jxl;
+}
+
+bool isRawFormat(ImageFormat format)
+{
+    return format == ImageFormat::Raw || format == ImageFormat::OtherRaw;
 }

@@ -9,12 +9,15 @@
 QString fileExtensionOf(const QString& fileName);
 
 // The picture formats the program catalogues as images, by extension: .jpg .jpeg .jpe are
-// JPEG, .tif .tiff TIFF, .nef a camera's raw file (TIFF-structured), .gif GIF, .png PNG,
-// .webp WebP, .heic .heif .hif .avif HEIF (AVIF is HEIF with AV1 pictures), .jxl JPEG XL;
-// every other name is None.
-enum class ImageFormat { None, Jpeg, Tiff, Raw, Gif, Png, Webp, Heif, Jxl };
+// JPEG, .tif .tiff TIFF, .gif GIF, .png PNG, .webp WebP, .heic .heif .hif .avif HEIF (AVIF is
+// HEIF with AV1 pictures), .jxl JPEG XL; camera raw files built as TIFF structures (.nef .nrw
+// .cr2 .arw .dng .orf .rw2 .pef .srw) are Raw, the others (.cr3 .raf) OtherRaw; every other
+// name is None.
+enum class ImageFormat { None, Jpeg, Tiff, Raw, OtherRaw, Gif, Png, Webp, Heif, Jxl };
 
 // The formats whose pictures sit in a container of boxes or chunks, read by an adapter of
 // their own: PNG, WebP, HEIF and JPEG XL.
 bool isContainerFormat(ImageFormat format);
 ImageFormat imageFormatOf(const QString& fileName);
+// Raw or OtherRaw.
+bool isRawFormat(ImageFormat format);

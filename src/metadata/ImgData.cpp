@@ -3,6 +3,8 @@
 #include "app/LocaleText.h"
 #include "metadata/ContainerMetadata.h"
 #include "metadata/FileExtensions.h"
+#include "metadata/LibRawReader.h"
+#include "metadata/RawLayout.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>
@@ -85,8 +87,13 @@ TimgData::Kind TimgData::kindOf(const QString& fileName)
     case ImageFormat::Jpeg:
         return Kind::Jpeg;
     case ImageFormat::Tiff:
-    case ImageFormat::Raw:
         return Kind::Tiff;
+    case ImageFormat::Raw:
+        // A NEF keeps the plain TIFF reading its texts always had; the raw kinds added since
+        // read their main directory where the header says.
+        return fileExtensionOf(fileName) == QLatin1String(".nef") ? Kind::Tiff : Kind::Raw;
+    case ImageFormat::OtherRaw:
+        return Kind::OtherRaw;
     case ImageFormat::Png:
         return Kind::Png;
     case ImageFormat::Webp:
@@ -147,7 +154,12 @@ bool TimgData::readByKind(Kind kind, QIODevice& device)
     if (kind == Kind::Jpeg)
         ok = readJpeg(device);
     else if (kind == Kind::Tiff)
-        ok = readTiff(device);
+        ok = readTiff(device) &&
+             (imageFormatOf(SourcePath) != ImageFormat::Raw || takeNefPictureSize(device));
+    else if (kind == Kind::Raw)
+        ok = readRaw(device);
+    else if (kind == Kind::OtherRaw)
+        ok = readOtherRaw(device);
     else
         ok = readContainer(kind, device);
     if (ok) {
@@ -178,6 +190,65 @@ bool TimgData::readTiff(QIODevice& device)
     }
     FromTiff = false;
     return ok;
+}
+
+bool TimgData::readRaw(QIODevice& device)
+{
+    // Unlike a plain TIFF's, a raw file's main directory is read where its header says: a
+    // CR2's lies after the header's own extra fields, an RW2's further on.
+    FromTiff = true;
+    bool ok = false;
+    try {
+        const RawLayout layout = readRawLayout(device);
+        ok = device.seek(0) && ReadTiffBuffer(device, layout.header.firstDirectory);
+        if (ok)
+            takeRawPictureSize(layout.largestPicture);
+    } catch (const ParseError&) {
+        ok = false;
+    }
+    FromTiff = false;
+    return ok;
+}
+
+bool TimgData::takeNefPictureSize(QIODevice& device)
+{
+    // A NEF's main directory describes its small thumbnail, and its texts would give that
+    // size; the sensor's is taken as for the other raw kinds. A file whose directories the
+    // walk cannot follow keeps the size its reading found.
+    try {
+        if (device.seek(0))
+            takeRawPictureSize(readRawLayout(device).largestPicture);
+    } catch (const ParseError&) {
+    }
+    return true;
+}
+
+void TimgData::takeRawPictureSize(QSize largestPicture)
+{
+    // The reader keeps the last width its walk met, which in a raw file may be a preview's
+    // or a thumbnail's. The EXIF directory's pixel size is the developed picture's; without
+    // one, the largest picture any directory describes is the sensor's.
+    const int32_t width = m_exif->EntryInteger(QStringLiteral("ExifImageWidth"));
+    const int32_t height = m_exif->EntryInteger(QStringLiteral("ExifImageLength"));
+    if (width > 0 && height > 0) {
+        m_exif->ImageWidth = width;
+        m_exif->ImageHeight = height;
+    } else if (!largestPicture.isEmpty()) {
+        m_exif->ImageWidth = largestPicture.width();
+        m_exif->ImageHeight = largestPicture.height();
+    }
+}
+
+bool TimgData::readOtherRaw(QIODevice& device)
+{
+    try {
+        const RawShotFacts facts = readRawShotFacts(device);
+        FrameSize = facts.size;
+        takeExifBlock(exifBlockOf(facts));
+        return true;
+    } catch (const ParseError&) {
+        return false;
+    }
 }
 
 bool TimgData::HasKeySection() const
@@ -367,12 +438,12 @@ void TimgData::DecodeExifSegment()
     m_exif->AddEstimated35mm();
 }
 
-bool TimgData::ReadTiffBuffer(QIODevice& device)
+bool TimgData::ReadTiffBuffer(QIODevice& device, qint64 firstDirectory)
 {
     const QByteArray order = device.read(2);
     if (order != "II" && order != "MM")
         return false;
-    device.read(6); // magic number and first-directory offset: not used
+    device.read(6); // magic number and first-directory offset: a raw file's caller reads them
     tSection& window = Sections[0];
     window.SectionBytes = readZeroFilled(device, TiffReadLength);
     SectionCount = 1;
@@ -383,9 +454,11 @@ bool TimgData::ReadTiffBuffer(QIODevice& device)
     m_exif->Buffer = window.SectionBytes;
     Buffer = window.SectionBytes;
     m_exif->BigEndian = order == "MM";
-    // The main directory is read right after the 8-byte header (file offset 8 is position
-    // 1), whatever the header's own offset says; file offset X lies at position X - 7.
-    m_exif->ReadDirectory(1, -7, TiffReadLength, TImageInfo::KindMain);
+    // A plain TIFF's main directory is read right after the 8-byte header (file offset 8 is
+    // position 1), whatever the header's own offset says; file offset X lies at position
+    // X - 7. A raw file's caller passes the header's offset.
+    m_exif->ReadDirectory(firstDirectory > 8 ? firstDirectory - 7 : 1, -7, TiffReadLength,
+                          TImageInfo::KindMain);
     m_exif->AddEstimated35mm();
     return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The image metadata reader: EXIF (with GPS and maker notes), IPTC and the embedded EXIF
-// thumbnail of JPEG and TIFF-based files (.jpg .jpeg .jpe .tif .tiff .nef), and the EXIF
-// block and XMP packet of PNG, WebP, HEIF/AVIF and JPEG XL files. A container's EXIF block
-// is decoded as a JPEG's EXIF segment holding the same bytes would be, so its texts, tag
-// list and preview are those of that JPEG.
+// thumbnail of JPEG and TIFF-based files (.jpg .jpeg .jpe .tif .tiff, and the camera raw
+// files built as TIFF structures), and the EXIF block and XMP packet of PNG, WebP, HEIF/AVIF
+// and JPEG XL files. A container's EXIF block is decoded as a JPEG's EXIF segment holding
+// the same bytes would be, so its texts, tag list and preview are those of that JPEG; so are
+// the shot's facts that LibRaw reads from a CR3 or RAF file.
 //
 // How a caller uses it (one object per thread; an object may be reused for many files):
 //
@@ -114,20 +115,26 @@ public:
     QSize FrameSize;
 
 private:
-    enum class Kind { None, Jpeg, Tiff, Png, Webp, Heif, Jxl };
+    enum class Kind { None, Jpeg, Tiff, Raw, OtherRaw, Png, Webp, Heif, Jxl };
 
     void ResetReader();
     static Kind kindOf(const QString& fileName);
     bool readByKind(Kind kind, QIODevice& device);
     bool readJpeg(QIODevice& device);
     bool readTiff(QIODevice& device);
+    bool readRaw(QIODevice& device);
+    bool readOtherRaw(QIODevice& device);
+    void takeRawPictureSize(QSize largestPicture);
+    bool takeNefPictureSize(QIODevice& device);
     bool readContainer(Kind kind, QIODevice& device);
     void takeExifBlock(const QByteArray& tiff);
     void takeXmpSegment(const tSection& section);
     bool ReadJpegSections(QIODevice& device);
     void takeSection(tSection& section);
     void DecodeExifSegment();
-    bool ReadTiffBuffer(QIODevice& device);
+    // Reads the TIFF window and its main directory at `firstDirectory` (a file offset), or
+    // right after the header when it is 0.
+    bool ReadTiffBuffer(QIODevice& device, qint64 firstDirectory = 0);
     bool HasKeySection() const;
     void takeFrameSize(const tSection& section);
     void fillMissingDimensions();

@@ -87,6 +87,9 @@ public:
     MediaFacts facts;     // set by the reading, with the texts; stored beside the row
     QString VolumnName;   // filled by Load only
     QString SerialNumber; // filled by Load only
+    // Set before the reading when only the typed facts are wanted (an update reading the
+    // facts of files it does not rewrite): no thumbnail, cover or frame is made then.
+    bool factsOnly = false;
 
 protected:
     TBaseFile(DBConnection& connection, FileKind kind);

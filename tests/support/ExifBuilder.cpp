@@ -81,6 +81,11 @@ void TiffBuilder::addPointer(int ifd, uint16_t tag, int targetIfd)
     m_ifds[ifd].entries.push_back({tag, 4, 1, QByteArray(4, '\0'), targetIfd});
 }
 
+void TiffBuilder::addTailPointer(int ifd, uint16_t tag, int tailPos, uint16_t type, uint32_t count)
+{
+    m_ifds[ifd].entries.push_back({tag, type, count, QByteArray(4, '\0'), -1, tailPos});
+}
+
 void TiffBuilder::setNext(int ifd, int targetIfd)
 {
     m_ifds[ifd].next = targetIfd;
@@ -98,7 +103,7 @@ uint32_t TiffBuilder::sizeOf(const Ifd& ifd) const
 
 uint32_t TiffBuilder::offsetOf(int ifd) const
 {
-    uint32_t offset = 8;
+    uint32_t offset = 8 + static_cast<uint32_t>(m_headerExtra.size());
     for (int i = 0; i < ifd; ++i)
         offset += sizeOf(m_ifds[i]);
     return offset;
@@ -119,7 +124,8 @@ uint32_t TiffBuilder::valueOffsetOf(int ifd, int entry) const
 QByteArray TiffBuilder::build() const
 {
     QByteArray out = m_bigEndian ? QByteArray("MM") : QByteArray("II");
-    out += u16(42) + u32(8);
+    out += u16(m_magic) + u32(offsetOf(0)) + m_headerExtra;
+    const uint32_t tailOffset = offsetOf(static_cast<int>(m_ifds.size()));
     for (std::size_t i = 0; i < m_ifds.size(); ++i) {
         const Ifd& ifd = m_ifds[i];
         const uint32_t start = offsetOf(static_cast<int>(i));
@@ -130,6 +136,8 @@ QByteArray TiffBuilder::build() const
             out += u16(e.tag) + u16(e.type) + u32(e.count);
             if (e.pointsTo >= 0) {
                 out += u32(offsetOf(e.pointsTo));
+            } else if (e.tailPos >= 0) {
+                out += u32(tailOffset + static_cast<uint32_t>(e.tailPos));
             } else if (e.value.size() <= 4) {
                 out += e.value + QByteArray(4 - e.value.size(), '\0');
             } else {

@@ -33,8 +33,19 @@ public:
     void setNext(int ifd, int targetIfd);
     // Bytes appended after all directories (a preview image, say).
     void appendTail(const QByteArray& bytes) { m_tail += bytes; }
+    // An entry whose value is the offset of `tailPos` in the tail (count 1, LONG, for
+    // StripOffsets or JPEGInterchangeFormat; or any type and count, for a block whose value
+    // field holds its offset).
+    void addTailPointer(int ifd, uint16_t tag, int tailPos, uint16_t type = 4, uint32_t count = 1);
+    // Raw files put their own number in place of 42 and extra fields after the header;
+    // the first directory then follows those.
+    void setHeader(uint16_t magic, const QByteArray& extra)
+    {
+        m_magic = magic;
+        m_headerExtra = extra;
+    }
 
-    // The TIFF bytes: header (first directory at offset 8), directories, tail.
+    // The TIFF bytes: header (first directory right after it), directories, tail.
     QByteArray build() const;
     // The offset directory ifd will have in build().
     uint32_t offsetOf(int ifd) const;
@@ -57,6 +68,7 @@ private:
         uint32_t count;
         QByteArray value;
         int pointsTo;
+        int tailPos = -1;
     };
     struct Ifd {
         std::vector<Entry> entries;
@@ -65,6 +77,8 @@ private:
     uint32_t sizeOf(const Ifd& ifd) const;
 
     bool m_bigEndian;
+    uint16_t m_magic = 42;
+    QByteArray m_headerExtra;
     std::vector<Ifd> m_ifds;
     QByteArray m_tail;
 };
