@@ -29,7 +29,8 @@ void TMusicFile::ReadInfo()
     ExtraInfo = musicExtraInfo(tags);
     facts = MediaFacts();
     fillMusicFacts(tags, facts);
-    takeCover(tags.cover);
+    if (!factsOnly)
+        takeCover(tags.cover);
 }
 
 void TMP3File::ReadInfo()
@@ -50,5 +51,6 @@ void TMP3File::ReadInfo()
     ExtraInfo = musicExtraInfo(tags);
     facts = MediaFacts();
     fillMusicFacts(tags, facts);
-    takeCover(tags.cover);
+    if (!factsOnly)
+        takeCover(tags.cover);
 }

@@ -6,7 +6,8 @@ void TVideoFile::ReadInfo()
     TBaseFile::ReadInfo();
     // A file that is no video container of ours ends the reading here: the row keeps its
     // type text and basic FileInfo. A picture that cannot be made costs only the picture.
-    const VideoInfo info = readVideoFile(FullPath, {ThumbnailSize, CompressionQuality});
+    const VideoInfo info =
+        readVideoFile(FullPath, {factsOnly ? 0 : ThumbnailSize, CompressionQuality});
     FileInfo = videoFileInfo(info, Name, Size);
     ExtraInfo = videoExtraInfo(info);
     facts = MediaFacts();

@@ -286,6 +286,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         if (!recordOpensItsFile(*pending.file, entry))
             return;
         pending.file->ID = fileID;
+        pending.file->factsOnly = true;
         pending.factsOnly = true;
         queue(std::move(pending), entry);
     }

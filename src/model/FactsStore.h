@@ -11,7 +11,7 @@
 // earlier version (or never, as in catalogues made before facts were kept) has the facts of
 // its unchanged files read once by its next update. Raise it when a reader starts finding
 // facts it did not find before.
-constexpr int kFactsVersion = 1;
+constexpr int kFactsVersion = 2;
 
 // A keyword in the form it is matched by: letter case folded, so that a search for "paris"
 // finds "Paris" through the keywords' index.

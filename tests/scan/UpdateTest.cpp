@@ -1,3 +1,4 @@
+#include "ExifBuilder.h"
 #include "UpdateFixture.h"
 
 #include "model/CatalogueStore.h"
@@ -433,6 +434,42 @@ TEST_F(UpdateTest, UnchangedFilesGetTheirFactsOnceFromTheNextUpdate)
     update(v);
     EXPECT_EQ(CatalogueStore(db).facts(song), std::nullopt);
     EXPECT_EQ(rowCount("FileFacts"), 1); // the picture's: its pixel size
+}
+
+// A volume whose facts were read before the photo and raw readers (facts version 1) gets
+// theirs at its next update. That reading is for the facts alone: it makes no thumbnail, so
+// a photo whose pixels cannot be decoded logs nothing, and the stored thumbnails stay.
+TEST_F(UpdateTest, AVolumeReadByEarlierReadersGetsTheFactsOfTodaysWithoutNewThumbnails)
+{
+    TiffBuilder tiff;
+    const int exif = tiff.addIfd();
+    tiff.addAscii(0, 0x010F, "CAMCO");
+    tiff.addAscii(0, 0x0110, "CAMCO Z10");
+    tiff.addPointer(0, 0x8769, exif);
+    tiff.addAscii(exif, 0x9003, "2024:07:14 10:22:33");
+    file("undecodable.jpg", jpegFile({exifApp1(tiff.build())})); // no frame: no pixels
+    file("pic.jpg", jpeg(Qt::red));
+    const int v = addVolume();
+    const qint64 photo = keyOf(v, "undecodable.jpg");
+    const qint64 pic = keyOf(v, "pic.jpg");
+    db.exec("DELETE FROM FileFacts");
+    db.exec("UPDATE VolumeFacts SET Version = 1");
+    db.exec("UPDATE Thumbnails SET Thumbnail = x'FFD8FFD9'");
+    const int thumbnails = rowCount("Thumbnails");
+    const QString logBefore = logText();
+
+    const UpdateVolumeResult r = update(v);
+    EXPECT_EQ(updateSummaryText(r.counts), "0 added, 0 changed, 0 removed, 2 unchanged");
+    const std::optional<MediaFacts> facts = CatalogueStore(db).facts(photo);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->cameraModel, "CAMCO Z10");
+    EXPECT_EQ(facts->dateTaken, "2024-07-14 10:22:33");
+    EXPECT_EQ(CatalogueStore(db).facts(pic)->width, 64);
+    EXPECT_EQ(FactsStore(db).volumeVersion(v), kFactsVersion);
+    const QString logged = logText().mid(logBefore.size());
+    EXPECT_FALSE(logged.contains("undecodable.jpg")) << logged.toStdString();
+    EXPECT_EQ(rowCount("Thumbnails"), thumbnails);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Thumbnails WHERE Thumbnail = x'FFD8FFD9'"), thumbnails);
 }
 
 // A cancelled reading of facts changes nothing, and is done by the next update instead.
