@@ -1,6 +1,7 @@
-// pixlore-cli info FILE...: what cataloguing would store for each file. The file record of
-// the file's kind is filled and read exactly as the scan fills and reads it; nothing is
-// stored and nothing is logged.
+// pixlore-cli info FILE...: what cataloguing would store for each file: its texts, its
+// thumbnail and the typed facts kept for searching. The file record of the file's kind is
+// filled and read exactly as the scan fills and reads it; nothing is stored and nothing is
+// logged.
 #include "app/AppSession.h"
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/Manage_Files.h"
@@ -64,6 +65,40 @@ QString mediaThumbnailText(const TBaseFile& file)
     }
 }
 
+// The typed facts kept for searching, each in its stored form: "Date Taken: 2024-07-14
+// 10:22:33", "Position: 48.858400, 2.294500" (degrees, north and east positive). Only the
+// facts the file has.
+QStringList factLines(const MediaFacts& facts)
+{
+    QStringList lines;
+    const auto add = [&lines](const char* label, const QString& value) {
+        if (!value.isEmpty())
+            lines << QLatin1String(label) + QLatin1String(": ") + value;
+    };
+    const auto number = [](double value) { return QString::number(value, 'f', 6); };
+    add("Date Taken", facts.dateTaken);
+    add("Camera Make", facts.cameraMake);
+    add("Camera Model", facts.cameraModel);
+    if (facts.width > 0 || facts.height > 0)
+        add("Pixel Size", pixelSizeText(QSize(facts.width, facts.height)));
+    if (facts.durationSeconds)
+        add("Duration", QString::number(*facts.durationSeconds, 'f', 2) + QLatin1String(" s"));
+    if (facts.rating)
+        add("Rating", QString::number(*facts.rating));
+    add("Keywords", facts.keywords.join(QLatin1String(", ")));
+    if (facts.hasPosition())
+        add("Position", number(*facts.latitude) + QLatin1String(", ") + number(*facts.longitude));
+    add("Title", facts.title);
+    add("Artist", facts.artist);
+    add("Album", facts.album);
+    add("Genre", facts.genre);
+    if (facts.year != 0)
+        add("Year", QString::number(facts.year));
+    if (facts.track != 0)
+        add("Track", QString::number(facts.track));
+    return lines;
+}
+
 void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
 {
     file.readInfoGuarded();
@@ -74,6 +109,11 @@ void printRecord(QTextStream& out, TBaseFile& file, const QString& path)
     out << "ExtraInfo:\n";
     printLines(out, file.ExtraInfo);
     out << "Thumbnail: " << (image ? thumbnailText(*image) : mediaThumbnailText(file)) << '\n';
+    const QStringList facts = factLines(file.facts);
+    if (!facts.isEmpty()) {
+        out << "Facts:\n";
+        printLines(out, facts.join(QStringLiteral("\r\n")));
+    }
     // What cataloguing would write to the log for this file.
     for (const QString& message : file.readLog())
         out << "Logged: " << terminalText(message) << '\n';
@@ -106,5 +146,5 @@ int runInfo(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(QStringLiteral("info"),
                     QStringLiteral("info FILE...              what cataloguing would store for "
-                                   "each file: type text, FileInfo, ExtraInfo, thumbnail"),
+                                   "each file: type text, FileInfo, ExtraInfo, thumbnail, facts"),
                     60, false, runInfo);

@@ -2,6 +2,7 @@
 #include "RecordsFixture.h"
 
 #include "MediaTools.h"
+#include "PhotoSamples.h"
 
 using namespace media_fixtures;
 using testing_support::CliRun;
@@ -106,5 +107,61 @@ TEST_F(RecordCliTest, InfoAndThumbnailGiveAMusicFilesCoverAndAVideosFrame)
         const CliRun thumb = cli({"thumbnail", c.path, out});
         ASSERT_EQ(thumb.status, 0) << thumb.err.toStdString();
         EXPECT_EQ(testing_support::readFile(out), f.thumbnail);
+    }
+}
+
+TEST_F(RecordCliTest, InfoPrintsTheTypedFactsKeptForSearchingAfterTheTexts)
+{
+    const QString samples = photo_samples::sampleDir();
+    ASSERT_FALSE(samples.isEmpty());
+    const QString photo = root + "/photo.heic";
+    ASSERT_TRUE(QFile::copy(samples + "/photo.heic", photo));
+    const QString song = root + "/song.flac";
+    ASSERT_TRUE(media_tools::ffmpeg(
+        media_tools::toneInput(1) +
+        media_tools::tagOptions("Song", "Band", "Album", "1999", "Rock", 7, "") +
+        QStringList{song}));
+    const QString clip = root + "/clip.mp4";
+    ASSERT_TRUE(media_tools::ffmpeg(
+        media_tools::pictureInput(2, 320, 240, 25) +
+        QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-metadata", "title=Walk", clip}));
+    const QString note = put("note.txt", "no facts here");
+    const CliRun info = cli({"info", photo, song, clip, note});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+
+    const auto blockOf = [&](const QString& path) {
+        const qsizetype start = info.out.indexOf("File: " + path + "\n");
+        const qsizetype end = info.out.indexOf("\n\nFile: ", start);
+        return info.out.mid(start, end < 0 ? -1 : end - start);
+    };
+    struct Case {
+        QString path;
+        QStringList facts; // the block's lines, "Duration" by its start only
+    };
+    const Case cases[] = {
+        {photo,
+         {"Date Taken: 2024-07-14 10:22:33", "Camera Make: CAMCO", "Camera Model: CAMCO Z10",
+          "Pixel Size: 640 x 480", "Rating: 4", "Keywords: Paris, Tower",
+          "Position: 48.858400, 2.294500", "Title: Eiffel"}},
+        {song,
+         {"Duration: ", "Title: Song", "Artist: Band", "Album: Album", "Genre: Rock", "Year: 1999",
+          "Track: 7"}},
+        {clip, {"Pixel Size: 320 x 240", "Duration: ", "Title: Walk"}},
+        {note, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString block = blockOf(c.path);
+        const qsizetype facts = block.indexOf("\nFacts:\n");
+        if (c.facts.isEmpty()) {
+            EXPECT_LT(facts, 0) << block.toStdString();
+            continue;
+        }
+        // After the texts and the thumbnail, as the window shows them first.
+        ASSERT_GT(facts, block.indexOf("\nThumbnail: ")) << block.toStdString();
+        QStringList lines = block.mid(facts + 8).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), c.facts.size()) << block.toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith("    " + c.facts[i])) << lines[i].toStdString();
     }
 }
