@@ -31,14 +31,18 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 BUILD=${1:-build}
-for tool in ffmpeg ffprobe ffmpegthumbnailer g++ pkg-config /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "Missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
-done
+# shellcheck source=bench/bench_common.sh
+source bench/bench_common.sh
+bench_need ffmpeg ffmpeg
+bench_need ffprobe ffmpeg
+bench_need ffmpegthumbnailer ffmpegthumbnailer
+bench_need g++ g++
+bench_need pkg-config pkg-config
+bench_check_tools bench_media
 cmake --build "$BUILD" -j2 --target pixlore-cli bench_media_read >/dev/null
 CLI="$BUILD/bin/pixlore-cli"
 READ="$BUILD/bench/bench_media_read"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bench_workdir bench-media
 
 # The music: one file of each kind made, then copied under new names.
 mkdir -p "$WORK/music" "$WORK/videos" "$WORK/thumbs"
@@ -80,42 +84,32 @@ CPP
 g++ -O2 -o "$WORK/fileref" "$WORK/fileref.cpp" $(pkg-config --cflags --libs taglib)
 
 cat "$WORK"/music/*/* "$WORK"/videos/* >/dev/null # a warm page cache for everyone
-secs() { # command...: wall seconds of the command
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc
-}
-peak() { # folder: pixlore-cli add's peak memory in MB
-    rm -rf "$WORK/home"
-    /usr/bin/time -f %M "$CLI" --home "$WORK/home" add "$1" --category Media 2>&1 >/dev/null | tail -n 1 |
-        awk '{ printf "%.0f", $1 / 1024 }'
-}
-add() { rm -rf "$WORK/home"; "$CLI" --home "$WORK/home" add "$1" --category Media; }
+add() { rm -rf "${WORK:?}/home"; "$CLI" --home "$WORK/home" add "$1" --category Media; }
 export -f add
 export CLI WORK
 
-t_add_music=$(secs bash -c 'add "$WORK/music"')
-t_find=$(secs find "$WORK/music" -type f)
-t_fileref=$(secs bash -c 'find "$WORK/music" -type f -print0 | xargs -0 "$WORK/fileref"')
-t_add_videos=$(secs bash -c 'add "$WORK/videos"')
-t_thumbs=$(secs bash -c 'for f in "$WORK"/videos/*; do ffmpegthumbnailer -s 160 -i "$f" -o "$WORK/thumbs/$(basename "$f").jpg"; done')
-t_texts=$(secs "$READ" "$WORK/videos")
-t_ffprobe=$(secs bash -c 'for f in "$WORK"/videos/*; do ffprobe -v error -show_format -show_streams "$f"; done')
-m_music=$(peak "$WORK/music")
-m_videos=$(peak "$WORK/videos")
+bench_time add_music bash -c 'add "$WORK/music"'
+bench_time find find "$WORK/music" -type f
+bench_time fileref bash -c 'find "$WORK/music" -type f -print0 | xargs -0 "$WORK/fileref"'
+bench_time add_videos bash -c 'add "$WORK/videos"'
+bench_time thumbnailer bash -c 'for f in "$WORK"/videos/*; do
+    ffmpegthumbnailer -s 160 -i "$f" -o "$WORK/thumbs/$(basename "$f").jpg"; done'
+bench_time texts "$READ" "$WORK/videos"
+bench_time ffprobe bash -c 'for f in "$WORK"/videos/*; do
+    ffprobe -v error -show_format -show_streams "$f"; done'
+wall() { bench_median "$1" 2; }
 
 printf '%-44s %8s\n' "music: $music files" "seconds"
-printf '  %-42s %8.2f\n' "pixlore-cli add" "$t_add_music" "find" "$t_find" \
-    "TagLib FileRef loop" "$t_fileref"
+printf '  %-42s %8.2f\n' "pixlore-cli add" "$(wall add_music)" "find" "$(wall find)" \
+    "TagLib FileRef loop" "$(wall fileref)"
 printf '%-44s\n' "videos: $videos of ${seconds}s 1080p"
-printf '  %-42s %8.2f\n' "pixlore-cli add" "$t_add_videos" "ffmpegthumbnailer -s 160 loop" \
-    "$t_thumbs" "texts alone (bench_media_read)" "$t_texts" "ffprobe loop" "$t_ffprobe"
+printf '  %-42s %8.2f\n' "pixlore-cli add" "$(wall add_videos)" \
+    "ffmpegthumbnailer -s 160 loop" "$(wall thumbnailer)" \
+    "texts alone (bench_media_read)" "$(wall texts)" "ffprobe loop" "$(wall ffprobe)"
 printf 'ratios (goal)\n'
 printf '  %-42s %8.2f\n' "music / (2 find + 1.5 TagLib)  (<= 1)" \
-    "$(echo "$t_add_music / (2 * $t_find + 1.5 * $t_fileref)" | bc -l)" \
-    "videos / ffmpegthumbnailer      (<= 1)" "$(echo "$t_add_videos / $t_thumbs" | bc -l)" \
-    "video texts / ffprobe           (<= 0.3)" "$(echo "$t_texts / $t_ffprobe" | bc -l)"
+    "$(echo "$(wall add_music) / (2 * $(wall find) + 1.5 * $(wall fileref))" | bc -l)" \
+    "videos / ffmpegthumbnailer      (<= 1)" "$(bench_ratio add_videos thumbnailer)" \
+    "video texts / ffprobe           (<= 0.3)" "$(bench_ratio texts ffprobe)"
 printf 'peak memory of pixlore-cli add: music %s MB, videos %s MB (goal < 200)\n' \
-    "$m_music" "$m_videos"
+    "$(bench_peak_mb add_music)" "$(bench_peak_mb add_videos)"

@@ -35,27 +35,21 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$(dirname "$here")/build/bin/pixlore-cli}
 
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (apt-get install $2)"); }
-need convert imagemagick
-need exiftool libimage-exiftool-perl
-need heif-enc libheif-examples
-need heif-thumbnailer heif-thumbnailer
-need avifenc libavif-bin
-need cjxl libjxl-tools
-need djxl libjxl-tools
-need vipsthumbnail libvips-tools
-need taskset util-linux
-[[ -x /usr/bin/time ]] || missing+=("/usr/bin/time (apt-get install time)")
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "bench_photos: missing tools:" >&2
-    printf '  %s\n' "${missing[@]}" >&2
-    exit 2
-fi
+# shellcheck source=bench/bench_common.sh
+source "$here/bench_common.sh"
+bench_need convert imagemagick
+bench_need exiftool libimage-exiftool-perl
+bench_need heif-enc libheif-examples
+bench_need heif-thumbnailer heif-thumbnailer
+bench_need avifenc libavif-bin
+bench_need cjxl libjxl-tools
+bench_need djxl libjxl-tools
+bench_need vipsthumbnail libvips-tools
+bench_need taskset util-linux
+bench_check_tools bench_photos
 [[ -x $cli ]] || { echo "bench_photos: no pixlore-cli at $cli" >&2; exit 2; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench-photos.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_workdir bench-photos
+work=$WORK
 
 # --- inputs ------------------------------------------------------------------------------
 echo "making $count photos of $size in each kind..." >&2
@@ -74,22 +68,6 @@ for kind in heic avif jxl; do
 done
 
 # --- timing ------------------------------------------------------------------------------
-# time_it NAME COMMAND...: appends "NAME wall rss_kb" to the results.
-time_it() {
-    local name=$1
-    shift
-    /usr/bin/time -o "$work/time.out" -f '%e %M' "$@" >"$work/$name.out" 2>&1 || {
-        echo "bench_photos: $name failed:" >&2
-        tail -5 "$work/$name.out" >&2
-        exit 1
-    }
-    echo "$name $(cat "$work/time.out")" >>"$work/results"
-}
-median() { # NAME COLUMN (2 wall, 3 rss)
-    awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/results" | sort -g |
-        awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
 pixlore_add() { # KIND
     rm -rf "$work/home-$1"
     mkdir -p "$work/home-$1"
@@ -111,18 +89,18 @@ export -f pixlore_add heif_loop vips_loop jxl_loop
 export cli work
 
 for _ in $(seq "$runs"); do
-    for kind in heic avif jxl; do time_it "pixlore_$kind" bash -c "pixlore_add $kind"; done
-    time_it heif_thumbnailer bash -c heif_loop
-    time_it vips_avif bash -c "vips_loop avif"
-    time_it djxl_vips bash -c jxl_loop
+    for kind in heic avif jxl; do bench_time "pixlore_$kind" bash -c "pixlore_add $kind"; done
+    bench_time heif_thumbnailer bash -c heif_loop
+    bench_time vips_avif bash -c "vips_loop avif"
+    bench_time djxl_vips bash -c jxl_loop
 done
 
 # --- figures -----------------------------------------------------------------------------
 printf '%-28s %10s %12s\n' "($count photos, $size)" "wall s" "peak MB"
 for name in pixlore_heic heif_thumbnailer pixlore_avif vips_avif pixlore_jxl djxl_vips; do
-    printf '%-28s %10s %12d\n' "$name" "$(median "$name" 2)" "$(($(median "$name" 3) / 1024))"
+
+    printf '%-28s %10s %12d\n' "$name" "$(bench_median "$name" 2)" "$(bench_peak_mb "$name")"
 done
-ratio() { awk -v a="$(median "$1" 2)" -v b="$(median "$2" 2)" 'BEGIN { printf "%.2f", a / b }'; }
-echo "HEIC     pixlore / heif-thumbnailer = $(ratio pixlore_heic heif_thumbnailer) (goal <= 0.5)"
-echo "AVIF     pixlore / vipsthumbnail    = $(ratio pixlore_avif vips_avif) (goal <= 1.0)"
-echo "JPEG XL  pixlore / djxl + vips      = $(ratio pixlore_jxl djxl_vips) (goal <= 1.0)"
+echo "HEIC     pixlore / heif-thumbnailer = $(bench_ratio pixlore_heic heif_thumbnailer) (goal <= 0.5)"
+echo "AVIF     pixlore / vipsthumbnail    = $(bench_ratio pixlore_avif vips_avif) (goal <= 1.0)"
+echo "JPEG XL  pixlore / djxl + vips      = $(bench_ratio pixlore_jxl djxl_vips) (goal <= 1.0)"

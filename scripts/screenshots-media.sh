@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pictures of the thumbnail frame for music with a cover and for a video: makes a FLAC with
-# an embedded cover and a short video with ffmpeg, catalogues them, runs Pixlore under a
-# virtual X server and writes docs/screenshots/music-cover.png and video.png.
+# Pictures of the thumbnail frame for music with a cover, for a video and for a phone's HEIC
+# photo: makes a FLAC with an embedded cover and a short video with ffmpeg and the photo with
+# ImageMagick, exiftool and heif-enc, catalogues them, runs Pixlore under a virtual X server
+# and writes docs/screenshots/music-cover.png, video.png and heic-photo.png.
 #
 #   scripts/screenshots-media.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
@@ -12,7 +13,7 @@ WIDTH=1280
 HEIGHT=800
 
 source scripts/xvfb-common.sh
-require_tools Xvfb xdotool import convert ffmpeg
+require_tools Xvfb xdotool import convert ffmpeg exiftool heif-enc
 cmake --build "$BUILD" -j2 --target pixlore pixlore-cli >/dev/null
 
 HOME_DIR=$WORK/home
@@ -34,6 +35,15 @@ ffmpeg -v error -y -f lavfi -i "color=black:size=1280x720:rate=25:duration=2" \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -ac 2 \
     -metadata creation_time=2024-07-14T08:22:33Z -metadata location=+48.8584+002.2945/ \
     "$MEDIA/Eiffel Tower.mp4"
+# A phone's photo: EXIF with the shot's settings and position, XMP rating and keywords, and
+# the 160-pixel thumbnail item a phone stores.
+convert -size 1600x1200 -seed 7 plasma:orange-navy -blur 0x2 -quality 92 "$WORK/photo.jpg"
+exiftool -q -overwrite_original -Make=Apple "-Model=iPhone 15" \
+    "-DateTimeOriginal=2024:07:14 19:42:10" -ExposureTime=1/120 -FNumber=1.8 -ISO=64 \
+    -FocalLength=6.9 -GPSLatitude=48.8584 -GPSLatitudeRef=N -GPSLongitude=2.2945 \
+    -GPSLongitudeRef=E -XMP-xmp:Rating=4 -XMP-dc:Subject=Paris -XMP-dc:Subject=Sunset \
+    "$WORK/photo.jpg"
+heif-enc -t 160 -q 70 -o "$MEDIA/IMG_0714.heic" "$WORK/photo.jpg" >/dev/null
 $CLI add "$MEDIA" --category Media --type video >/dev/null 2>&1
 
 start() {
@@ -57,6 +67,8 @@ start
 xdotool type --delay 100 Media
 sleep 0.5
 keys Right Right Tab End
+shot heic-photo
+keys Up
 shot video
 keys Up
 shot music-cover
