@@ -126,19 +126,22 @@ public:
     void* make_jas_stream() override { return nullptr; }
 
 private:
-    // Bytes available at m_pos in the window, reading the next window when needed; 0 at the
-    // end, on a failed read, past the budget or once the reading is cancelled.
+    // Bytes available at m_pos in the window, reading the window around it when needed; 0
+    // at the end, on a failed read, past the budget or once the reading is cancelled.
+    // Windows start at multiples of their size: LibRaw's parsers seek back and forth, and a
+    // window starting wherever the last read was would be read again and again.
     qint64 fill()
     {
         if (m_pos >= m_windowStart && m_pos < m_windowStart + m_window.size())
             return m_windowStart + m_window.size() - m_pos;
-        if (m_pos >= m_size || readCancelled() || m_spent >= m_budget || !m_device.seek(m_pos))
+        const qint64 start = m_pos - m_pos % kReadAhead;
+        if (m_pos >= m_size || readCancelled() || m_spent >= m_budget || !m_device.seek(start))
             return 0;
-        const qint64 count = std::min({kReadAhead, m_size - m_pos, m_budget - m_spent});
+        const qint64 count = std::min({kReadAhead, m_size - start, m_budget - m_spent});
         m_window = m_device.read(count);
-        m_windowStart = m_pos;
+        m_windowStart = start;
         m_spent += m_window.size();
-        return m_window.size();
+        return std::max<qint64>(0, m_windowStart + m_window.size() - m_pos);
     }
 
     QIODevice& m_device;
