@@ -1,6 +1,8 @@
 #include "app/AppSession.h"
 #include "cli/CliCommand.h"
 #include "cli/OutputText.h"
+#include "model/CatalogueLoader.h"
+#include "model/CatalogueStore.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
 
@@ -26,16 +28,18 @@ QString indent(int depth)
 }
 
 // As the catalogue tree shows it: a category, its subcategories, then its volumes.
-void printCategory(QTextStream& out, const TCategory& category, int depth)
+void printCategory(QTextStream& out, const TCategory& category, int depth,
+                   const QHash<qint64, VolumeTotals>& totals)
 {
     out << indent(depth) << terminalText(category.Name) << " [" << typeText(category.ImageIndex)
         << "]\n";
     for (const auto& sub : category.SubCategories)
-        printCategory(out, *sub, depth + 1);
+        printCategory(out, *sub, depth + 1, totals);
     for (const auto& volumn : category.Volumns) {
+        const VolumeTotals volume = totals.value(volumn->ID);
         out << indent(depth + 1) << '#' << volumn->ID << ' ' << terminalText(volumn->Name) << ": "
-            << folderFileCountText(volumn->FolderCount(), volumn->FileCount()) << ", "
-            << kilobyteText(volumn->TotalSize()) << '\n';
+            << folderFileCountText(volume.folders, volume.files) << ", "
+            << kilobyteText(volume.bytes) << '\n';
     }
 }
 
@@ -45,10 +49,14 @@ int runList(CliContext& ctx)
         return cliUsageError(ctx, QStringLiteral("list"),
                              QStringLiteral("list takes no arguments"));
     // A catalogue that cannot be read ends the command through its caller's error report.
-    const TCatalog catalog(ctx.session.connection());
+    // The folders are counted by the catalogue, not built: a list of a million files needs
+    // none of them.
+    DBConnection& connection = ctx.session.connection();
+    const TCategoryList categories = CatalogueLoader(connection).loadCategoriesAndVolumes();
+    const QHash<qint64, VolumeTotals> totals = CatalogueStore(connection).volumeTotals();
     ctx.out << "Categories\n";
-    for (const auto& category : catalog.Categories)
-        printCategory(ctx.out, *category, 1);
+    for (const auto& category : categories)
+        printCategory(ctx.out, *category, 1, totals);
     return CliOk;
 }
 

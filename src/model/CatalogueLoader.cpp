@@ -412,6 +412,16 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
     return top;
 }
 
+TCategoryList CatalogueLoader::loadCategoriesAndVolumes()
+{
+    TCategoryList top;
+    QHash<qint64, TCategory*> categories;
+    buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
+    QHash<qint64, TVolumn*> volumns;
+    buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
+    return top;
+}
+
 void CatalogueLoader::loadCategorySubtree(TCategory& category)
 {
     category.SubCategories.clear();

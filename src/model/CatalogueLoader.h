@@ -16,6 +16,9 @@ public:
 
     // The whole catalogue: the top-level categories with everything below them.
     TCategoryList loadCatalogue(UnreachableRows& unreachable);
+    // The top-level categories with their subcategories and volumes, without folders or
+    // totals: for callers that read what they need of the rest themselves.
+    TCategoryList loadCategoriesAndVolumes();
     // The subtree of one category (its key set): subcategories, volumes and folders.
     void loadCategorySubtree(TCategory& category);
     // The folders of one volume (its key set), at every depth, and its totals.

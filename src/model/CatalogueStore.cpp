@@ -38,6 +38,20 @@ const char* const kThumbnail = "SELECT Thumbnails.Thumbnail, Files.FileInfo FROM
                                "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
                                "Thumbnails.FileID = ?";
 
+// The folders reached from each volume's top-level folders through their parent keys (a
+// row has one parent, so the walk never enters a cycle), with the files directly in each.
+const char* const kFolderTotals =
+    "WITH RECURSIVE Reach(FolderID, Root) AS ("
+    " SELECT FolderID, VolumnID FROM Folders"
+    " WHERE FolderID > 0 AND ParentFolderID = 0 AND VolumnID > 0"
+    " UNION SELECT Folders.FolderID, Reach.Root FROM Folders"
+    " JOIN Reach ON Folders.ParentFolderID = Reach.FolderID WHERE Folders.FolderID > 0),"
+    " InFolder(FolderID, Files, Bytes) AS ("
+    " SELECT FolderID, COUNT(*), SUM([Size]) FROM Files WHERE FolderID > 0 GROUP BY FolderID)"
+    " SELECT Root, COUNT(*), SUM(InFolder.Files), SUM(InFolder.Bytes) FROM Reach"
+    " LEFT JOIN InFolder ON InFolder.FolderID = Reach.FolderID GROUP BY Root";
+const char* const kRootTotals = "SELECT VolumnID, COUNT(*), SUM([Size]) FROM Files "
+                                "WHERE FolderID = 0 AND VolumnID > 0 GROUP BY VolumnID";
 const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,[Size],FileType,FileInfo,"
                              "DateModified,Description FROM Files WHERE 0";
 const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
@@ -117,6 +131,25 @@ FileRows CatalogueStore::folderPictures(qint64 volumnID, qint64 folderID)
     if (folderID > 0)
         return FileRows(m_connection, QLatin1String(kFolderPictures), {folderID});
     return FileRows(m_connection, QLatin1String(kRootPictures), {volumnID});
+}
+
+QHash<qint64, VolumeTotals> CatalogueStore::volumeTotals()
+{
+    QHash<qint64, VolumeTotals> totals;
+    SqlQuery folders(m_connection, QLatin1String(kFolderTotals));
+    while (folders.next()) {
+        VolumeTotals& volume = totals[folders.int64(0)];
+        volume.folders = int(folders.int64(1));
+        volume.files = int(folders.int64(2));
+        volume.bytes = folders.int64(3);
+    }
+    SqlQuery roots(m_connection, QLatin1String(kRootTotals));
+    while (roots.next()) {
+        VolumeTotals& volume = totals[roots.int64(0)];
+        volume.files += int(roots.int64(1));
+        volume.bytes += roots.int64(2);
+    }
+    return totals;
 }
 
 FileRows CatalogueStore::searchFiles(const SearchCriteria& criteria)

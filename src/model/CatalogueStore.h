@@ -5,6 +5,7 @@
 #include "model/FileRows.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -72,6 +73,14 @@ SearchStatement searchStatement(const SearchCriteria& criteria);
 // functions the statement calls). Errors of the engine reach the caller as SqlError.
 qint64 countStatementRows(DBConnection& connection, const QString& sql, const SqlParams& params);
 
+// What a volume holds, as the catalogue's model counts it: the folders below its root, and
+// the files and bytes in them and in the root.
+struct VolumeTotals {
+    int folders = 0;
+    int files = 0;
+    qint64 bytes = 0;
+};
+
 // A folder as a list shows it: its key and name.
 struct FolderEntry {
     qint64 id = 0;
@@ -104,6 +113,12 @@ public:
 
     // Volumes and categories.
     std::optional<QString> volumeName(qint64 volumnID);
+    // The totals of every volume that has folders or root files, by key, read by a few
+    // set-based queries without building the folders. A folder counts for the volume whose
+    // top-level folder it hangs below, whatever its own VolumnID says, and its files by
+    // their FolderID; folders below a missing parent or on a cycle of parents count for
+    // none, as the loaded model leaves them out.
+    QHash<qint64, VolumeTotals> volumeTotals();
     bool hasVolume(qint64 volumnID);
     // The keys of the volumes with this name, lowest first.
     std::vector<qint64> volumesNamed(const QString& name);
