@@ -32,9 +32,19 @@ if [ "${PIXLORE_TSAN:-0}" = 1 ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXLORE_TSAN=ON \
           -DPIXLORE_BENCH=OFF "${testdata[@]}" >/dev/null
     timed cmake --build build-tsan -j2 --target test_scan test_export test_ui pixlore-cli
-    # Reports from inside the libraries, which are not built for the sanitizer, are
-    # suppressed one by one in tsan.supp, each with its reason.
-    export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+    # Qt and the C library are not built for the sanitizer: it sees none of their own loads
+    # and stores, nor the locks of Qt's mutexes, only the copies and frees they make through
+    # the C library. Checking those alone (a thread pool's task freed by the thread that ran
+    # it, a list grown under Qt's lock) gives reports about orderings it cannot see, so calls
+    # from those libraries are left unchecked (ignore_noninstrumented_modules). Every access
+    # of Pixlore's own code is checked, Qt's inline code in its headers included. What is left
+    # is suppressed one by one in tsan.supp, each with its reason. The tests compare with
+    # `find` and run pixlore-cli through QProcess, whose child shares the parent's memory until
+    # it runs the program: the sanitizer takes the parent for a child of a fork and would stop
+    # it at its next thread (die_after_fork=0 lets it go on).
+    tsan=(halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1
+          die_after_fork=0 "suppressions=$PWD/scripts/tsan.supp")
+    export TSAN_OPTIONS="${tsan[*]}"
     timed build-tsan/tests/test_scan
     timed build-tsan/tests/test_export
     timed build-tsan/tests/test_ui --gtest_filter='ExportQuestionTest.*'
