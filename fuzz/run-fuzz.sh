@@ -7,10 +7,12 @@
 # with the words of its formats (fuzz/dict/). New inputs go to a scratch folder, or to
 # $FUZZ_NEW_INPUTS when set; a crashing input goes to fuzz/crashes/ and the exit status is
 # the fuzzer's (non-zero).
-# libFuzzer's per-input timeout counts wall time, not CPU time: on a loaded machine, or at
-# nice 19 beside builds, a slow input's run waits for a core, and a short timeout reports
-# starvation as a hang. Every seed and every input kept so far replays in under a second
-# unloaded, so 25 s still finds a real hang and not a busy machine; FUZZ_TIMEOUT sets another.
+# libFuzzer's per-input timeout counts wall time, not CPU time: on a loaded machine a slow
+# input's run waits for a core, and a short timeout reports starvation as a hang. Every seed
+# and every input kept so far replays in under a second unloaded, so 25 s still finds a real
+# hang and not a busy machine. FUZZ_TIMEOUT sets another: a long run at nice 19 beside
+# builds can wait more than 30 s for a core (inputs that replay in 0.07 s were reported as
+# hangs), so give such a run 120.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 target="$2"
