@@ -39,8 +39,8 @@ ffmpeg -v error -y -f lavfi -i "color=black:size=1280x720:rate=25:duration=2" \
 # the 160-pixel thumbnail item a phone stores.
 convert -size 1600x1200 -seed 7 plasma:orange-navy -blur 0x2 -quality 92 "$WORK/photo.jpg"
 exiftool -q -overwrite_original -Make=Apple "-Model=iPhone 15" \
-    "-DateTimeOriginal=2024:07:14 19:42:10" -ExposureTime=1/120 -FNumber=1.8 -ISO=64 \
-    -FocalLength=6.9 -GPSLatitude=48.8584 -GPSLatitudeRef=N -GPSLongitude=2.2945 \
+    "-DateTimeOriginal=2024:07:14 19:42:10" -ExposureTime=1/120 -FNumber=1.8 \
+    -GPSLatitude=48.8584 -GPSLatitudeRef=N -GPSLongitude=2.2945 \
     -GPSLongitudeRef=E -XMP-xmp:Rating=4 -XMP-dc:Subject=Paris -XMP-dc:Subject=Sunset \
     "$WORK/photo.jpg"
 heif-enc -t 160 -q 70 -o "$MEDIA/IMG_0714.heic" "$WORK/photo.jpg" >/dev/null
