@@ -23,6 +23,7 @@
 #include "ui/Frame_Thumbnail.h"
 #include "ui/Icons.h"
 #include "ui/ListHint.h"
+#include "ui/SearchFactsFields.h"
 #include "ui/WindowLayout.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -233,6 +235,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     setHandler(actions.Action_UpdateVolumn, this,
                [this] { UpdateVolumn(TreeView->currentItem()); });
     bindCommands();
+    bindFoundFileCommands();
     // The commands on a node follow the selection (see updateCommandEnabling).
     updateCommandEnabling();
     resize(1000, 700);
@@ -341,11 +344,28 @@ QWidget* TfrmMain::buildSearchPage()
     form->addRow(QStringLiteral("Modified at"), cboTimeOperand);
     form->addRow(QStringLiteral("From"), FromDate);
     form->addRow(QStringLiteral("To"), ToDate);
+    // What a file is: a second group, folded away until asked for, so that the page keeps
+    // to the height of a small window (the page scrolls when it is open).
+    factsFields = new SearchFactsFields(page);
+    factsFields->setVisible(false);
+    btnMoreCriteria = new QToolButton(page);
+    btnMoreCriteria->setText(QStringLiteral("More criteria"));
+    btnMoreCriteria->setAccessibleName(QStringLiteral("More criteria"));
+    btnMoreCriteria->setCheckable(true);
+    btnMoreCriteria->setAutoRaise(true);
+    btnMoreCriteria->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnMoreCriteria->setArrowType(Qt::RightArrow);
+    connect(btnMoreCriteria, &QToolButton::toggled, this, [this](bool open) {
+        btnMoreCriteria->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        factsFields->setVisible(open);
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnSearch);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
+    layout->addWidget(btnMoreCriteria, 0, Qt::AlignLeft);
+    layout->addWidget(factsFields);
     layout->addLayout(buttons);
     layout->addStretch(1);
     return page;
@@ -401,6 +421,7 @@ bool TfrmMain::FormCreate()
     const QDate today = QDate::currentDate();
     FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));
     ToDate->setDateTime(QDateTime(today, QTime(23, 59, 59, 999)));
+    factsFields->setTakenDays(today);
     return true;
 }
 
@@ -774,6 +795,14 @@ void TfrmMain::ListViewInfoTip(int row, const QPoint& globalPos)
         });
     }
     extraInfo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A found file's tip first says which medium to fetch.
+    if (isFoundFileRow(row)) {
+        QString medium;
+        guarded([&] { medium = mediumTipText(m_contents->rowVolumnID(row)); });
+        if (!extraInfo.isEmpty())
+            medium += QLatin1String("\n\n");
+        extraInfo.prepend(medium);
+    }
     if (extraInfo.isEmpty())
         QToolTip::hideText();
     else
@@ -786,6 +815,11 @@ void TfrmMain::ListViewDblClick()
     const int row = selectedRow();
     if (row < 0)
         return;
+    // A found file is shown where it lies; its Properties are in its popup.
+    if (isFoundFileRow(row)) {
+        ShowInCatalogue(row);
+        return;
+    }
     const qint64 key = m_contents->rowKey(row);
     if (m_contents->isFolderRow(row)) {
         QTreeWidgetItem* node = TreeView->currentItem();
@@ -829,7 +863,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress && isPopupKey(static_cast<QKeyEvent*>(event)) &&
         (watched == ListView || watched == TreeView)) {
-        popupAtSelectedNode();
+        if (watched == ListView && isFoundFileRow(selectedRow()))
+            popupAtSelectedRow();
+        else
+            popupAtSelectedNode();
         return true;
     }
     // Enter acts on the key press the view received itself: the release that follows a

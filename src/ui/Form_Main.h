@@ -19,6 +19,8 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
+class SearchFactsFields;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
@@ -141,6 +143,9 @@ public:
     QDateTimeEdit* FromDate;
     QDateTimeEdit* ToDate;
     QPushButton* btnSearch;
+    // The second group of the Search page's fields, folded away under btnMoreCriteria.
+    QToolButton* btnMoreCriteria;
+    SearchFactsFields* factsFields;
 
 public Q_SLOTS:
     void TreeViewChange(QTreeWidgetItem* node);
@@ -148,6 +153,12 @@ public Q_SLOTS:
     void ListViewSelectItem(int row);
     void ListViewInfoTip(int row, const QPoint& globalPos);
     void ListViewDblClick();
+
+public:
+    // Takes the user from a search's row to its file: the tree selects the file's folder
+    // (making the folder nodes on the way), the Browse page shows, and the list shows the
+    // folder with the file selected and in view. Nothing for other rows.
+    void ShowInCatalogue(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -201,6 +212,18 @@ private:
     // without "*", how to find names containing it.
     void showSearchOutcome(const QString& sql, const QList<QVariant>& params);
     int selectedRow() const;
+    // A file row of a search (Form_MainFound.cpp).
+    bool isFoundFileRow(int row) const;
+    void bindFoundFileCommands();
+    // The Menu key on a search's rows: their popup at the selected row.
+    void popupAtSelectedRow();
+    // The node of a folder (0: the volume's root) of a volume, made with the nodes above it
+    // when the tree has not made them yet; the nearest node that still exists when the
+    // folder has gone; none when the volume has.
+    QTreeWidgetItem* folderNodeOf(qint64 volumnID, qint64 folderID);
+    // The info tip's lines on the medium a found file lies on: its volume, the medium's type
+    // and serial number, its filesystem and where it was catalogued from.
+    QString mediumTipText(qint64 volumnID);
     void setStatusText(int panel, const QString& text);
 
     AppSession& m_session;

@@ -23,6 +23,7 @@
 #include "ui/Form_Exporting.h"
 #include "ui/Frame_Thumbnail.h"
 #include "ui/ListHint.h"
+#include "ui/SearchFactsFields.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,9 +95,10 @@ void TfrmMain::bindCommands()
         connect(file, &QMenu::aboutToShow, this, &TfrmMain::updateRestoreEnabling);
 
     auto* enter = new SearchOnEnter(actions.Action_Search, this);
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{edtFileName, edtDescription, cboSizeOperand, edtSize,
-                                         cboSizeUnit, cboTimeOperand, FromDate, ToDate})
+    QList<QWidget*> fields{edtFileName, edtDescription, cboSizeOperand, edtSize,
+                           cboSizeUnit, cboTimeOperand, FromDate,       ToDate};
+    fields << factsFields->fields();
+    for (QWidget* field : fields)
         field->installEventFilter(enter);
 
     auto* tree = static_cast<CatalogueTree*>(TreeView);
@@ -275,6 +277,7 @@ void TfrmMain::fillSearch(TSearch& search) const
     search.SetDateCondition(DateCondition(cboTimeOperand->currentData().toInt()));
     search.SetDateFrom(FromDate->dateTime());
     search.SetDateTo(ToDate->dateTime());
+    factsFields->fillSearch(search);
 }
 
 void TfrmMain::Action_SearchExecute()

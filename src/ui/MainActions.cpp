@@ -167,6 +167,13 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     RightPopMenu->addAction(miDeleteVolumn);
     RightPopMenu->addSeparator();
     RightPopMenu->addAction(miProperties);
+
+    Action_ShowInCatalogue = makeAction(owner, QStringLiteral("&Show in Catalogue"));
+    ListPopMenu = new QMenu(owner);
+    ListPopMenu->setObjectName(QStringLiteral("ListPopMenu"));
+    ListPopMenu->addAction(Action_ShowInCatalogue);
+    ListPopMenu->addSeparator();
+    ListPopMenu->addAction(itemFor(Action_Properties, Action_Properties->text(), ListPopMenu));
 }
 
 void markRefused(QAction* action, const QString& reason)

@@ -26,6 +26,8 @@ struct MainActions {
     QAction* Action_RestoreBackup = nullptr;
     QAction* Action_UpdateVolumn = nullptr; // walks the selected volume again
     QAction* Action_Rename = nullptr;       // renames the selected category or volume in place
+    // Selects a found file's folder in the tree and the file in its list.
+    QAction* Action_ShowInCatalogue = nullptr;
     // Menu items with handlers of their own.
     QAction* miSearch = nullptr;     // Tools, Search (Ctrl+F): shows the Search page
     QAction* miHomePage = nullptr;   // Help, Home Page
@@ -41,8 +43,11 @@ struct MainActions {
     QAction* miDeleteVolumn = nullptr;
     QAction* miProperties = nullptr;
 
+    // The popup menu of a search's rows in the list.
+    QMenu* ListPopMenu = nullptr;
+
     // Makes the actions (owned by `owner`), the main menu in `menuBar`, the tool bar's
-    // buttons in `toolBar` and the tree's popup menu.
+    // buttons in `toolBar`, the tree's popup menu and the list's.
     void create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar);
 };
 
