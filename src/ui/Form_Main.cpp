@@ -178,8 +178,9 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSortIndicatorShown(false);
     ListView->header()->setStretchLastSection(true);
-    // Name is wide enough for the names cameras and people give files.
-    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 406, kLocationWidth};
+    // Name is wide enough for the names cameras and people give files; Type leaves room
+    // for a search's Location.
+    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 200, kLocationWidth};
     for (int column = 0; column < ContentsModel::ColumnCount; ++column)
         ListView->setColumnWidth(column, widths[column]);
     // Location is a search's column; a hidden column reads as 0 wide, so its width is kept
