@@ -140,9 +140,10 @@ private:
             damaged("Damaged raw file directory");
         const QByteArray entries = readAt(qint64(offset) + 2, qint64(count) * 12 + 4);
         Directory d;
-        for (int i = 0; i < count; ++i)
-            readEntry(entries.constData() + 12 * i, d);
-        d.next = u32(entries.constData() + 12 * count);
+        constexpr qsizetype kEntrySize = 12;
+        for (qsizetype i = 0; i < count; ++i)
+            readEntry(entries.constData() + kEntrySize * i, d);
+        d.next = u32(entries.constData() + kEntrySize * count);
         return d;
     }
 
