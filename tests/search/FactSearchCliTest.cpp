@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,26 +18,6 @@ using testing_support::runCli;
 
 namespace
 {
-
-// Runs a tool in `dir`; false, with a test failure saying why, when it is missing or fails.
-bool runTool(const QString& dir, const QString& program, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        ADD_FAILURE() << program.toStdString()
-                      << " is missing: scripts/install-deps.sh installs it";
-        return false;
-    }
-    QProcess process;
-    process.setWorkingDirectory(dir);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAll().toStdString();
-        return false;
-    }
-    return true;
-}
 
 // The volume "Trip" holds, in its folder 2024:
 //   eiffel.jpg   CAMCO / CAMCO Z10, taken 2024-07-14 10:22:33 at 48.8584 N 2.2945 E,
@@ -74,10 +52,12 @@ bool makeSamples(const QString& dir)
                                  "-XMP-dc:Subject=paris",
                                  "harbour.jpg"};
     QFile notes(dir + "/notes.txt");
-    return runTool(dir, "convert", {"-size", "64x48", "gradient:red-blue", "eiffel.jpg"}) &&
-           runTool(dir, "exiftool", eiffel) &&
-           runTool(dir, "convert", {"-size", "64x48", "gradient:green-white", "harbour.jpg"}) &&
-           runTool(dir, "exiftool", harbour) &&
+    return media_tools::run(dir, "convert",
+                            {"-size", "64x48", "gradient:red-blue", "eiffel.jpg"}) &&
+           media_tools::run(dir, "exiftool", eiffel) &&
+           media_tools::run(dir, "convert",
+                            {"-size", "64x48", "gradient:green-white", "harbour.jpg"}) &&
+           media_tools::run(dir, "exiftool", harbour) &&
            media_tools::ffmpeg(media_tools::toneInput(3) +
                                media_tools::tagOptions("Something", "The Beatles", "Abbey Road",
                                                        "1969", "Rock", 2, "") +
