@@ -100,6 +100,17 @@ const char* const kFactsTables =
     "CREATE INDEX IF NOT EXISTS FactsWithPosition ON FileFacts (Latitude, Longitude)"
     " WHERE Latitude IS NOT NULL AND Longitude IS NOT NULL;";
 
+// The content digests of files, for finding the same file on several volumes (DigestStore in
+// the model reads and writes them). A file's digest goes with its row. The size is kept
+// beside the digest so that the index by size and fast digest answers the grouping alone,
+// and so that a digest left behind by a file whose size changed matches nothing. Full is
+// Null when the whole content was not read.
+const char* const kDigestsTable =
+    "CREATE TABLE IF NOT EXISTS FileDigests ("
+    " FileID INTEGER PRIMARY KEY REFERENCES Files(FileID) ON DELETE CASCADE,"
+    " [Size] INTEGER NOT NULL, Fast BLOB NOT NULL, Full BLOB);"
+    "CREATE INDEX IF NOT EXISTS DigestsBySize ON FileDigests ([Size], Fast);";
+
 void createTables(DBConnection& connection, bool withExtraInfo)
 {
     const QString files =
@@ -136,6 +147,9 @@ constexpr int kNameFormVersion = 1;
 
 // The user_version from which the catalogue has the tables of files' facts.
 constexpr int kFactsTablesVersion = 2;
+
+// The user_version from which the catalogue has the table of files' content digests.
+constexpr int kDigestsTableVersion = 3;
 
 int userVersion(DBConnection& connection)
 {
@@ -203,6 +217,17 @@ void upgradeFactsTables(DBConnection& connection)
     transaction.commit();
 }
 
+// Adds the digests table, once; a catalogue that cannot be written is read without it.
+void upgradeDigestsTable(DBConnection& connection)
+{
+    if (userVersion(connection) >= kDigestsTableVersion || connection.isReadOnly())
+        return;
+    Transaction transaction(connection);
+    ensureDigestsTable(connection);
+    setUserVersion(connection, kDigestsTableVersion);
+    transaction.commit();
+}
+
 } // namespace
 
 void createCatalogue(DBConnection& connection)
@@ -212,7 +237,8 @@ void createCatalogue(DBConnection& connection)
     connection.exec(QStringLiteral("CREATE TABLE Version (Major INTEGER, Minor INTEGER)"));
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
     ensureFactsTables(connection);
-    setUserVersion(connection, kFactsTablesVersion);
+    ensureDigestsTable(connection);
+    setUserVersion(connection, kDigestsTableVersion);
     transaction.commit();
 }
 
@@ -240,6 +266,11 @@ void ensureCatalogueIndexes(DBConnection& connection)
 void ensureFactsTables(DBConnection& connection)
 {
     connection.exec(QLatin1String(kFactsTables));
+}
+
+void ensureDigestsTable(DBConnection& connection)
+{
+    connection.exec(QLatin1String(kDigestsTable));
 }
 
 void ensureFileNameIndex(DBConnection& connection)
@@ -308,6 +339,7 @@ bool UpgradeDatabase(DBConnection& connection)
     const bool upgraded = upgradeLayout(connection);
     upgradeNameForm(connection);
     upgradeFactsTables(connection);
+    upgradeDigestsTable(connection);
     return upgraded;
 }
 

@@ -17,9 +17,9 @@ void createOlderLayoutCatalogue(DBConnection& connection);
 // (the front end then tells the user the database was upgraded). A catalogue that has a Version
 // table, whatever its rows, keeps its layout. Names and paths stored by earlier versions
 // are then rewritten, once, in today's form (FileNames.h), which tells a byte that is not
-// UTF-8 from a real name that spells its escape, and the tables of files' typed facts are
-// added; a read-only catalogue is read as it is. These later steps go unannounced: they
-// change nothing the user sees.
+// UTF-8 from a real name that spells its escape, and the tables of files' typed facts and
+// content digests are added; a read-only catalogue is read as it is. These later steps go
+// unannounced: they change nothing the user sees.
 bool UpgradeDatabase(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
@@ -28,6 +28,9 @@ void ensureCatalogueIndexes(DBConnection& connection);
 // indexes, unless the catalogue has them; the six tables of the layout stay as they are.
 // UpgradeDatabase adds them to an older catalogue once.
 void ensureFactsTables(DBConnection& connection);
+// Creates the table of files' content digests (FileDigests) with its index by size and fast
+// digest, unless the catalogue has it. UpgradeDatabase adds it to an older catalogue once.
+void ensureDigestsTable(DBConnection& connection);
 // Creates the files' index by name (letter case of A to Z aside), which the search's name
 // patterns with a fixed beginning read, unless the catalogue has it. A catalogue that cannot
 // take it (read-only, busy) is left without it.

@@ -2,6 +2,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "model/DigestStore.h"
 #include "model/FactsStore.h"
 
 using namespace testing_support;
@@ -214,15 +215,22 @@ bool hasTable(DBConnection& db, const char* name)
 
 } // namespace
 
-// Catalogues of the older layout and of today's layout made before facts were kept gain the
-// facts tables once, keep every row, and show no notice for it; a new catalogue has them.
-TEST_F(UpgradeTest, CataloguesGainTheFactsTablesOnceAndKeepTheirRows)
+// Catalogues of the older layout and of today's layout made before facts or digests were kept
+// gain the facts and digests tables once, keep every row, and show no notice for it; a new
+// catalogue has them.
+TEST_F(UpgradeTest, CataloguesGainTheFactsAndDigestsTablesOnceAndKeepTheirRows)
 {
     DBConnection earlier;
     earlier.open(home.file("Earlier.mdb"), DBConnection::OpenMode::CreateIfMissing);
     createCatalogue(earlier);
     earlier.exec("DROP TABLE FileKeywords; DROP TABLE FileFacts; DROP TABLE VolumeFacts;"
-                 "PRAGMA user_version = 1");
+                 "DROP TABLE FileDigests; PRAGMA user_version = 1");
+    DBConnection withFacts;
+    withFacts.open(home.file("Facts.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    createCatalogue(withFacts);
+    withFacts.exec("DROP TABLE FileDigests; PRAGMA user_version = 2");
+    withFacts.exec("INSERT INTO Volumns (VolumnName) VALUES ('v')");
+    withFacts.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'c.mp3')");
     earlier.exec("INSERT INTO Volumns (VolumnName) VALUES ('v')");
     earlier.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'c.mp3')");
 
@@ -231,25 +239,30 @@ TEST_F(UpgradeTest, CataloguesGainTheFactsTablesOnceAndKeepTheirRows)
         DBConnection* db;
         int files;
         bool layoutUpgraded; // the only step the user is told of
-    } cases[] = {{"older layout", &db, 2, true}, {"before facts", &earlier, 1, false}};
+    } cases[] = {{"older layout", &db, 2, true},
+                 {"before facts", &earlier, 1, false},
+                 {"before digests", &withFacts, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_FALSE(hasTable(*c.db, "FileFacts"));
+        EXPECT_FALSE(hasTable(*c.db, "FileDigests"));
         EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt); // read without the tables
+        EXPECT_EQ(DigestStore(*c.db).read(1), std::nullopt);
         EXPECT_EQ(UpgradeDatabase(*c.db), c.layoutUpgraded);
         EXPECT_FALSE(UpgradeDatabase(*c.db));
-        for (const char* table : {"FileFacts", "FileKeywords", "VolumeFacts"})
+        for (const char* table : {"FileFacts", "FileKeywords", "VolumeFacts", "FileDigests"})
             EXPECT_TRUE(hasTable(*c.db, table)) << table;
-        EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 2);
+        EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 3);
         EXPECT_EQ(QueryValue(*c.db, "SELECT count(*) FROM Files").toInt(), c.files);
         // The files catalogued before have no facts until an update reads them.
         EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt);
         EXPECT_EQ(FactsStore(*c.db).volumeVersion(1), 0);
+        EXPECT_EQ(DigestStore(*c.db).read(1), std::nullopt);
     }
 
     DBConnection made;
     made.open(home.file("New.mdb"), DBConnection::OpenMode::CreateIfMissing);
     createCatalogue(made);
     EXPECT_TRUE(hasTable(made, "FileFacts"));
-    EXPECT_EQ(QueryValue(made, "PRAGMA user_version").toInt(), 2);
+    EXPECT_TRUE(hasTable(made, "FileDigests"));
+    EXPECT_EQ(QueryValue(made, "PRAGMA user_version").toInt(), 3);
 }

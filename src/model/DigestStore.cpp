@@ -1,0 +1,220 @@
+#include "model/DigestStore.h"
+
+#include "app/DataProvider.h"
+#include "model/FolderPlaces.h"
+
+#include <algorithm>
+
+namespace
+{
+
+const char* const kReplaceDigest =
+    "INSERT OR REPLACE INTO FileDigests (FileID, [Size], Fast, Full) VALUES (?, ?, ?, ?)";
+const char* const kRemoveDigest = "DELETE FROM FileDigests WHERE FileID = ?";
+const char* const kReadDigest = "SELECT Fast, Full FROM FileDigests WHERE FileID = ?";
+const char* const kHasTable =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'FileDigests'";
+
+// The members of every size and fast digest held by two files or more, read from the index by
+// size and fast digest alone; the files' rows are read for the members only. A digest whose
+// file changed size since is left out.
+const char* const kMembersOfAll =
+    "WITH g AS (SELECT [Size], Fast FROM FileDigests WHERE [Size] >= ? GROUP BY [Size], Fast "
+    " HAVING count(*) > 1) "
+    "SELECT d.[Size], d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
+    "JOIN FileDigests d ON d.[Size] = g.[Size] AND d.Fast = g.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
+    "ORDER BY d.[Size], d.Fast";
+// The same for the sizes and fast digests a volume's files have.
+const char* const kMembersOfVolume =
+    "WITH v AS (SELECT DISTINCT d.[Size], d.Fast FROM Files f "
+    " JOIN FileDigests d ON d.FileID = f.FileID AND d.[Size] = f.[Size] "
+    " WHERE f.VolumnID = ? AND d.[Size] >= ?), "
+    "g AS (SELECT [Size], Fast FROM v WHERE (SELECT count(*) FROM FileDigests e "
+    " WHERE e.[Size] = v.[Size] AND e.Fast = v.Fast) > 1) "
+    "SELECT d.[Size], d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
+    "JOIN FileDigests d ON d.[Size] = g.[Size] AND d.Fast = g.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
+    "ORDER BY d.[Size], d.Fast";
+const char* const kCopiesOnOtherVolumes =
+    "SELECT f.FileID, f.VolumnID, f.FolderID, f.FileName FROM FileDigests o "
+    "JOIN Files mine ON mine.FileID = o.FileID AND mine.[Size] = o.[Size] "
+    "JOIN FileDigests d ON d.[Size] = o.[Size] AND d.Fast = o.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
+    "WHERE o.FileID = ? AND f.VolumnID <> mine.VolumnID "
+    " AND (o.Full IS NULL OR d.Full IS NULL OR o.Full = d.Full)";
+
+// A member as read, before its place is known.
+struct Member {
+    QByteArray full;
+    DuplicateFile file;
+};
+
+DuplicateFile fileFromRow(const SqlQuery& row, int first)
+{
+    DuplicateFile file;
+    file.fileID = row.int64(first);
+    file.volumnID = row.int64(first + 1);
+    file.folderID = row.int64(first + 2);
+    file.name = row.text(first + 3);
+    return file;
+}
+
+// Splits the members of one size and fast digest by their full digests: one group per full
+// digest, each with the members that have no full digest; one group when at most one full
+// digest is known.
+void splitByFullDigest(qint64 size, const std::vector<Member>& members,
+                       std::vector<DuplicateGroup>& groups)
+{
+    std::vector<QByteArray> fulls;
+    std::vector<DuplicateFile> fastOnly;
+    for (const Member& member : members) {
+        if (member.full.isEmpty())
+            fastOnly.push_back(member.file);
+        else if (std::find(fulls.begin(), fulls.end(), member.full) == fulls.end())
+            fulls.push_back(member.full);
+    }
+    if (fulls.size() <= 1) {
+        DuplicateGroup group;
+        group.size = size;
+        group.probablyIdentical = !fastOnly.empty();
+        for (const Member& member : members)
+            group.files.push_back(member.file);
+        groups.push_back(std::move(group));
+        return;
+    }
+    for (const QByteArray& full : fulls) {
+        DuplicateGroup group;
+        group.size = size;
+        group.probablyIdentical = !fastOnly.empty();
+        for (const Member& member : members) {
+            if (member.full == full)
+                group.files.push_back(member.file);
+        }
+        group.files.insert(group.files.end(), fastOnly.begin(), fastOnly.end());
+        if (group.files.size() > 1)
+            groups.push_back(std::move(group));
+    }
+}
+
+bool byPlace(const DuplicateFile& a, const DuplicateFile& b)
+{
+    const int location = a.location.compare(b.location, Qt::CaseInsensitive);
+    if (location != 0)
+        return location < 0;
+    const int name = a.name.compare(b.name, Qt::CaseInsensitive);
+    if (name != 0)
+        return name < 0;
+    return a.fileID < b.fileID;
+}
+
+void placeFiles(FolderPlaces& places, std::vector<DuplicateFile>& files)
+{
+    for (DuplicateFile& file : files)
+        file.location = places.placeText(file.volumnID, file.folderID);
+    std::sort(files.begin(), files.end(), byPlace);
+}
+
+bool hasMemberOn(const DuplicateGroup& group, qint64 volumnID)
+{
+    return std::any_of(group.files.begin(), group.files.end(),
+                       [volumnID](const DuplicateFile& file) { return file.volumnID == volumnID; });
+}
+
+bool largerWasteFirst(const DuplicateGroup& a, const DuplicateGroup& b)
+{
+    if (a.waste() != b.waste())
+        return a.waste() > b.waste();
+    if (a.size != b.size)
+        return a.size > b.size;
+    return byPlace(a.files.front(), b.files.front());
+}
+
+} // namespace
+
+void DigestStore::replace(qint64 fileID, qint64 size, const ContentDigest& digest)
+{
+    if (digest.fast.isEmpty()) {
+        remove(fileID);
+        return;
+    }
+    m_connection.exec(
+        QLatin1String(kReplaceDigest),
+        {fileID, size, digest.fast, digest.full.isEmpty() ? QVariant() : QVariant(digest.full)});
+}
+
+void DigestStore::remove(qint64 fileID)
+{
+    m_connection.exec(QLatin1String(kRemoveDigest), {fileID});
+}
+
+std::optional<ContentDigest> DigestStore::read(qint64 fileID)
+{
+    if (!hasTable())
+        return std::nullopt;
+    SqlQuery row(m_connection, QLatin1String(kReadDigest), {fileID});
+    if (!row.next())
+        return std::nullopt;
+    return ContentDigest{row.bytes(0), row.isNull(1) ? QByteArray() : row.bytes(1)};
+}
+
+std::vector<DuplicateGroup> DigestStore::duplicateGroups(const DuplicateQuery& query)
+{
+    std::vector<DuplicateGroup> groups;
+    if (!hasTable())
+        return groups;
+    const qint64 minSize = std::max<qint64>(query.minSize, 1);
+    SqlQuery row(m_connection, QLatin1String(query.volumnID > 0 ? kMembersOfVolume : kMembersOfAll),
+                 query.volumnID > 0 ? SqlParams{query.volumnID, minSize} : SqlParams{minSize});
+    qint64 size = -1;
+    QByteArray fast;
+    std::vector<Member> members;
+    const auto flush = [&] {
+        if (members.size() > 1)
+            splitByFullDigest(size, members, groups);
+        members.clear();
+    };
+    while (row.next()) {
+        const qint64 rowSize = row.int64(0);
+        QByteArray rowFast = row.bytes(1);
+        if (rowSize != size || rowFast != fast) {
+            flush();
+            size = rowSize;
+            fast = std::move(rowFast);
+        }
+        members.push_back({row.isNull(2) ? QByteArray() : row.bytes(2), fileFromRow(row, 3)});
+    }
+    flush();
+    if (query.volumnID > 0) {
+        groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                    [&](const DuplicateGroup& group) {
+                                        return !hasMemberOn(group, query.volumnID);
+                                    }),
+                     groups.end());
+    }
+    FolderPlaces places(m_connection);
+    for (DuplicateGroup& group : groups)
+        placeFiles(places, group.files);
+    std::sort(groups.begin(), groups.end(), largerWasteFirst);
+    return groups;
+}
+
+std::vector<DuplicateFile> DigestStore::copiesOnOtherVolumes(qint64 fileID)
+{
+    std::vector<DuplicateFile> copies;
+    if (!hasTable())
+        return copies;
+    {
+        SqlQuery row(m_connection, QLatin1String(kCopiesOnOtherVolumes), {fileID});
+        while (row.next())
+            copies.push_back(fileFromRow(row, 0));
+    }
+    FolderPlaces places(m_connection);
+    placeFiles(places, copies);
+    return copies;
+}
+
+bool DigestStore::hasTable()
+{
+    return QueryValue(m_connection, QLatin1String(kHasTable)).toLongLong() > 0;
+}
