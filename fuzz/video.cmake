@@ -1,7 +1,7 @@
 # The video reader on libavformat and libavcodec, with the JPEG encoder of its thumbnail.
 set(VIDEO_DIR ${SRC}/cataloguing)
 pixlore_fuzz_target(fuzz_video_probe
-    ${VIDEO_DIR}/VideoProbe.cpp ${VIDEO_DIR}/MediaTexts.cpp ${VIDEO_DIR}/Thumbnail.cpp
+    ${VIDEO_DIR}/VideoProbe.cpp ${VIDEO_DIR}/VideoTexts.cpp ${VIDEO_DIR}/MediaTexts.cpp ${VIDEO_DIR}/Thumbnail.cpp
     ${VIDEO_DIR}/ImageDecode.cpp ${VIDEO_DIR}/ImageDecodeRaw.cpp ${VIDEO_DIR}/ImageDecodeContainers.cpp
     ${VIDEO_DIR}/JpegCodec.cpp
     ${VIDEO_DIR}/JpegDecompress.cpp ${VIDEO_DIR}/ThumbnailOrientation.cpp

@@ -23,8 +23,13 @@ for wanted in \
     /usr/share/bash-completion/completions/pixlore-cli /usr/share/doc/pixlore/copyright; do
     grep -qxF "$wanted" <<<"$files" || fail "$wanted is missing"
 done
-# Only the programs and their data: no tests, benchmarks, libraries or headers.
+# The media module, the programs' private library, loaded when a file first needs it.
+module=$(grep -E '^/usr/lib/(.+/)?pixlore/libpixlore-media\.so$' <<<"$files" || true)
+[ -n "$module" ] || fail "the media module is missing"
+# Only the programs, their module and their data: no tests, benchmarks, other libraries or
+# headers.
 unexpected=$(grep -v -e '/$' -e '^/usr/bin/pixlore$' -e '^/usr/bin/pixlore-cli$' \
+    -e "^$module\$" \
     -e '^/usr/share/pixlore/' -e '^/usr/share/applications/' -e '^/usr/share/metainfo/' \
     -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' \
     -e '^/usr/share/bash-completion/completions/' -e '^/usr/share/doc/pixlore/copyright$' \
@@ -44,6 +49,11 @@ dpkg -x "$deb" "$unpacked"
 out=$("$unpacked/usr/bin/pixlore-cli" --home "$unpacked/home" init)
 grep -qxF "Help: $unpacked/usr/share/pixlore/help/index.html" <<<"$out" ||
     fail "the unpacked pixlore-cli does not find its help: $out"
+# A HEIF photo is read through the module: its camera comes out, and nothing is logged.
+heic=$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus/fuzz_image_heif/exif-xmp-thumbnail.heic
+out=$("$unpacked/usr/bin/pixlore-cli" --home "$unpacked/home" info "$heic")
+grep -qxF "    Camera Model: Z10" <<<"$out" && ! grep -q "^Logged:" <<<"$out" ||
+    fail "the unpacked pixlore-cli does not read a HEIF photo through its module: $out"
 for page in pixlore pixlore-cli; do
     gzip -t "$unpacked/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is not a gzip file"
     zgrep -q "^\.TH" "$unpacked/usr/share/man/man1/$page.1.gz" ||

@@ -3,9 +3,8 @@
 #include "cataloguing/JpegCodec.h"
 #include "cataloguing/MediaError.h"
 #include "cataloguing/Thumbnail.h"
+#include "metadata/ContainerSignatures.h"
 #include "metadata/FileExtensions.h"
-#include "metadata/HeifSource.h"
-#include "metadata/JxlSource.h"
 #include "metadata/SourceFile.h"
 
 #include <QBuffer>

@@ -27,6 +27,9 @@ enum class MusicContainer {
 // How many leading bytes musicContainerOf looks at.
 constexpr int kMusicMagicBytes = 64;
 
+// The size of an ID3v2 tag at the start of `head` (header, body and footer), or 0.
+int id3v2TagSize(const QByteArray& head);
+
 // The container the file's first bytes announce (a shorter head is fine). An ID3v2 tag in
 // front of a FLAC or APE stream is looked past when `head` reaches beyond it.
 MusicContainer musicContainerOf(const QByteArray& head);

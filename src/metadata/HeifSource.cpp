@@ -104,16 +104,3 @@ QByteArray HeifSource::metadata(const char* type, const char* contentType, qsize
     }
     return {};
 }
-
-bool looksLikeHeif(const QByteArray& head)
-{
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    const QByteArray brand = head.mid(8, 4);
-    for (const char* known :
-         {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis"}) {
-        if (brand == known)
-            return true;
-    }
-    return false;
-}

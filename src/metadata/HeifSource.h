@@ -42,7 +42,3 @@ private:
     std::unique_ptr<heif_context, ContextFree> m_context;
     std::unique_ptr<heif_image_handle, HandleFree> m_primary;
 };
-
-// True when `head` (the file's first 12 bytes or more) is an ISO base media file whose
-// brand is one of HEIF's or AVIF's.
-bool looksLikeHeif(const QByteArray& head);

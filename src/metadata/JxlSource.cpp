@@ -48,9 +48,3 @@ JxlDecoderStatus JxlSource::next()
         }
     }
 }
-
-bool looksLikeJxl(const QByteArray& head)
-{
-    return head.startsWith(QByteArray("\xFF\x0A", 2)) ||
-           head.startsWith(QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12));
-}

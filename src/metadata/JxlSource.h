@@ -29,6 +29,3 @@ private:
     QByteArray m_input;
     bool m_closed = false;
 };
-
-// True when `head` starts like a JPEG XL codestream or container.
-bool looksLikeJxl(const QByteArray& head);
