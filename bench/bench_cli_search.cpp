@@ -8,7 +8,10 @@
 // Medians of three alternating runs; wall-clock and CPU times (on a busy machine the second
 // is the steadier figure).
 //
-//   bench_cli_search [PIXLORE_CLI]   (default: ../bin/pixlore-cli beside this program)
+//   - the program's own start (--version), which every one of those times includes.
+//
+//   bench_cli_search [--facts-only] [PIXLORE_CLI]   (default: ../bin/pixlore-cli beside this
+//   program; --facts-only leaves out the all-rows and prefix comparisons)
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "search/Manage_Search.h"
@@ -225,12 +228,25 @@ void measureFacts(const QString& cli, const QString& home, const QString& catalo
 
 } // namespace
 
+// The program's start and exit alone: `pixlore-cli --version`, median of eleven runs.
+void measureStart(const QString& cli)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < 11; ++i)
+        runs.push_back(runProgram(cli, {"--version"}));
+    const Run run = median(runs);
+    std::printf("program start (--version)   %.3f s (cpu %.3f s)\n", run.wall, run.cpu);
+    std::fflush(stdout);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString cli =
-        argc > 1 ? QString::fromLocal8Bit(argv[1])
-                 : QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/pixlore-cli");
+    QStringList args = app.arguments().mid(1);
+    const bool factsOnly = args.removeAll(QStringLiteral("--facts-only")) > 0;
+    const QString cli = !args.isEmpty() ? args.first()
+                                        : QCoreApplication::applicationDirPath() +
+                                              QStringLiteral("/../bin/pixlore-cli");
     if (!QFileInfo(cli).isExecutable() ||
         QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
         std::printf("needs %s and sqlite3\n", qPrintable(cli));
@@ -242,9 +258,12 @@ int main(int argc, char** argv)
                 qPrintable(catalogue), QFileInfo(catalogue).size() / 1048576.0);
     // A first run brings the catalogue into the page cache and does what a first start does.
     runProgram(cli, {"--home", home, "search", "--name", "nothing"});
-    compareOutput("all rows", cli, home, catalogue, {}, QString());
-    compareOutput("prefix IMG_1* (100,000)", cli, home, catalogue, {"--name", "IMG_1*"},
-                  QStringLiteral(" WHERE f.FileName LIKE 'IMG_1%'"));
+    measureStart(cli);
+    if (!factsOnly) {
+        compareOutput("all rows", cli, home, catalogue, {}, QString());
+        compareOutput("prefix IMG_1* (100,000)", cli, home, catalogue, {"--name", "IMG_1*"},
+                      QStringLiteral(" WHERE f.FileName LIKE 'IMG_1%'"));
+    }
     measureFacts(cli, home, catalogue);
     return 0;
 }
