@@ -183,7 +183,7 @@ QString serialFromUuid(const QString& uuid)
 }
 
 MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
-                          const QString& byUuidDir)
+                          const QString& byUuidDir, const QString& byLabelDir)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString clean = QDir::cleanPath(canonical.isEmpty() ? path : canonical);
@@ -210,6 +210,7 @@ MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
     place.pathInMedium = QDir::cleanPath(root + QLatin1Char('/') + below);
     place.uuid = deviceUuid(holder->source, byUuidDir);
     place.serial = serialFromUuid(place.uuid);
+    place.label = deviceLabel(holder->source, byLabelDir);
     return place;
 }
 

@@ -58,13 +58,15 @@ struct MediumPlace {
     bool mountRoot = false;
     QString device{}; // the mount's source: /dev/sdb1, //server/share, tmpfs, ...
     QString fsType{};
+    QString label{}; // the filesystem's label, what is written on the disc; may be empty
     bool identified() const { return !uuid.isEmpty() || !serial.isEmpty(); }
 };
 
 // The place of `path` on the medium mounted over it (the longest mount point that holds
-// the path), by the given mount table and udev's by-uuid folder.
+// the path), by the given mount table and udev's by-uuid and by-label folders.
 MediumPlace mediumPlaceOf(const QString& path, const QVector<MountEntry>& table,
-                          const QString& byUuidDir = "/dev/disk/by-uuid");
+                          const QString& byUuidDir = "/dev/disk/by-uuid",
+                          const QString& byLabelDir = "/dev/disk/by-label");
 MediumPlace mediumPlaceOf(const QString& path); // the running system's
 
 // Both places are identified and name the same medium: by UUID when both have one, else by

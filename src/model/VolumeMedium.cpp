@@ -9,7 +9,9 @@
 namespace
 {
 
-// How the volume's root was mounted came later (MountRoot NULL: not recorded).
+// How the volume's root was mounted came later (MountRoot NULL: not recorded), and the
+// filesystem's label after it; catalogues made before either gain the columns when they
+// next record a place.
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS VolumeMedia ("
     " VolumnID INTEGER PRIMARY KEY REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
@@ -18,23 +20,27 @@ const char* const kCreateTable =
     " PathInMedium TEXT,"
     " MountRoot INTEGER,"
     " Device TEXT,"
-    " FsType TEXT)";
+    " FsType TEXT,"
+    " Label TEXT)";
 const char* const kMountColumns[] = {"MountRoot INTEGER", "Device TEXT", "FsType TEXT"};
+const char* const kLabelColumn = "Label TEXT";
 const char* const kHasTable =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VolumeMedia'";
 const char* const kHasMountColumns =
     "SELECT count(*) FROM pragma_table_info('VolumeMedia') WHERE name = 'FsType'";
+const char* const kHasLabelColumn =
+    "SELECT count(*) FROM pragma_table_info('VolumeMedia') WHERE name = 'Label'";
 const char* const kRecord =
     "INSERT OR REPLACE INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium, MountRoot, Device, "
-    "FsType) VALUES (?, ?, ?, ?, ?, ?, ?)";
+    "FsType, Label) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const kVolumnsWithPlaces =
     "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], m.VolumnID, m.Uuid, "
-    "m.Serial, m.PathInMedium, %1 FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = "
+    "m.Serial, m.PathInMedium, %1, %2 FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = "
     "v.CategoryID LEFT JOIN VolumeMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
     "ORDER BY v.VolumnID";
 const char* const kVolumnsOnly =
     "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], NULL, NULL, NULL, NULL, "
-    "NULL, NULL, NULL FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
+    "NULL, NULL, NULL, NULL FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
     "WHERE ? = 0 OR v.VolumnID = ? ORDER BY v.VolumnID";
 
 bool hasMediaTable(DBConnection& connection)
@@ -47,7 +53,12 @@ bool hasMountColumns(DBConnection& connection)
     return QueryValue(connection, QLatin1String(kHasMountColumns)).toLongLong() > 0;
 }
 
-// Column 0..11 of the queries above: the volume and the place it was catalogued from.
+bool hasLabelColumn(DBConnection& connection)
+{
+    return QueryValue(connection, QLatin1String(kHasLabelColumn)).toLongLong() > 0;
+}
+
+// Column 0..12 of the queries above: the volume and the place it was catalogued from.
 MediumPlace placeOfRow(const SqlQuery& row)
 {
     MediumPlace place;
@@ -59,6 +70,7 @@ MediumPlace placeOfRow(const SqlQuery& row)
         place.mountRoot = row.int64(9) != 0;
         place.device = row.text(10);
         place.fsType = row.text(11);
+        place.label = row.text(12);
         return place;
     }
     // Catalogued before places were recorded: a serial number was only ever read for a
@@ -75,7 +87,8 @@ template <typename Visit> void forEachVolume(DBConnection& connection, qint64 vo
     if (hasMediaTable(connection))
         sql = QLatin1String(kVolumnsWithPlaces)
                   .arg(QLatin1String(hasMountColumns(connection) ? "m.MountRoot, m.Device, m.FsType"
-                                                                 : "NULL, NULL, NULL"));
+                                                                 : "NULL, NULL, NULL"),
+                       QLatin1String(hasLabelColumn(connection) ? "m.Label" : "NULL"));
     SqlQuery row(connection, sql, {volumnID, volumnID});
     while (row.next())
         visit(row);
@@ -98,11 +111,14 @@ void recordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumP
             connection.exec(QStringLiteral("ALTER TABLE VolumeMedia ADD COLUMN ") +
                             QLatin1String(column));
     }
+    if (!hasLabelColumn(connection))
+        connection.exec(QStringLiteral("ALTER TABLE VolumeMedia ADD COLUMN ") +
+                        QLatin1String(kLabelColumn));
     connection.exec(QLatin1String(kRecord),
                     {volumnID, textParam(place.uuid), textParam(place.serial),
                      textParam(fileNameText(place.pathInMedium)),
                      place.mountKnown ? QVariant(int(place.mountRoot)) : QVariant(),
-                     textParam(place.device), textParam(place.fsType)});
+                     textParam(place.device), textParam(place.fsType), textParam(place.label)});
 }
 
 MediumPlace storedVolumeMedium(DBConnection& connection, qint64 volumnID)

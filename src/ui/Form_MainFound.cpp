@@ -122,11 +122,16 @@ QString TfrmMain::mediumTipText(qint64 volumnID)
         return QString();
     const MediumPlace place = storedVolumeMedium(m_session.connection(), volumnID);
     QStringList lines{QStringLiteral("Volume: %1").arg(volumn->Name)};
-    QString medium = volumn->VolumnType;
+    // The label first: it is what is written on the disc or the card.
+    QStringList medium;
+    if (!place.label.isEmpty())
+        medium << QStringLiteral("label \"%1\"").arg(place.label);
+    if (!volumn->VolumnType.isEmpty())
+        medium << volumn->VolumnType;
     if (!volumn->SerialNumber.isEmpty())
-        medium += QStringLiteral(", serial number %1").arg(volumn->SerialNumber);
+        medium << QStringLiteral("serial number %1").arg(volumn->SerialNumber);
     if (!medium.isEmpty())
-        lines << QStringLiteral("Medium: %1").arg(medium);
+        lines << QStringLiteral("Medium: %1").arg(medium.join(QLatin1String(", ")));
     if (!place.fsType.isEmpty())
         lines << (place.device.isEmpty()
                       ? QStringLiteral("Filesystem: %1").arg(place.fsType)

@@ -110,10 +110,13 @@ TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     dialogkit::addRow(form, QStringLiteral("&Media:"), m_ui.cboMedia);
 
     m_ui.lblSerialNumber = dialogkit::valueLabel(QStringLiteral("Serial Number"), group);
+    m_ui.lblLabel = dialogkit::valueLabel(QStringLiteral("Label"), group);
     m_ui.lblType = dialogkit::valueLabel(QStringLiteral("Type"), group);
     m_ui.lblSubordinate = dialogkit::valueLabel(QStringLiteral("Contains"), group);
     m_ui.lblSize = dialogkit::valueLabel(QStringLiteral("Size"), group);
     form->addRow(QStringLiteral("Serial Number:"), m_ui.lblSerialNumber);
+    // The medium's label, what is written on it: shown only when it has one.
+    form->addRow(QStringLiteral("Label:"), m_ui.lblLabel);
     form->addRow(QStringLiteral("Type:"), m_ui.lblType);
     form->addRow(QStringLiteral("Contains:"), m_ui.lblSubordinate);
     form->addRow(QStringLiteral("Size:"), m_ui.lblSize);
@@ -155,6 +158,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
     m_ui.edtPath->setVisible(isNew);
     m_ui.btnBrowse->setVisible(isNew);
     m_ui.lblPath->setVisible(!isNew);
+    showLabel(QString());
     if (isNew) {
         FillMediaList();
         // The folder picked last, while it is still there; otherwise the user picks one.
@@ -168,6 +172,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
         m_ui.edtName->setText(volumn.Name);
         dialogkit::setStoredText(m_ui.edtDescription, volumn.Description);
         m_ui.lblSerialNumber->setText(volumn.SerialNumber);
+        showLabel(storedVolumeMedium(volumn.connection(), volumn.ID).label);
         m_ui.lblPath->setFullText(fileNameText(volumn.Path));
         m_ui.lblType->setText(volumn.VolumnType);
         showCounts();
@@ -207,8 +212,16 @@ void TfrmVolumn::ReadPath(const QString& path)
     m_ui.edtName->setText(m_volumn->Name);
     dialogkit::setStoredText(m_ui.edtDescription, m_volumn->Description);
     m_ui.lblSerialNumber->setText(m_volumn->SerialNumber);
+    showLabel(mediumPlaceOf(path).label);
     m_ui.lblType->setText(m_volumn->VolumnType);
     showCounts();
+}
+
+void TfrmVolumn::showLabel(const QString& label)
+{
+    m_ui.lblLabel->setText(label);
+    auto* form = qobject_cast<QFormLayout*>(m_ui.lblLabel->parentWidget()->layout());
+    form->setRowVisible(m_ui.lblLabel, !label.isEmpty());
 }
 
 void TfrmVolumn::showCounts()

@@ -32,6 +32,7 @@ public:
         ElidedLabel* lblPath;
         QComboBox* cboMedia;
         QLabel* lblSerialNumber;
+        QLabel* lblLabel;
         QLabel* lblType;
         QLabel* lblSubordinate;
         QLabel* lblSize;
@@ -77,6 +78,8 @@ private:
     // true when the user took the offer (the dialog has then closed).
     bool offerUpdateInstead();
     void showCounts();
+    // The medium's label in its row, hidden when it is empty.
+    void showLabel(const QString& label);
 
     Ui m_ui;
     TPixlorePreferences& m_preferences;

@@ -1,5 +1,5 @@
 // Recognising a disc that is already catalogued, with the mount information faked: a mount
-// table text and a by-uuid folder whose links name fake device files.
+// table text and by-uuid and by-label folders whose links name fake device files.
 #include "UpdateFixture.h"
 
 #include "app/MountTable.h"
@@ -10,8 +10,8 @@ using namespace testing_support;
 namespace
 {
 
-// A card (device "card", UUID 1A2B-3C4D) and a second disk ("other", UUID 5E6F-7A8B); the
-// system's root filesystem has no UUID link.
+// A card (device "card", UUID 1A2B-3C4D, labelled "HOLIDAY 2008") and a second disk
+// ("other", UUID 5E6F-7A8B, no label); the system's root filesystem has no UUID link.
 class FakeMounts
 {
 public:
@@ -22,10 +22,14 @@ public:
         QDir().mkpath(m_dir.filePath("by-uuid"));
         QFile::link(m_dir.filePath("dev/card"), m_dir.filePath("by-uuid/1A2B-3C4D"));
         QFile::link(m_dir.filePath("dev/other"), m_dir.filePath("by-uuid/5E6F-7A8B"));
+        // udev writes a blank of a label as \x20.
+        QDir().mkpath(m_dir.filePath("by-label"));
+        QFile::link(m_dir.filePath("dev/card"), m_dir.filePath("by-label/HOLIDAY\\x202008"));
     }
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
     QString byUuid() const { return m_dir.filePath("by-uuid"); }
+    QString byLabel() const { return m_dir.filePath("by-label"); }
 
     // A table with `device` mounted at `mountPoint` (below the fake folder), from `root`.
     QVector<MountEntry> table(const QString& device, const QString& mountPoint,
@@ -42,7 +46,7 @@ public:
     MediumPlace placeOf(const QString& relative, const QVector<MountEntry>& table) const
     {
         QDir().mkpath(path(relative));
-        return mediumPlaceOf(path(relative), table, byUuid());
+        return mediumPlaceOf(path(relative), table, byUuid(), byLabel());
     }
 
 private:
@@ -60,20 +64,23 @@ TEST(MediumPlace, APathsPlaceIsItsMediumAndItsPathFromTheMediumsRoot)
         QString path;
         QString serial;
         QString pathInMedium;
+        QString label;
     };
     const Case cases[] = {
-        {"the card's root", mounts.table("card", "media/card"), "media/card", "1A2B-3C4D", "/"},
+        {"the card's root", mounts.table("card", "media/card"), "media/card", "1A2B-3C4D", "/",
+         "HOLIDAY 2008"},
         {"a folder of the card", mounts.table("card", "media/card"), "media/card/DCIM/100",
-         "1A2B-3C4D", "/DCIM/100"},
+         "1A2B-3C4D", "/DCIM/100", "HOLIDAY 2008"},
         {"a bind mount of a folder", mounts.table("other", "mnt/photos", "/archive"),
-         "mnt/photos/2005", "5E6F-7A8B", "/archive/2005"},
+         "mnt/photos/2005", "5E6F-7A8B", "/archive/2005", ""},
         {"a folder beside the card, on the root filesystem", mounts.table("card", "media/card"),
-         "media/cardigan", "", ""},
+         "media/cardigan", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MediumPlace place = mounts.placeOf(c.path, c.table);
         EXPECT_EQ(place.serial, c.serial);
+        EXPECT_EQ(place.label, c.label);
         if (!c.serial.isEmpty()) {
             EXPECT_EQ(place.pathInMedium, c.pathInMedium);
         }

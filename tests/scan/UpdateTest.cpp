@@ -315,7 +315,8 @@ TEST_F(UpdateTest, ACatalogueWhosePlacesHaveNoMountsIsUpdatedAndGainsThem)
             "ON DELETE CASCADE, Uuid TEXT, Serial TEXT, PathInMedium TEXT)");
     db.exec("INSERT INTO VolumeMedia VALUES (?, '', '', '/')", {v});
     EXPECT_FALSE(storedVolumeMedium(db, v).mountKnown);
-    const MediumPlace share{"", "", "/", true, true, "//nas/photos", "cifs"};
+    EXPECT_TRUE(storedVolumeMedium(db, v).label.isEmpty());
+    const MediumPlace share{"", "", "/", true, true, "//nas/photos", "cifs", "PHOTOS"};
     TVolumeUpdater updater(db, v);
     updater.PlaceOf = [&](const QString&) { return share; };
     EXPECT_EQ(updater.Execute(), TVolumeUpdater::Outcome::Done) << updater.Error.toStdString();
@@ -323,6 +324,7 @@ TEST_F(UpdateTest, ACatalogueWhosePlacesHaveNoMountsIsUpdatedAndGainsThem)
     EXPECT_TRUE(stored.mountKnown && stored.mountRoot);
     EXPECT_EQ(stored.device, "//nas/photos");
     EXPECT_EQ(stored.fsType, "cifs");
+    EXPECT_EQ(stored.label, "PHOTOS");
 }
 
 TEST_F(UpdateTest, NamesThatAreNotUtf8AreMatchedByTheirExactBytes)

@@ -282,7 +282,13 @@ TEST_F(SearchResultTest, TheTipOfAFoundFileNamesItsMedium)
         place.mountRoot = true;
         place.device = QStringLiteral("/dev/sr0");
         place.fsType = QStringLiteral("iso9660");
+        place.label = QStringLiteral("ARCHIVE 2008");
         recordVolumeMedium(db, archive, place);
+        // A medium without a label, whatever the disc the tests run on has.
+        MediumPlace unlabelled = place;
+        unlabelled.label.clear();
+        recordVolumeMedium(
+            db, CatalogueStore(db).volumesNamed(QStringLiteral("Holiday Disc")).at(0), unlabelled);
         archivePath =
             QueryValue(db, QStringLiteral("SELECT Path FROM Volumns WHERE VolumnID = ?"), {archive})
                 .toString();
@@ -297,7 +303,8 @@ TEST_F(SearchResultTest, TheTipOfAFoundFileNamesItsMedium)
     };
     search(QStringLiteral("notes.txt"));
     EXPECT_EQ(tipOf(QStringLiteral("notes.txt")),
-              QStringLiteral("Volume: Archive\nMedium: CD-ROM, serial number 1234-ABCD\n"
+              QStringLiteral("Volume: Archive\nMedium: label \"ARCHIVE 2008\", CD-ROM, serial "
+                             "number 1234-ABCD\n"
                              "Filesystem: iso9660 on /dev/sr0\nCatalogued from: ") +
                   archivePath);
 
@@ -307,6 +314,8 @@ TEST_F(SearchResultTest, TheTipOfAFoundFileNamesItsMedium)
     ASSERT_FALSE(extraInfo.isEmpty());
     const QString tip = tipOf(QStringLiteral("track.mp3"));
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Volume: Holiday Disc\n"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nMedium: "))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("label"))) << "no empty label: " << tip.toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("\n\n") + extraInfo.replace("\r\n", "\n")))
         << tip.toStdString();
 

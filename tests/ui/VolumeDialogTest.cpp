@@ -3,6 +3,7 @@
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
 #include "metadata/SourceFile.h"
+#include "model/VolumeMedium.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Form_Volumn.h"
@@ -256,6 +257,8 @@ TEST_F(VolumeDialog, ExistingVolumeShowsWhatIsStoredAndOkSavesWithoutScanning)
     EXPECT_TRUE(ui.lblPath->isVisible());
     EXPECT_EQ(ui.lblPath->fullText(), "/media/disc/");
     EXPECT_EQ(ui.lblSerialNumber->text(), "1234-ABCD");
+    // No label was stored: no empty row for it.
+    EXPECT_FALSE(ui.lblLabel->isVisible());
     EXPECT_EQ(ui.lblType->text(), "CD-ROM Drive");
     EXPECT_EQ(ui.lblSubordinate->text(), "1 Folders, 2 Files");
     EXPECT_EQ(ui.lblSize->text(), "6 KB");
@@ -271,6 +274,22 @@ TEST_F(VolumeDialog, ExistingVolumeShowsWhatIsStoredAndOkSavesWithoutScanning)
     EXPECT_EQ(rowCount("Files"), 2);
     EXPECT_TRUE(catalog().findCategory(photos)->Volumns.empty());
     EXPECT_EQ(catalog().findCategory(archive)->Volumns.size(), 1u);
+}
+
+TEST_F(VolumeDialog, AVolumesPropertiesShowTheLabelOfItsMedium)
+{
+    const int disc = insertVolume(insertCategory(0, "Photos"), "Disc 1");
+    MediumPlace place;
+    place.serial = QStringLiteral("1234-ABCD");
+    place.pathInMedium = QStringLiteral("/");
+    place.label = QStringLiteral("HOLIDAY 2008");
+    recordVolumeMedium(db, disc, place);
+
+    TfrmVolumn dialog(preferences);
+    dialog.ShowVolumn(*catalog().findVolume(disc), false, &catalog());
+    dialog.show();
+    EXPECT_TRUE(dialog.ui().lblLabel->isVisible());
+    EXPECT_EQ(dialog.ui().lblLabel->text(), "HOLIDAY 2008");
 }
 
 TEST_F(VolumeDialog, MountedMediaAreOfferedAndPickingOneReadsIt)
