@@ -1,5 +1,7 @@
 #include "ui/Form_File.h"
 
+#include "app/Log.h"
+#include "app/PixloreError.h"
 #include "cataloguing/Manage_Files.h"
 #include "model/DisplayText.h"
 #include "model/ObjectEdits.h"
@@ -25,6 +27,8 @@ TfrmFile::TfrmFile(QWidget* parent) : QDialog(parent)
     m_ui.lblInfo = dialogkit::readOnlyText(QStringLiteral("Info"), 2, group);
     m_ui.lblExtra = dialogkit::readOnlyText(QStringLiteral("Extra"), 8, group);
     m_ui.edtDesc = dialogkit::descriptionEdit(QStringLiteral("Description"), 0, 4, group);
+    m_ui.lblCopies = dialogkit::readOnlyText(QStringLiteral("Copies on other volumes"), 3, group);
+    m_ui.lblCopies->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_ui.lblExtra->setMinimumWidth(m_ui.lblExtra->fontMetrics().averageCharWidth() * 60);
 
     // Serial number beside the volume, size beside the type.
@@ -46,11 +50,13 @@ TfrmFile::TfrmFile(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Info:"), m_ui.lblInfo);
     form->addRow(QStringLiteral("Extra"), m_ui.lblExtra);
     dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDesc);
+    form->addRow(QStringLiteral("Copies on other volumes:"), m_ui.lblCopies);
 
     const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
-    dialogkit::tabOrder({m_ui.btnOK, m_ui.btnCancel, m_ui.lblInfo, m_ui.lblExtra, m_ui.edtDesc});
+    dialogkit::tabOrder(
+        {m_ui.btnOK, m_ui.btnCancel, m_ui.lblInfo, m_ui.lblExtra, m_ui.edtDesc, m_ui.lblCopies});
     dialogkit::fixSize(this);
 }
 
@@ -69,10 +75,38 @@ void TfrmFile::ShowFile(TBaseFile& file)
     m_ui.btnOK->setFocus();
 }
 
+void TfrmFile::ShowCopies(const std::optional<std::vector<DuplicateFile>>& copies)
+{
+    QStringList lines;
+    if (!copies) {
+        lines << QStringLiteral("Not known: update the volume to compare its files.");
+    } else if (copies->empty()) {
+        lines << QStringLiteral("None");
+    } else {
+        for (const DuplicateFile& copy : *copies)
+            lines << QStringLiteral("%1 / %2").arg(copy.location, copy.name);
+    }
+    m_ui.lblCopies->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
 void TfrmFile::btnOKClick()
 {
     changeFileDescription(*m_file, dialogkit::storedText(m_ui.edtDesc));
     accept();
+}
+
+std::optional<std::vector<DuplicateFile>> copiesOnOtherVolumes(DBConnection& connection,
+                                                               qint64 fileID)
+{
+    try {
+        DigestStore store(connection);
+        if (!store.hasTable() || !store.read(fileID))
+            return std::nullopt;
+        return store.copiesOnOtherVolumes(fileID);
+    } catch (const std::exception& error) {
+        WriteLog(errorText(error));
+        return std::nullopt;
+    }
 }
 
 bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent,
@@ -84,6 +118,9 @@ bool ShowFileProperties(DBConnection& connection, qint64 fileID, QWidget* parent
     const QString before = file.Description;
     TfrmFile dialog(parent);
     dialog.ShowFile(file);
+    // An empty file is compared with nothing (its digest would say nothing).
+    dialog.ShowCopies(file.Size > 0 ? copiesOnOtherVolumes(connection, fileID)
+                                    : std::vector<DuplicateFile>());
     dialogkit::refuseSaving({dialog.ui().btnOK, dialog.ui().btnCancel}, refusal);
     return dialog.exec() == QDialog::Accepted && file.Description != before;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/DigestStore.h"
+
 #include <QDialog>
+
+#include <optional>
+#include <vector>
 
 class DBConnection;
 class ElidedLabel;
@@ -24,12 +29,16 @@ public:
         QPlainTextEdit* lblInfo;
         QPlainTextEdit* lblExtra;
         QPlainTextEdit* edtDesc;
+        QPlainTextEdit* lblCopies;
         QPushButton* btnOK;
         QPushButton* btnCancel;
     };
 
     explicit TfrmFile(QWidget* parent = nullptr);
     void ShowFile(TBaseFile& file);
+    // The same file on other volumes, one place a line; "None" when there is none, and that
+    // it is not known when the file's content was never compared (no digest stored).
+    void ShowCopies(const std::optional<std::vector<DuplicateFile>>& copies);
     const Ui& ui() const { return m_ui; }
 
 private:
@@ -38,6 +47,12 @@ private:
     Ui m_ui;
     TBaseFile* m_file = nullptr;
 };
+
+// The same file on other volumes; none when this cannot be told (the file has no digest, or
+// the catalogue keeps none). Errors of the engine are logged and give none too: the dialog
+// opens all the same.
+std::optional<std::vector<DuplicateFile>> copiesOnOtherVolumes(DBConnection& connection,
+                                                               qint64 fileID);
 
 // Loads the full record of the file with key `fileID` and runs the file dialog on it; true
 // when OK changed the description (the thumbnail frame then shows it anew). With a refusal

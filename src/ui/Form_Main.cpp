@@ -226,6 +226,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
 
     setHandler(actions.Action_Exit, this, [this] { close(); });
     setHandler(actions.Action_ShowThumbnail, this, [this] { ShowThumbnailFrame(); });
+    setHandler(actions.Action_FindDuplicates, this, [this] { Action_FindDuplicatesExecute(); });
     // The Search page opens with the cursor in File Name, so a pattern can be typed at once.
     setHandler(actions.miSearch, this, [this] {
         PageControl->setCurrentWidget(tstSearch);
@@ -457,6 +458,7 @@ void TfrmMain::keepLayout()
 
 void TfrmMain::FormDestroy()
 {
+    dropDuplicatesWindow();
     if (Catalog)
         keepLayout();
     if (ThumbnailFrame)

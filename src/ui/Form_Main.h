@@ -31,6 +31,7 @@ class TCategory;
 class TFolder;
 class TSearch;
 class TThumbnailFrame;
+class TfrmDuplicates;
 class TVolumn;
 
 // The kind of a catalogue tree node, by the object it holds.
@@ -159,6 +160,15 @@ public:
     // (making the folder nodes on the way), the Browse page shows, and the list shows the
     // folder with the file selected and in view. Nothing for other rows.
     void ShowInCatalogue(int row);
+    // The same for a file known by its key, volume and folder (0: the volume's root): the
+    // window comes to the front. False when the file's volume is no longer in the catalogue
+    // (the status bar says so).
+    bool ShowFileInCatalogue(qint64 fileID, qint64 volumnID, qint64 folderID);
+
+    // Tools, Find Duplicates: the duplicates window, made on first use and kept while the
+    // catalogue stays the same; it compares the catalogue each time it opens.
+    void Action_FindDuplicatesExecute();
+    TfrmDuplicates* duplicatesWindow() const { return m_duplicates; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -215,6 +225,8 @@ private:
     // A file row of a search (Form_MainFound.cpp).
     bool isFoundFileRow(int row) const;
     void bindFoundFileCommands();
+    // Closes the duplicates window, whose rows speak of the catalogue being left.
+    void dropDuplicatesWindow();
     // The Menu key on a search's rows: their popup at the selected row.
     void popupAtSelectedRow();
     // The node of a folder (0: the volume's root) of a volume, made with the nodes above it
@@ -235,6 +247,7 @@ private:
     bool m_listShowsSearch = false; // the list holds a search's rows, not the node's
     int m_searchNumber = 0;         // the latest search, so an older count is never shown
     ListHint* m_listHint = nullptr;
+    TfrmDuplicates* m_duplicates = nullptr;
     QList<int> m_keptFrameSizes; // the list's and the frame's heights as last left
     static constexpr int kLocationWidth = 300;
     int m_locationWidth = kLocationWidth; // the Location column's, also while it is hidden

@@ -433,6 +433,7 @@ void TfrmMain::reloadCatalogue()
 {
     // Nothing of the catalogue that was replaced stays on show or reachable by a command.
     BusyCursor busy;
+    dropDuplicatesWindow();
     TreeView->blockSignals(true);
     TreeView->clear();
     TreeView->blockSignals(false);

@@ -86,15 +86,18 @@ void TfrmMain::ShowInCatalogue(int row)
 {
     if (!isFoundFileRow(row))
         return;
+    ShowFileInCatalogue(m_contents->rowKey(row), m_contents->rowVolumnID(row),
+                        m_contents->rowFolderID(row));
+}
+
+bool TfrmMain::ShowFileInCatalogue(qint64 fileID, qint64 volumnID, qint64 folderID)
+{
     BusyCursor busy;
-    const qint64 fileID = m_contents->rowKey(row);
-    const qint64 volumnID = m_contents->rowVolumnID(row);
-    const qint64 folderID = m_contents->rowFolderID(row);
     QTreeWidgetItem* node = nullptr;
     guarded([&] { node = folderNodeOf(volumnID, folderID); });
     if (!node) {
         setStatusText(0, QStringLiteral("The volume of this file is no longer in the catalogue."));
-        return;
+        return false;
     }
     for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
         up->setExpanded(true);
@@ -112,7 +115,11 @@ void TfrmMain::ShowInCatalogue(int row)
             break;
         }
     }
+    // Reached from another window (the duplicates'), this one comes to the front.
+    raise();
+    activateWindow();
     ListView->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 QString TfrmMain::mediumTipText(qint64 volumnID)

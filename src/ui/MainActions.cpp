@@ -88,6 +88,8 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     // Ctrl+F belongs to the Tools menu's Search item, which shows the Search page.
     miSearch = makeAction(owner, QStringLiteral("&Search"), QKeySequence(Qt::CTRL | Qt::Key_F));
     miHomePage = makeAction(owner, QStringLiteral("Home &Page"));
+    Action_FindDuplicates =
+        makeAction(owner, QStringLiteral("Find &Duplicates"), QKeySequence(Qt::CTRL | Qt::Key_D));
 
     Action_NewCategory->setIcon(glyph("folder-new", QStyle::SP_FileDialogNewFolder));
     // The themes' disk and properties pictures are grey, which reads as disabled: Add and
@@ -115,6 +117,7 @@ void MainActions::create(QWidget* owner, QMenuBar* menuBar, QToolBar* toolBar)
     edit->addAction(Action_Properties);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
     tools->addAction(miSearch);
+    tools->addAction(Action_FindDuplicates);
     tools->addAction(Action_ShowThumbnail);
     tools->addSeparator();
     miExportHTML = Action_ExportToHTML;

@@ -28,6 +28,8 @@ struct MainActions {
     QAction* Action_Rename = nullptr;       // renames the selected category or volume in place
     // Selects a found file's folder in the tree and the file in its list.
     QAction* Action_ShowInCatalogue = nullptr;
+    // Opens the window that lists files with the same content.
+    QAction* Action_FindDuplicates = nullptr;
     // Menu items with handlers of their own.
     QAction* miSearch = nullptr;     // Tools, Search (Ctrl+F): shows the Search page
     QAction* miHomePage = nullptr;   // Help, Home Page

@@ -51,6 +51,7 @@ TEST_F(KeyboardMap, EachKeyTriggersItsCommand)
         {"Ctrl+Q", QKeySequence(Qt::CTRL | Qt::Key_Q), actions.Action_Exit},
         {"Ctrl+F", QKeySequence(Qt::CTRL | Qt::Key_F), actions.miSearch},
         {"Ctrl+T", QKeySequence(Qt::CTRL | Qt::Key_T), actions.Action_ShowThumbnail},
+        {"Ctrl+D", QKeySequence(Qt::CTRL | Qt::Key_D), actions.Action_FindDuplicates},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
