@@ -303,7 +303,10 @@ public:
             m_buffer.append('}');
         }
         ++m_rows;
-        if (m_buffer.size() >= kFlushAt)
+        // The first row goes out at once, so that a reader of a search whose matches lie far
+        // apart in the catalogue sees it come without waiting for a full buffer; the rest go
+        // in large writes.
+        if (m_buffer.size() >= kFlushAt || m_rows == 1)
             flush();
     }
 
