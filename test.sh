@@ -22,6 +22,8 @@ timed() {
 timed ./scripts/check-format.sh
 # No layer above the model writes SQL.
 timed ./scripts/check-sql-layers.sh
+# The store's statements keep to what both catalogue engines run.
+timed ./scripts/check-sql-dialect.sh
 
 testdata=()
 if [ -n "${PIXLORE_TESTDATA_DIR:-}" ]; then

@@ -4,6 +4,7 @@
 #include "app/FileNames.h"
 #include "app/Log.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace
@@ -26,13 +27,13 @@ void createFileNameIndex(DBConnection& connection)
 const char* const kCategoriesTable = "CREATE TABLE Categories ("
                                      " CategoryID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                      " ParentCategoryID INTEGER NOT NULL DEFAULT 0,"
-                                     " [Name] TEXT NOT NULL DEFAULT '',"
+                                     " \"Name\" TEXT NOT NULL DEFAULT '',"
                                      " ImageIndex INTEGER NOT NULL DEFAULT 3);";
 const char* const kVolumnsTable = "CREATE TABLE Volumns ("
                                   " VolumnID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                   " CategoryID INTEGER NOT NULL DEFAULT 0,"
                                   " VolumnName TEXT,"
-                                  " [Type] TEXT,"
+                                  " \"Type\" TEXT,"
                                   " SerialNumber TEXT,"
                                   " Path TEXT,"
                                   " Description TEXT);";
@@ -50,7 +51,7 @@ const char* const kFilesTableHead =
     " FileID INTEGER PRIMARY KEY AUTOINCREMENT,"
     " VolumnID INTEGER NOT NULL REFERENCES Volumns(VolumnID) ON DELETE CASCADE,"
     " FolderID INTEGER NOT NULL DEFAULT 0,"
-    " [Size] INTEGER NOT NULL DEFAULT 0,"
+    " \"Size\" INTEGER NOT NULL DEFAULT 0,"
     " FileName TEXT,"
     " DateModified TEXT,"
     " Description TEXT,"
@@ -73,7 +74,7 @@ const char* const kFactsTables =
     " FileID INTEGER PRIMARY KEY REFERENCES Files(FileID) ON DELETE CASCADE,"
     " DateTaken TEXT, CameraMake TEXT, CameraModel TEXT, Width INTEGER, Height INTEGER,"
     " Duration REAL, Rating INTEGER, Latitude REAL, Longitude REAL, Title TEXT, Artist TEXT,"
-    " Album TEXT, Genre TEXT, [Year] INTEGER, Track INTEGER);"
+    " Album TEXT, Genre TEXT, \"Year\" INTEGER, Track INTEGER);"
     "CREATE TABLE IF NOT EXISTS FileKeywords ("
     " FileID INTEGER NOT NULL REFERENCES Files(FileID) ON DELETE CASCADE,"
     " Position INTEGER NOT NULL, Keyword TEXT NOT NULL, Folded TEXT NOT NULL,"
@@ -108,8 +109,8 @@ const char* const kFactsTables =
 const char* const kDigestsTable =
     "CREATE TABLE IF NOT EXISTS FileDigests ("
     " FileID INTEGER PRIMARY KEY REFERENCES Files(FileID) ON DELETE CASCADE,"
-    " [Size] INTEGER NOT NULL, Fast BLOB NOT NULL, Full BLOB);"
-    "CREATE INDEX IF NOT EXISTS DigestsBySize ON FileDigests ([Size], Fast);";
+    " \"Size\" INTEGER NOT NULL, Fast BLOB NOT NULL, Full BLOB);"
+    "CREATE INDEX IF NOT EXISTS DigestsBySize ON FileDigests (\"Size\", Fast);";
 
 void createTables(DBConnection& connection, bool withExtraInfo)
 {
@@ -123,84 +124,66 @@ void createTables(DBConnection& connection, bool withExtraInfo)
     transaction.commit();
 }
 
-bool hasTable(DBConnection& connection, const QString& table)
-{
-    return QueryValue(connection,
-                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                     "AND name = ? COLLATE NOCASE"),
-                      {table})
-               .toLongLong() > 0;
-}
-
-bool hasColumn(DBConnection& connection, const QString& table, const QString& column)
-{
-    return QueryValue(connection,
-                      QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? "
-                                     "COLLATE NOCASE"),
-                      {table, column})
-               .toLongLong() > 0;
-}
-
-// The catalogue's user_version from which stored names and paths are in today's form
+// The catalogue's schema version from which stored names and paths are in today's form
 // (FileNames.h); the tables' layout stays 1.2 either way.
 constexpr int kNameFormVersion = 1;
 
-// The user_version from which the catalogue has the tables of files' facts.
+// The schema version from which the catalogue has the tables of files' facts.
 constexpr int kFactsTablesVersion = 2;
 
-// The user_version from which the catalogue has the table of files' content digests.
+// The schema version from which the catalogue has the table of files' content digests.
 constexpr int kDigestsTableVersion = 3;
-
-int userVersion(DBConnection& connection)
-{
-    return QueryValue(connection, QStringLiteral("PRAGMA user_version")).toInt();
-}
-
-void setUserVersion(DBConnection& connection, int version)
-{
-    connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
 
 void setNameFormVersion(DBConnection& connection)
 {
-    setUserVersion(connection, kNameFormVersion);
+    connection.setSchemaVersion(kNameFormVersion);
 }
 
-// The columns that hold names and paths in their stored form.
+// The columns that hold names and paths in their stored form, with their rows' keys.
 const struct {
     const char* table;
+    const char* key;
     const char* column;
-} kNameColumns[] = {{"Folders", "FolderName"},
-                    {"Folders", "Path"},
-                    {"Files", "FileName"},
-                    {"Volumns", "Path"},
-                    {"VolumeMedia", "PathInMedium"}};
+} kNameColumns[] = {{"Folders", "FolderID", "FolderName"},
+                    {"Folders", "FolderID", "Path"},
+                    {"Files", "FileID", "FileName"},
+                    {"Volumns", "VolumnID", "Path"},
+                    {"VolumeMedia", "VolumnID", "PathInMedium"}};
 
 // Rewrites the texts of one column whose reading changed: only a text with a doubled
-// backslash before an escape is read otherwise today.
-void rewriteEarlierNameForm(DBConnection& connection, const QString& table, const QString& column)
+// backslash before an escape is read otherwise today. The engine narrows the rows down to
+// those with a doubled backslash before an x; the exact form is told here.
+void rewriteEarlierNameForm(DBConnection& connection, const char* table, const char* key,
+                            const char* column)
 {
+    static const QRegularExpression earlierEscape(QStringLiteral(R"(\\\\x[89A-F][0-9A-F])"));
     QList<std::pair<qint64, QString>> changed;
     {
-        SqlQuery row(connection, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 GLOB "
-                                                "'*\\\\x[89ABCDEF][0123456789ABCDEF]*'")
-                                     .arg(column, table));
-        while (row.next())
-            changed.append({row.int64(0), fileNameTextFromEarlierForm(row.text(1))});
+        SqlQuery row(connection,
+                     QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 LIKE ? ESCAPE '!'")
+                         .arg(QLatin1String(key), QLatin1String(column), QLatin1String(table)),
+                     {QStringLiteral("%\\\\x%")});
+        while (row.next()) {
+            const QString text = row.text(1);
+            if (text.contains(earlierEscape))
+                changed.append({row.int64(0), fileNameTextFromEarlierForm(text)});
+        }
     }
-    for (const auto& [rowid, text] : std::as_const(changed))
-        connection.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, column),
-                        {text, rowid});
+    const QString update =
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+            .arg(QLatin1String(table), QLatin1String(column), QLatin1String(key));
+    for (const auto& [id, text] : std::as_const(changed))
+        connection.exec(update, {text, id});
 }
 
 void upgradeNameForm(DBConnection& connection)
 {
-    if (userVersion(connection) >= kNameFormVersion || connection.isReadOnly())
+    if (connection.schemaVersion() >= kNameFormVersion || connection.isReadOnly())
         return;
     Transaction transaction(connection);
     for (const auto& c : kNameColumns) {
-        if (hasTable(connection, QLatin1String(c.table)))
-            rewriteEarlierNameForm(connection, QLatin1String(c.table), QLatin1String(c.column));
+        if (connection.hasTable(QLatin1String(c.table)))
+            rewriteEarlierNameForm(connection, c.table, c.key, c.column);
     }
     setNameFormVersion(connection);
     transaction.commit();
@@ -209,22 +192,22 @@ void upgradeNameForm(DBConnection& connection)
 // Adds the facts tables, once; a catalogue that cannot be written is read without them.
 void upgradeFactsTables(DBConnection& connection)
 {
-    if (userVersion(connection) >= kFactsTablesVersion || connection.isReadOnly())
+    if (connection.schemaVersion() >= kFactsTablesVersion || connection.isReadOnly())
         return;
     Transaction transaction(connection);
     ensureFactsTables(connection);
-    setUserVersion(connection, kFactsTablesVersion);
+    connection.setSchemaVersion(kFactsTablesVersion);
     transaction.commit();
 }
 
 // Adds the digests table, once; a catalogue that cannot be written is read without it.
 void upgradeDigestsTable(DBConnection& connection)
 {
-    if (userVersion(connection) >= kDigestsTableVersion || connection.isReadOnly())
+    if (connection.schemaVersion() >= kDigestsTableVersion || connection.isReadOnly())
         return;
     Transaction transaction(connection);
     ensureDigestsTable(connection);
-    setUserVersion(connection, kDigestsTableVersion);
+    connection.setSchemaVersion(kDigestsTableVersion);
     transaction.commit();
 }
 
@@ -238,7 +221,7 @@ void createCatalogue(DBConnection& connection)
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
     ensureFactsTables(connection);
     ensureDigestsTable(connection);
-    setUserVersion(connection, kDigestsTableVersion);
+    connection.setSchemaVersion(kDigestsTableVersion);
     transaction.commit();
 }
 
@@ -255,7 +238,7 @@ void ensureCatalogueIndexes(DBConnection& connection)
     // a load come from the index alone, not from a million scattered rows.
     connection.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS FoldersByVolumn ON Folders (VolumnID, ParentFolderID);"
-        "CREATE INDEX IF NOT EXISTS FilesTotalsByFolder ON Files (FolderID, VolumnID, [Size]);"
+        "CREATE INDEX IF NOT EXISTS FilesTotalsByFolder ON Files (FolderID, VolumnID, \"Size\");"
         "DROP INDEX IF EXISTS FilesByFolder;"
         "CREATE INDEX IF NOT EXISTS FilesByVolumn ON Files (VolumnID);"
         "CREATE INDEX IF NOT EXISTS ThumbnailsByFile ON Thumbnails (FileID);"
@@ -275,11 +258,7 @@ void ensureDigestsTable(DBConnection& connection)
 
 void ensureFileNameIndex(DBConnection& connection)
 {
-    const QVariant present = QueryValue(
-        connection,
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-        {QLatin1String(kFileNameIndex)});
-    if (present.toLongLong() > 0)
+    if (connection.hasIndex(QLatin1String(kFileNameIndex)))
         return;
     try {
         createFileNameIndex(connection);
@@ -295,7 +274,7 @@ QString missingCatalogueTables(DBConnection& connection)
                                           "Thumbnails"};
     QStringList missing;
     for (const char* table : kTables) {
-        if (!hasTable(connection, QString::fromLatin1(table)))
+        if (!connection.hasTable(QString::fromLatin1(table)))
             missing << QString::fromLatin1(table);
     }
     return missing.join(QStringLiteral(", "));
@@ -308,9 +287,9 @@ bool upgradeLayout(DBConnection& connection)
 {
     // The layout is told by what the catalogue holds, not by the Version table alone: an
     // upgrade stopped half-way by an older program left the table without the column.
-    const bool hasVersion = hasTable(connection, QStringLiteral("Version"));
+    const bool hasVersion = connection.hasTable(QStringLiteral("Version"));
     const bool hasExtraInfo =
-        hasColumn(connection, QStringLiteral("Files"), QStringLiteral("ExtraInfo"));
+        connection.hasColumn(QStringLiteral("Files"), QStringLiteral("ExtraInfo"));
     if (hasVersion && hasExtraInfo)
         return false;
     if (connection.isReadOnly())
@@ -352,9 +331,7 @@ const char* const kUnfinishedScansTable =
 
 bool hasUnfinishedScansTable(DBConnection& connection)
 {
-    return QueryValue(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                 "type = 'table' AND name = 'UnfinishedScans'"))
-               .toLongLong() > 0;
+    return connection.hasTable(QStringLiteral("UnfinishedScans"));
 }
 
 } // namespace
@@ -363,7 +340,8 @@ void markScanUnfinished(DBConnection& connection, qint64 volumnID)
 {
     Transaction transaction(connection);
     connection.exec(QLatin1String(kUnfinishedScansTable));
-    connection.exec(QStringLiteral("INSERT OR IGNORE INTO UnfinishedScans (VolumnID) VALUES (?)"),
+    connection.exec(QStringLiteral("INSERT INTO UnfinishedScans (VolumnID) VALUES (?) "
+                                   "ON CONFLICT (VolumnID) DO NOTHING"),
                     {volumnID});
     transaction.commit();
 }

@@ -103,6 +103,9 @@ void DBConnection::open(const QString& path, OpenMode mode)
     }
     sqlite3_extended_result_codes(m_db, 1);
     registerNameCollation(m_db);
+    // A double-quoted name is always a column or table, never a text that stands in for a
+    // name that is not there: a misspelt "Size" fails instead of reading as a string.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_busy_timeout(m_db, 5000);
     try {
         // Reading the schema is what tells a database from any other file.
@@ -236,6 +239,51 @@ QString DBConnection::damageFinding()
     } catch (const SqlError& e) {
         return e.message();
     }
+}
+
+qint64 DBConnection::insertReturningKey(const QString& sql, const SqlParams& params)
+{
+    SqlQuery inserted(*this, sql, params);
+    if (!inserted.next() || inserted.isNull(0))
+        throw SqlError(QStringLiteral("The insert returned no key."), sql);
+    return inserted.int64(0);
+}
+
+bool DBConnection::hasTable(const QString& table)
+{
+    return QueryValue(*this,
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                     "AND name = ? COLLATE NOCASE"),
+                      {table})
+               .toLongLong() > 0;
+}
+
+bool DBConnection::hasIndex(const QString& index)
+{
+    return QueryValue(*this,
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                     "AND name = ? COLLATE NOCASE"),
+                      {index})
+               .toLongLong() > 0;
+}
+
+bool DBConnection::hasColumn(const QString& table, const QString& column)
+{
+    return QueryValue(*this,
+                      QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? "
+                                     "COLLATE NOCASE"),
+                      {table, column})
+               .toLongLong() > 0;
+}
+
+int DBConnection::schemaVersion()
+{
+    return QueryValue(*this, QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void DBConnection::setSchemaVersion(int version)
+{
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 qint64 DBConnection::lastInsertId() const
@@ -479,6 +527,19 @@ void Transaction::commit()
     m_done = true;
 }
 
+namespace
+{
+
+void reportCommandFailure(DBConnection& connection, const SqlError& error,
+                          const QString& commandText)
+{
+    const QString message = catalogueErrorText(error);
+    WriteLog(message);
+    connection.reportCommandError(message, commandText);
+}
+
+} // namespace
+
 bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlParams& params)
 {
     if (commandText.isEmpty())
@@ -487,10 +548,19 @@ bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlP
         connection.exec(commandText, params);
         return true;
     } catch (const SqlError& e) {
-        const QString message = catalogueErrorText(e);
-        WriteLog(message);
-        connection.reportCommandError(message, commandText);
+        reportCommandFailure(connection, e, commandText);
         return false;
+    }
+}
+
+std::optional<qint64> ExecuteInsert(DBConnection& connection, const QString& commandText,
+                                    const SqlParams& params)
+{
+    try {
+        return connection.insertReturningKey(commandText, params);
+    } catch (const SqlError& e) {
+        reportCommandFailure(connection, e, commandText);
+        return std::nullopt;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,8 +76,21 @@ public:
     void setTemporaryStoreInMemory(bool inMemory);
     // What the engine's quick page check finds wrong with the file, "" when it is sound.
     QString damageFinding();
-    // Key of the row inserted last on this connection.
+    // Runs an INSERT ... RETURNING <key> of one row and gives the key it returns; throws
+    // SqlError when the statement fails or returns no row.
+    qint64 insertReturningKey(const QString& sql, const SqlParams& params = {});
+    // Key of the row inserted last on this connection (tests and one-off tools; the store
+    // reads new keys through RETURNING).
     qint64 lastInsertId() const;
+
+    // What the open catalogue holds, asked of the engine's own schema (names letter case
+    // aside), so that the store's statements never name the engine's catalogue tables.
+    bool hasTable(const QString& table);
+    bool hasIndex(const QString& index);
+    bool hasColumn(const QString& table, const QString& column);
+    // The number of the catalogue's last upgrade step (0 for a catalogue none has run on).
+    int schemaVersion();
+    void setSchemaVersion(int version);
     int changes() const;
     bool inTransaction() const;
 
@@ -175,6 +189,11 @@ private:
 // box), and the caller goes on. Returns whether
 // the command succeeded, for callers that must not go on blindly.
 bool ExecuteSQL(DBConnection& connection, const QString& commandText, const SqlParams& params = {});
+
+// Runs an INSERT ... RETURNING <key> of one row as ExecuteSQL runs a command: the new key, or,
+// when it fails, nothing after the failure was logged and reported.
+std::optional<qint64> ExecuteInsert(DBConnection& connection, const QString& commandText,
+                                    const SqlParams& params = {});
 
 // The first row of a query: a null variant when there is no row, the value when the row
 // has one column, otherwise a QVariantList of the columns. Errors reach the caller.

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -124,22 +125,30 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     sqlite3_stmt* stmt = m_connection.prepare(sql, &owned);
     for (size_t i = 0; i < rows.size(); ++i)
         bindRow(stmt, int(i) * kColumns, *rows[i].prepared);
-    const int rc = sqlite3_step(stmt);
+    std::vector<qint64> keys;
+    keys.reserve(rows.size());
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(stmt, 0));
     const QString message =
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
     owned ? void(sqlite3_finalize(stmt))
           : (sqlite3_reset(stmt), void(sqlite3_clear_bindings(stmt)));
     if (rc != SQLITE_DONE)
         throw SqlError(message, sql);
+    if (keys.size() != rows.size())
+        throw SqlError(QStringLiteral("The insert returned %1 keys for %2 files.")
+                           .arg(keys.size())
+                           .arg(rows.size()),
+                       sql);
 
-    // One writer inside its own transaction: the rows took consecutive keys, the last one
-    // being the connection's last insert.
-    const qint64 last = m_connection.lastInsertId();
-    const qint64 first = last - qint64(rows.size()) + 1;
+    // Keys grow in the order of the rows within one statement, whatever order the engine
+    // returns them in.
+    std::sort(keys.begin(), keys.end());
     FactsStore facts(m_connection);
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].file) {
-            rows[i].file->ID = first + qint64(i);
+            rows[i].file->ID = keys[i];
             facts.insert(rows[i].file->ID, rows[i].file->facts);
         }
     }

@@ -14,10 +14,10 @@ namespace
 // Every list is read in name order, letter case and accents aside (pixlore_name); the key
 // breaks ties between equal names, so the order is the same at every load.
 const char* const kAllCategories =
-    "SELECT CategoryID,ParentCategoryID,[Name],ImageIndex FROM Categories "
-    "ORDER BY [Name] COLLATE pixlore_name,CategoryID";
+    "SELECT CategoryID,ParentCategoryID,\"Name\",ImageIndex FROM Categories "
+    "ORDER BY \"Name\" COLLATE pixlore_name,CategoryID";
 const char* const kAllVolumns =
-    "SELECT VolumnID,VolumnName,SerialNumber,Path,Description,[Type],CategoryID FROM Volumns "
+    "SELECT VolumnID,VolumnName,SerialNumber,Path,Description,\"Type\",CategoryID FROM Volumns "
     "ORDER BY VolumnName COLLATE pixlore_name,VolumnID";
 const char* const kAllFolders =
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
@@ -30,28 +30,29 @@ const char* const kFoldersBelowFolder =
     "WITH RECURSIVE Below(FolderID) AS (SELECT ? UNION SELECT Folders.FolderID FROM Folders "
     "JOIN Below ON Folders.ParentFolderID=Below.FolderID) "
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
-    "FROM Folders WHERE FolderID IN Below AND FolderID<>? ORDER BY FolderName COLLATE "
+    "FROM Folders WHERE FolderID IN (SELECT FolderID FROM Below) AND FolderID<>? ORDER BY "
+    "FolderName COLLATE "
     "pixlore_name,FolderID";
 // Counts and sizes of the files directly in each folder, and (FolderID 0) in each volume's
 // root. A folder's files are its by FolderID whatever their VolumnID says, so the pair is
 // grouped and a folder may get several rows.
 const char* const kAllCounts =
-    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM([Size]) AS TotalFileSize FROM Files "
+    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM(\"Size\") AS TotalFileSize FROM Files "
     "GROUP BY FolderID,VolumnID";
 const char* const kCountsOfVolumn =
-    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM([Size]) AS TotalFileSize FROM Files "
+    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM(\"Size\") AS TotalFileSize FROM Files "
     "WHERE FolderID IN (SELECT FolderID FROM Folders WHERE VolumnID=?) "
     "OR (FolderID=0 AND VolumnID=?) GROUP BY FolderID,VolumnID";
 const char* const kCountsBelowFolder =
     "WITH RECURSIVE Below(FolderID) AS (SELECT ? UNION SELECT Folders.FolderID FROM Folders "
     "JOIN Below ON Folders.ParentFolderID=Below.FolderID) "
-    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM([Size]) AS TotalFileSize FROM Files "
-    "WHERE FolderID IN Below GROUP BY FolderID,VolumnID";
+    "SELECT FolderID,VolumnID,COUNT(*) AS FileCount,SUM(\"Size\") AS TotalFileSize FROM Files "
+    "WHERE FolderID IN (SELECT FolderID FROM Below) GROUP BY FolderID,VolumnID";
 const char* const kFilesOfFolder =
-    "SELECT FileID,FileName,FolderID,[Size],DateModified FROM Files WHERE FolderID=? "
+    "SELECT FileID,FileName,FolderID,\"Size\",DateModified FROM Files WHERE FolderID=? "
     "ORDER BY FileName COLLATE pixlore_name,FileID";
 const char* const kFilesOfRoot =
-    "SELECT FileID,FileName,FolderID,[Size],DateModified FROM Files WHERE FolderID=0 AND "
+    "SELECT FileID,FileName,FolderID,\"Size\",DateModified FROM Files WHERE FolderID=0 AND "
     "VolumnID=? ORDER BY FileName COLLATE pixlore_name,FileID";
 
 using Key = std::optional<qint64>;

@@ -11,8 +11,8 @@ const char* const kVolumnName = "SELECT VolumnName FROM Volumns WHERE VolumnID =
 const char* const kVolumnKey = "SELECT VolumnID FROM Volumns WHERE VolumnID = ?";
 const char* const kVolumnsNamed =
     "SELECT VolumnID FROM Volumns WHERE VolumnName = ? ORDER BY VolumnID";
-const char* const kFirstCategory = "SELECT CategoryID FROM Categories ORDER BY [Name] LIMIT 1";
-const char* const kCategoryNamed = "SELECT CategoryID FROM Categories WHERE [Name] = ? "
+const char* const kFirstCategory = "SELECT CategoryID FROM Categories ORDER BY \"Name\" LIMIT 1";
+const char* const kCategoryNamed = "SELECT CategoryID FROM Categories WHERE \"Name\" = ? "
                                    "ORDER BY ParentCategoryID <> 0, CategoryID LIMIT 1";
 
 const char* const kSubfolders =
@@ -22,16 +22,16 @@ const char* const kSubfoldersByName =
     "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName COLLATE pixlore_name,FolderID";
 const char* const kFolderLink = "SELECT FolderName, ParentFolderID FROM Folders WHERE FolderID = ?";
 
-const char* const kRootFiles = "SELECT FileID,FileName,[Size],DateModified,FileType FROM "
+const char* const kRootFiles = "SELECT FileID,FileName,\"Size\",DateModified,FileType FROM "
                                "Files WHERE VolumnID=? AND FolderID=0";
 const char* const kFolderFiles =
-    "SELECT FileID,FileName,[Size],DateModified,FileType FROM Files WHERE FolderID=?";
+    "SELECT FileID,FileName,\"Size\",DateModified,FileType FROM Files WHERE FolderID=?";
 const char* const kRootPictures =
-    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "SELECT Files.FileID, FileName, \"Size\", DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
     "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName COLLATE pixlore_name,Files.FileID";
 const char* const kFolderPictures =
-    "SELECT Files.FileID, FileName, [Size], DateModified, FileType, Thumbnail, ExifInfo "
+    "SELECT Files.FileID, FileName, \"Size\", DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
     "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName COLLATE pixlore_name,Files.FileID";
 const char* const kThumbnail = "SELECT Thumbnails.Thumbnail, Files.FileInfo FROM Thumbnails "
@@ -47,13 +47,13 @@ const char* const kFolderTotals =
     " UNION SELECT Folders.FolderID, Reach.Root FROM Folders"
     " JOIN Reach ON Folders.ParentFolderID = Reach.FolderID WHERE Folders.FolderID > 0),"
     " InFolder(FolderID, Files, Bytes) AS ("
-    " SELECT FolderID, COUNT(*), SUM([Size]) FROM Files WHERE FolderID > 0 GROUP BY FolderID)"
+    " SELECT FolderID, COUNT(*), SUM(\"Size\") FROM Files WHERE FolderID > 0 GROUP BY FolderID)"
     " SELECT Root, COUNT(*), SUM(InFolder.Files), SUM(InFolder.Bytes) FROM Reach"
     " LEFT JOIN InFolder ON InFolder.FolderID = Reach.FolderID GROUP BY Root";
-const char* const kRootTotals = "SELECT VolumnID, COUNT(*), SUM([Size]) FROM Files "
+const char* const kRootTotals = "SELECT VolumnID, COUNT(*), SUM(\"Size\") FROM Files "
                                 "WHERE FolderID = 0 AND VolumnID > 0 GROUP BY VolumnID";
-const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,[Size],FileType,FileInfo,"
-                             "DateModified,Description FROM Files WHERE 0";
+const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,\"Size\",FileType,FileInfo,"
+                             "DateModified,Description FROM Files WHERE 1 = 0";
 const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
 
 std::vector<FolderEntry> folderEntries(DBConnection& connection, const char* sql,

@@ -9,38 +9,38 @@ namespace
 {
 
 const char* const kReplaceDigest =
-    "INSERT OR REPLACE INTO FileDigests (FileID, [Size], Fast, Full) VALUES (?, ?, ?, ?)";
+    "INSERT INTO FileDigests (FileID, \"Size\", Fast, Full) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (FileID) DO UPDATE SET \"Size\" = excluded.\"Size\", Fast = excluded.Fast, "
+    "Full = excluded.Full";
 const char* const kRemoveDigest = "DELETE FROM FileDigests WHERE FileID = ?";
 const char* const kReadDigest = "SELECT Fast, Full FROM FileDigests WHERE FileID = ?";
-const char* const kHasTable =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'FileDigests'";
 
 // The members of every size and fast digest held by two files or more, read from the index by
 // size and fast digest alone; the files' rows are read for the members only. A digest whose
 // file changed size since is left out.
 const char* const kMembersOfAll =
-    "WITH g AS (SELECT [Size], Fast FROM FileDigests WHERE [Size] >= ? GROUP BY [Size], Fast "
+    "WITH g AS (SELECT \"Size\", Fast FROM FileDigests WHERE \"Size\" >= ? GROUP BY \"Size\", Fast "
     " HAVING count(*) > 1) "
-    "SELECT d.[Size], d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
-    "JOIN FileDigests d ON d.[Size] = g.[Size] AND d.Fast = g.Fast "
-    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
-    "ORDER BY d.[Size], d.Fast";
+    "SELECT d.\"Size\", d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
+    "JOIN FileDigests d ON d.\"Size\" = g.\"Size\" AND d.Fast = g.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.\"Size\" = d.\"Size\" "
+    "ORDER BY d.\"Size\", d.Fast";
 // The same for the sizes and fast digests a volume's files have.
 const char* const kMembersOfVolume =
-    "WITH v AS (SELECT DISTINCT d.[Size], d.Fast FROM Files f "
-    " JOIN FileDigests d ON d.FileID = f.FileID AND d.[Size] = f.[Size] "
-    " WHERE f.VolumnID = ? AND d.[Size] >= ?), "
-    "g AS (SELECT [Size], Fast FROM v WHERE (SELECT count(*) FROM FileDigests e "
-    " WHERE e.[Size] = v.[Size] AND e.Fast = v.Fast) > 1) "
-    "SELECT d.[Size], d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
-    "JOIN FileDigests d ON d.[Size] = g.[Size] AND d.Fast = g.Fast "
-    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
-    "ORDER BY d.[Size], d.Fast";
+    "WITH v AS (SELECT DISTINCT d.\"Size\", d.Fast FROM Files f "
+    " JOIN FileDigests d ON d.FileID = f.FileID AND d.\"Size\" = f.\"Size\" "
+    " WHERE f.VolumnID = ? AND d.\"Size\" >= ?), "
+    "g AS (SELECT \"Size\", Fast FROM v WHERE (SELECT count(*) FROM FileDigests e "
+    " WHERE e.\"Size\" = v.\"Size\" AND e.Fast = v.Fast) > 1) "
+    "SELECT d.\"Size\", d.Fast, d.Full, f.FileID, f.VolumnID, f.FolderID, f.FileName FROM g "
+    "JOIN FileDigests d ON d.\"Size\" = g.\"Size\" AND d.Fast = g.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.\"Size\" = d.\"Size\" "
+    "ORDER BY d.\"Size\", d.Fast";
 const char* const kCopiesOnOtherVolumes =
     "SELECT f.FileID, f.VolumnID, f.FolderID, f.FileName FROM FileDigests o "
-    "JOIN Files mine ON mine.FileID = o.FileID AND mine.[Size] = o.[Size] "
-    "JOIN FileDigests d ON d.[Size] = o.[Size] AND d.Fast = o.Fast "
-    "JOIN Files f ON f.FileID = d.FileID AND f.[Size] = d.[Size] "
+    "JOIN Files mine ON mine.FileID = o.FileID AND mine.\"Size\" = o.\"Size\" "
+    "JOIN FileDigests d ON d.\"Size\" = o.\"Size\" AND d.Fast = o.Fast "
+    "JOIN Files f ON f.FileID = d.FileID AND f.\"Size\" = d.\"Size\" "
     "WHERE o.FileID = ? AND f.VolumnID <> mine.VolumnID "
     " AND (o.Full IS NULL OR d.Full IS NULL OR o.Full = d.Full)";
 
@@ -216,5 +216,5 @@ std::vector<DuplicateFile> DigestStore::copiesOnOtherVolumes(qint64 fileID)
 
 bool DigestStore::hasTable()
 {
-    return QueryValue(m_connection, QLatin1String(kHasTable)).toLongLong() > 0;
+    return m_connection.hasTable(QStringLiteral("FileDigests"));
 }

@@ -5,7 +5,7 @@ namespace
 
 const char* const kInsertFacts =
     "INSERT INTO FileFacts (FileID, DateTaken, CameraMake, CameraModel, Width, Height, Duration, "
-    "Rating, Latitude, Longitude, Title, Artist, Album, Genre, [Year], Track) "
+    "Rating, Latitude, Longitude, Title, Artist, Album, Genre, \"Year\", Track) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const kInsertKeyword =
     "INSERT INTO FileKeywords (FileID, Position, Keyword, Folded) VALUES (?, ?, ?, ?)";
@@ -13,14 +13,13 @@ const char* const kDropFacts = "DELETE FROM FileFacts WHERE FileID = ?";
 const char* const kDropKeywords = "DELETE FROM FileKeywords WHERE FileID = ?";
 const char* const kReadFacts =
     "SELECT DateTaken, CameraMake, CameraModel, Width, Height, Duration, Rating, Latitude, "
-    "Longitude, Title, Artist, Album, Genre, [Year], Track FROM FileFacts WHERE FileID = ?";
+    "Longitude, Title, Artist, Album, Genre, \"Year\", Track FROM FileFacts WHERE FileID = ?";
 const char* const kReadKeywords =
     "SELECT Keyword FROM FileKeywords WHERE FileID = ? ORDER BY Position";
-const char* const kHasTables = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                               "name IN ('FileFacts', 'FileKeywords')";
 const char* const kVolumeVersion = "SELECT Version FROM VolumeFacts WHERE VolumnID = ?";
 const char* const kSetVolumeVersion =
-    "INSERT OR REPLACE INTO VolumeFacts (VolumnID, Version) VALUES (?, ?)";
+    "INSERT INTO VolumeFacts (VolumnID, Version) VALUES (?, ?) "
+    "ON CONFLICT (VolumnID) DO UPDATE SET Version = excluded.Version";
 
 // What a file does not say is stored as Null, so that the partial indexes leave it out.
 QVariant textOrNull(const QString& text)
@@ -130,5 +129,6 @@ void FactsStore::setVolumeVersion(qint64 volumnID, int version)
 
 bool FactsStore::hasTables()
 {
-    return QueryValue(m_connection, QLatin1String(kHasTables)).toLongLong() == 2;
+    return m_connection.hasTable(QStringLiteral("FileFacts")) &&
+           m_connection.hasTable(QStringLiteral("FileKeywords"));
 }

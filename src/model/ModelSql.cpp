@@ -13,8 +13,9 @@ bool writeRecordRow(DBConnection& connection, const QString& sql, const SqlParam
 qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
                        WriteErrors errors, const char* kind, const QString& name)
 {
-    if (!writeRecordRow(connection, sql, params, errors))
-        throw SqlError(QStringLiteral("The %1 %2 was not stored.").arg(QLatin1String(kind), name),
-                       sql);
-    return connection.lastInsertId();
+    if (errors == WriteErrors::Throw)
+        return connection.insertReturningKey(sql, params);
+    if (const std::optional<qint64> key = ExecuteInsert(connection, sql, params))
+        return *key;
+    throw SqlError(QStringLiteral("The %1 %2 was not stored.").arg(QLatin1String(kind), name), sql);
 }

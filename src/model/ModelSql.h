@@ -17,9 +17,9 @@
 bool writeRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
                     WriteErrors errors);
 
-// Inserts a record's row and returns its new key. A failure throws either way: under
-// WriteErrors::Report after it was reported, as SqlError "The <kind> <name> was not stored."
-// with the statement, so that no caller goes on without the key.
+// Inserts a record's row by an INSERT ... RETURNING <key> and returns its new key. A failure throws
+// either way: under WriteErrors::Report after it was reported, as SqlError "The <kind> <name> was
+// not stored." with the statement, so that no caller goes on without the key.
 qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
                        WriteErrors errors, const char* kind, const QString& name);
 

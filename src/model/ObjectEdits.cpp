@@ -10,8 +10,8 @@ namespace
 {
 
 const char* const kCategoryChoices =
-    "SELECT CategoryID,[Name],ImageIndex,ParentCategoryID FROM Categories "
-    "ORDER BY [Name],CategoryID";
+    "SELECT CategoryID,\"Name\",ImageIndex,ParentCategoryID FROM Categories "
+    "ORDER BY \"Name\",CategoryID";
 
 } // namespace
 

@@ -7,7 +7,7 @@ namespace
 {
 
 // Files.FileID is named: the facts' table has a FileID column too.
-const char* const kColumns = "SELECT Files.FileID AS FileID,FolderID,FileName,[Size],FileType,"
+const char* const kColumns = "SELECT Files.FileID AS FileID,FolderID,FileName,\"Size\",FileType,"
                              "FileInfo,DateModified,Description";
 const char* const kVolumnColumn = ",VolumnID";
 const char* const kFrom = " FROM Files";
@@ -17,8 +17,8 @@ const char* const kFileNameRangeClause =
     " AND FileName >= ? COLLATE NOCASE AND FileName < ? COLLATE NOCASE";
 const char* const kFileNameClause = " AND pixlore_like(?, FileName)";
 const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
-const char* const kAtLeastClause = " AND [Size] >= ?";
-const char* const kAtMostClause = " AND [Size] <= ?";
+const char* const kAtLeastClause = " AND \"Size\" >= ?";
+const char* const kAtMostClause = " AND \"Size\" <= ?";
 const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
 // The type lists go as one JSON array each, so that the statement's text stays the same
 // whatever the lists hold.

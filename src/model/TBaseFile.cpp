@@ -17,13 +17,13 @@ namespace
 {
 
 const char* const kInsertFiles =
-    "INSERT INTO Files(VolumnID,FolderID,[Size],FileName,DateModified,[Description],FileType,"
+    "INSERT INTO Files(VolumnID,FolderID,\"Size\",FileName,DateModified,Description,FileType,"
     "FileInfo,ExtraInfo) VALUES";
 const char* const kFileRowValues = "(?,?,?,?,?,?,?,?,?)";
 const char* const kInsertThumbnail = "INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (?, ?)";
-const char* const kUpdateFileDescription = "UPDATE Files SET [Description]=? WHERE FileID=?";
+const char* const kUpdateFileDescription = "UPDATE Files SET Description=? WHERE FileID=?";
 const char* const kLoadFile =
-    "SELECT Files.FileID,FileName,[Size],FileType,FileInfo,DateModified,Files.Description,"
+    "SELECT Files.FileID,FileName,\"Size\",FileType,FileInfo,DateModified,Files.Description,"
     "ExtraInfo,Volumns.VolumnName AS Volumn, Volumns.SerialNumber FROM (Files INNER JOIN "
     "Volumns ON Files.VolumnID=Volumns.VolumnID) WHERE Files.FileID=?";
 const char* const kFileTexts = "SELECT FileInfo,ExtraInfo,Description FROM Files WHERE FileID=?";
@@ -241,7 +241,7 @@ QString insertFilesStatement(int rows)
             sql += QLatin1Char(',');
         sql += QLatin1String(kFileRowValues);
     }
-    return sql;
+    return sql + QLatin1String(" RETURNING FileID");
 }
 
 void insertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg)

@@ -10,10 +10,11 @@ namespace
 {
 
 const char* const kInsertCategory =
-    "INSERT INTO Categories(ParentCategoryID,[Name],ImageIndex) VALUES(?,?,?)";
+    "INSERT INTO Categories(ParentCategoryID,\"Name\",ImageIndex) VALUES(?,?,?) "
+    "RETURNING CategoryID";
 const char* const kUpdateCategory =
-    "UPDATE Categories SET ParentCategoryID=?,[Name]=?,ImageIndex=? WHERE CategoryID=?";
-const char* const kDeleteCategory = "DELETE FROM [Categories] WHERE [CategoryID] = ?";
+    "UPDATE Categories SET ParentCategoryID=?,\"Name\"=?,ImageIndex=? WHERE CategoryID=?";
+const char* const kDeleteCategory = "DELETE FROM Categories WHERE CategoryID = ?";
 // Whether the category (second value) is the new parent (first value) or one of its
 // ancestors. UNION ends the walk even on a cycle already stored.
 const char* const kIsAncestorOrSelf =

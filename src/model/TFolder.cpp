@@ -10,7 +10,7 @@ namespace
 
 const char* const kInsertFolder =
     "INSERT INTO Folders(VolumnID,ParentFolderID,FolderName,Path,DateModified) "
-    "VALUES(?,?,?,?,?)";
+    "VALUES(?,?,?,?,?) RETURNING FolderID";
 // A folder whose date is unknown (Null) keeps the stored one.
 const char* const kUpdateFolder =
     "UPDATE Folders SET VolumnID=?,ParentFolderID=?,FolderName=?,Path=?,"

@@ -9,8 +9,8 @@ namespace
 {
 
 const char* const kInsertVolumn =
-    "INSERT INTO Volumns(CategoryID,VolumnName,[Type],SerialNumber,Path,Description) "
-    "VALUES(?,?,?,?,?,?)";
+    "INSERT INTO Volumns(CategoryID,VolumnName,\"Type\",SerialNumber,Path,Description) "
+    "VALUES(?,?,?,?,?,?) RETURNING VolumnID";
 const char* const kUpdateVolumn =
     "UPDATE Volumns SET VolumnName=?,Description=?,CategoryID=? WHERE VolumnID=?";
 const char* const kDeleteVolumn = "DELETE FROM Volumns WHERE VolumnID = ?";
@@ -24,9 +24,10 @@ qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& 
     const SqlParams params{categoryID,      textParam(name),
                            textParam(type), textParam(serialNumber),
                            textParam(path), textParam(description)};
-    if (!writeRecordRow(connection, QLatin1String(kInsertVolumn), params, errors))
-        return 0;
-    return connection.lastInsertId();
+    const QString sql = QLatin1String(kInsertVolumn);
+    if (errors == WriteErrors::Throw)
+        return connection.insertReturningKey(sql, params);
+    return ExecuteInsert(connection, sql, params).value_or(0);
 }
 
 void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,

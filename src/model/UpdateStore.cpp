@@ -6,15 +6,15 @@ namespace
 {
 
 const char* const kVolumn = "SELECT VolumnName, Path FROM Volumns WHERE VolumnID = ?";
-const char* const kStoredFiles =
-    "SELECT FileID, FileName, [Size], DateModified FROM Files WHERE FolderID = ? AND VolumnID = ?";
+const char* const kStoredFiles = "SELECT FileID, FileName, \"Size\", DateModified FROM Files WHERE "
+                                 "FolderID = ? AND VolumnID = ?";
 const char* const kStoredFolders =
     "SELECT FolderID, FolderName, DateModified FROM Folders WHERE ParentFolderID = ? AND "
     "VolumnID = ?";
 const char* const kFolderDate = "UPDATE Folders SET DateModified = ? WHERE FolderID = ?";
 // A changed file keeps its key and description; everything read from the file is new.
 const char* const kRereadFile =
-    "UPDATE Files SET [Size] = ?, DateModified = ?, FileType = ?, FileInfo = ?, ExtraInfo = ? "
+    "UPDATE Files SET \"Size\" = ?, DateModified = ?, FileType = ?, FileInfo = ?, ExtraInfo = ? "
     "WHERE FileID = ?";
 const char* const kDropThumbnail = "DELETE FROM Thumbnails WHERE FileID = ?";
 const char* const kDropFile = "DELETE FROM Files WHERE FileID = ?";

@@ -24,38 +24,35 @@ const char* const kCreateTable =
     " Label TEXT)";
 const char* const kMountColumns[] = {"MountRoot INTEGER", "Device TEXT", "FsType TEXT"};
 const char* const kLabelColumn = "Label TEXT";
-const char* const kHasTable =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'VolumeMedia'";
-const char* const kHasMountColumns =
-    "SELECT count(*) FROM pragma_table_info('VolumeMedia') WHERE name = 'FsType'";
-const char* const kHasLabelColumn =
-    "SELECT count(*) FROM pragma_table_info('VolumeMedia') WHERE name = 'Label'";
 const char* const kRecord =
-    "INSERT OR REPLACE INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium, MountRoot, Device, "
-    "FsType, Label) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    "INSERT INTO VolumeMedia (VolumnID, Uuid, Serial, PathInMedium, MountRoot, Device, FsType, "
+    "Label) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (VolumnID) DO UPDATE SET "
+    "Uuid = excluded.Uuid, Serial = excluded.Serial, PathInMedium = excluded.PathInMedium, "
+    "MountRoot = excluded.MountRoot, Device = excluded.Device, FsType = excluded.FsType, "
+    "Label = excluded.Label";
 const char* const kVolumnsWithPlaces =
-    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], m.VolumnID, m.Uuid, "
+    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.\"Name\", m.VolumnID, m.Uuid, "
     "m.Serial, m.PathInMedium, %1, %2 FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = "
     "v.CategoryID LEFT JOIN VolumeMedia m ON m.VolumnID = v.VolumnID WHERE ? = 0 OR v.VolumnID = ? "
     "ORDER BY v.VolumnID";
 const char* const kVolumnsOnly =
-    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.[Name], NULL, NULL, NULL, NULL, "
+    "SELECT v.VolumnID, v.VolumnName, v.SerialNumber, v.Path, c.\"Name\", NULL, NULL, NULL, NULL, "
     "NULL, NULL, NULL, NULL FROM Volumns v LEFT JOIN Categories c ON c.CategoryID = v.CategoryID "
     "WHERE ? = 0 OR v.VolumnID = ? ORDER BY v.VolumnID";
 
 bool hasMediaTable(DBConnection& connection)
 {
-    return QueryValue(connection, QLatin1String(kHasTable)).toLongLong() > 0;
+    return connection.hasTable(QStringLiteral("VolumeMedia"));
 }
 
 bool hasMountColumns(DBConnection& connection)
 {
-    return QueryValue(connection, QLatin1String(kHasMountColumns)).toLongLong() > 0;
+    return connection.hasColumn(QStringLiteral("VolumeMedia"), QStringLiteral("FsType"));
 }
 
 bool hasLabelColumn(DBConnection& connection)
 {
-    return QueryValue(connection, QLatin1String(kHasLabelColumn)).toLongLong() > 0;
+    return connection.hasColumn(QStringLiteral("VolumeMedia"), QStringLiteral("Label"));
 }
 
 // Column 0..12 of the queries above: the volume and the place it was catalogued from.

@@ -59,6 +59,36 @@ TEST_F(DatabaseTest, QueryErrorsReachTheCallerUnloggedAndUnshown)
     EXPECT_TRUE(logText().isEmpty());
 }
 
+TEST_F(DatabaseTest, ADoubleQuotedNameIsAColumnAndAMissingOneFailsInsteadOfReadingAsText)
+{
+    db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
+    db.exec("INSERT INTO Files (VolumnID, \"Size\", FileName) VALUES (1, ?, ?)", {1234, "a.jpg"});
+    EXPECT_EQ(QueryValue(db, "SELECT SUM(\"Size\") FROM Files").toLongLong(), 1234);
+    EXPECT_THROW(QueryValue(db, "SELECT SUM(\"Sise\") FROM Files"), SqlError);
+    EXPECT_THROW(db.exec("UPDATE Files SET FileName = \"b.jpg\""), SqlError);
+}
+
+TEST_F(DatabaseTest, AnInsertGivesItsKeyOrReportsItsFailure)
+{
+    const QString sql =
+        "INSERT INTO Folders (VolumnID, FolderName) VALUES (?, ?) RETURNING FolderID";
+    db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'v')");
+    const int volume = 1;
+    const std::optional<qint64> first = ExecuteInsert(db, sql, {volume, "one"});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(db.insertReturningKey(sql, {volume, "two"}), *first + 1);
+    EXPECT_TRUE(home.sink.messages.empty());
+
+    EXPECT_FALSE(ExecuteInsert(db, sql, {999, "orphan"})); // no such volume
+    ASSERT_EQ(home.sink.messages.size(), 1u);
+    EXPECT_EQ(home.sink.messages[0].sql, sql);
+    EXPECT_TRUE(logText().contains("FOREIGN KEY"));
+    EXPECT_THROW(db.insertReturningKey("INSERT INTO Folders (VolumnID) SELECT ? WHERE 1 = 0 "
+                                       "RETURNING FolderID",
+                                       {volume}),
+                 SqlError);
+}
+
 TEST_F(DatabaseTest, AFailingCommandIsLoggedAndShownWithItsStatementAndTheCallerGoesOn)
 {
     const QString sql = "INSERT INTO Files (VolumnID, FileName) VALUES (?, ?)";

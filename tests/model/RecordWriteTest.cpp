@@ -5,8 +5,8 @@
 namespace
 {
 
-const QString kInsertCategory = QStringLiteral(
-    "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) VALUES (?, ?, ?)");
+const QString kInsertCategory = QStringLiteral("INSERT INTO Categories (ParentCategoryID, [Name], "
+                                               "ImageIndex) VALUES (?, ?, ?) RETURNING CategoryID");
 
 class RecordWriteTest : public CatalogueTest
 {
