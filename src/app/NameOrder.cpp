@@ -116,6 +116,37 @@ template <typename Reader> int compareAllLevels(const Reader& a, const Reader& b
     return compareLevel(a, b, [](char32_t c) { return c + 1; });
 }
 
+// A character as UTF-8, extended past the Unicode range in the same pattern (a byte that is
+// not UTF-8 stands above it), so that the bytes keep the characters' order.
+void appendOrderedUtf8(QByteArray& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// One level's characters, skipping those the level ignores, as compareLevel reads them.
+template <typename Key> void appendLevel(QByteArray& out, QStringView name, Key key)
+{
+    Utf16Reader reader{name.data(), name.data() + name.size()};
+    while (!reader.atEnd()) {
+        if (const char32_t k = key(reader.next()))
+            appendOrderedUtf8(out, k);
+    }
+}
+
 char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
@@ -164,6 +195,20 @@ int compareNames(QStringView a, QStringView b)
 {
     return compareAllLevels(Utf16Reader{a.data(), a.data() + a.size()},
                             Utf16Reader{b.data(), b.data() + b.size()});
+}
+
+QByteArray nameOrderKey(QStringView name)
+{
+    // Every level's characters are above zero, so a level that ends first (its zero byte)
+    // orders first, as the comparison's end of a level does.
+    QByteArray key;
+    key.reserve(name.size() * 3 + 2);
+    appendLevel(key, name, primaryOf);
+    key += '\0';
+    appendLevel(key, name, foldedOf);
+    key += '\0';
+    appendLevel(key, name, [](char32_t c) { return c + 1; });
+    return key;
 }
 
 void registerNameCollation(sqlite3* db)
