@@ -19,6 +19,9 @@ PACKAGES=(
     # the tests; heif-thumbnailer and libvips-tools are the photo benchmark's alternatives.
     libheif-dev libjxl-dev libheif-examples libavif-bin webp libjxl-tools libimage-exiftool-perl
     heif-thumbnailer libvips-tools
+    # The catalogue on a PostgreSQL server: Qt's driver, and the server the tests run a
+    # throwaway cluster of (scripts/pg-test-server.sh).
+    libqt6sql6-psql postgresql-15
 )
 
 missing=()
