@@ -37,7 +37,8 @@ unexpected=$(grep -v -e '/$' -e '^/usr/bin/pixlore$' -e '^/usr/bin/pixlore-cli$'
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw libtag1v5 libavformat; do
+for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw libtag1v5 libavformat \
+    libxxhash0; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 

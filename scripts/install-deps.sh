@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format clang-tidy
     qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libgl-dev
-    libsqlite3-dev libturbojpeg0-dev libjpeg62-turbo-dev libraw-dev
+    libsqlite3-dev libturbojpeg0-dev libjpeg62-turbo-dev libraw-dev libxxhash-dev
     libgtest-dev libgmock-dev
     adwaita-icon-theme shared-mime-info
     sqlite3 xvfb xauth xdotool imagemagick
@@ -22,6 +22,9 @@ PACKAGES=(
     # The catalogue on a PostgreSQL server: Qt's driver, and the server the tests run a
     # throwaway cluster of (scripts/pg-test-server.sh).
     libqt6sql6-psql postgresql-15
+    # xxhsum checks the files' full digests in the tests and is the digests benchmark's
+    # alternative.
+    xxhash
 )
 
 missing=()

@@ -90,6 +90,7 @@ void AddVolumeJob::walk()
     populator.BatchSize = settings().batchSize;
     populator.ThumbnailSize = settings().thumbnailSize;
     populator.CompressionQuality = settings().compressionQuality;
+    populator.FullDigests = settings().fullDigests;
     populator.CancelRequest = &cancelRequest();
     populator.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     if (settings().holdAtFile > 0)

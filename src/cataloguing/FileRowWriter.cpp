@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
+#include "model/DigestStore.h"
 #include "model/FactsStore.h"
 #include "model/TBaseFile.h"
 
@@ -52,6 +53,7 @@ PreparedFileRow prepareFileRow(const TBaseFile& file)
     row.folderID = file.FolderID;
     row.size = file.Size;
     row.hasDate = file.DateModified.isValid();
+    row.digest = file.digest;
     const QString date = row.hasDate ? dbDateText(file.DateModified) : QString();
     const QStringView texts[PreparedFileRow::TextCount] = {
         file.Name, date, file.Description, file.FileType, file.FileInfo, file.ExtraInfo};
@@ -146,10 +148,16 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     // returns them in.
     std::sort(keys.begin(), keys.end());
     FactsStore facts(m_connection);
+    DigestStore digests(m_connection);
     for (size_t i = 0; i < rows.size(); ++i) {
+        const qint64 id = keys[i];
         if (rows[i].file) {
-            rows[i].file->ID = keys[i];
-            facts.insert(rows[i].file->ID, rows[i].file->facts);
+            rows[i].file->ID = id;
+            facts.insert(id, rows[i].file->facts);
         }
+        const ContentDigest& digest =
+            rows[i].file ? rows[i].file->digest : rows[i].prepared->digest;
+        if (!digest.isEmpty())
+            digests.replace(id, rows[i].prepared->size, digest);
     }
 }

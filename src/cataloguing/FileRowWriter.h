@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/ContentDigest.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -24,6 +26,7 @@ struct PreparedFileRow {
     bool hasDate = false;
     QByteArray texts;                         // UTF-8
     std::array<quint32, TextCount> ends = {}; // where each text ends in `texts`
+    ContentDigest digest;                     // stored beside the row when not empty
 
     QByteArrayView text(Text which) const
     {
@@ -51,7 +54,8 @@ public:
     explicit FileRowWriter(DBConnection& connection) : m_connection(connection) {}
 
     // Reads records not read yet, logs what their reading reported, inserts their rows (the
-    // keys, folder and size a record has now) with their facts and sets the records' keys.
+    // keys, folder and size a record has now) with their facts and digests and sets the
+    // records' keys.
     // Throws SqlError with no row inserted when the statement fails.
     void insert(std::vector<Row>& rows);
 

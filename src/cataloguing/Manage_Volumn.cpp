@@ -162,6 +162,7 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         std::unique_ptr<TBaseFile> file =
             createWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
         file->VolumnID = Volumn->ID;
+        file->digestReading = digestReadingFor(entry, FullDigests);
         const bool opensFile = recordOpensItsFile(*file, entry);
         ++FileCount;
 
@@ -171,8 +172,9 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         item.ownedFile = std::move(file);
         item.holder = parent ? &parent->ownFiles() : &Volumn->ownFiles();
         item.parent = parent;
-        // The kinds that open their file read on the pool; a plain record only needs its type
-        // text, made here while the writer thread stores the rows before it.
+        // The records that open their file read on the pool; a plain record of an empty or
+        // special file only needs its type text, made here while the writer thread stores
+        // the rows before it.
         if (m_readers && opensFile) {
             waitForReadSlot();
             item.read =

@@ -38,7 +38,8 @@ QString shortStatusPathText(const QString& path);
 // volume, on the populator's own connection.
 //
 // Folders are stored before their contents so that the contents can name them. Files are
-// read (type text, information texts, thumbnails) on a small pool of reader threads while
+// read (type text, information texts, thumbnails, content digests) on a small pool of reader
+// threads while
 // a writer thread stores rows strictly in walk order, in batched transactions. Entries whose
 // names begin with "." are skipped; directory symlinks are not followed; a symlink to a file
 // is catalogued as that file; FIFOs, sockets and devices are recorded but never opened. A
@@ -90,6 +91,8 @@ public:
     // Thumbnails made from an image's pixels: longest side and JPEG quality.
     int ThumbnailSize = 160;
     int CompressionQuality = 70;
+    // Whether every file's whole content is digested, not only its size and two ends.
+    bool FullDigests = false;
 
     // Set when a catalogue write failed and ended the walk (the message was logged), or
     // when the root itself could not be read.

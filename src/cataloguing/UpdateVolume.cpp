@@ -8,6 +8,7 @@
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
+#include "model/DigestStore.h"
 #include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
 #include "model/ModelSql.h"
@@ -95,12 +96,13 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     struct Pending {
         std::unique_ptr<TBaseFile> file;
         bool isNew = false;
-        bool factsOnly = false; // an unchanged file read for its facts alone
+        bool factsOnly = false;  // an unchanged file read for its facts (and digest) alone
+        bool digestOnly = false; // an unchanged file read for its digest alone
         std::optional<QFuture<void>> read;
     };
 
     Walk(TVolumeUpdater& owner, DBConnection& db, qint64 volumnID, const QString& folderPath)
-        : owner(owner), db(db), store(db, volumnID), facts(db), volumnID(volumnID),
+        : owner(owner), db(db), store(db, volumnID), facts(db), digests(db), volumnID(volumnID),
           folderPath(folderPath)
     {
         if (owner.ReaderThreads > 0) {
@@ -258,8 +260,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             if (row->size == storedSizeOf(entry) &&
                 row->date == storedTimeText(entry.st.st_mtime, buffer)) {
                 ++counts.unchanged;
-                if (rereadFacts)
-                    readFactsOf(dirPath, entry, row->id);
+                readUnchanged(dirPath, entry, *row);
                 return;
             }
         }
@@ -268,6 +269,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
                                               owner.CompressionQuality);
         pending.file->VolumnID = volumnID;
         pending.file->FolderID = folderID;
+        pending.file->digestReading = digestReadingFor(entry, owner.FullDigests);
         pending.isNew = row == nullptr;
         if (row)
             pending.file->ID = row->id;
@@ -276,18 +278,29 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     }
 
     // An unchanged file whose facts were never read (catalogued before they were kept, or by
-    // readings that found fewer) is read once more for them; its row, texts and thumbnail
-    // stay. A record that would not open its file has no facts to find.
-    void readFactsOf(const QByteArray& dirPath, const WalkEntry& entry, qint64 fileID)
+    // readings that found fewer) is read once more for them, and one without the digest
+    // asked for (catalogued before digests were kept, or without full digests) for that; its
+    // row, texts and thumbnail stay. A record that would not open its file has no facts to
+    // find.
+    void readUnchanged(const QByteArray& dirPath, const WalkEntry& entry, const StoredRow& row)
     {
         Pending pending;
         pending.file = createWalkedFileRecord(dirPath, entry, db, owner.ThumbnailSize,
                                               owner.CompressionQuality);
-        if (!recordOpensItsFile(*pending.file, entry))
+        const bool wantsFacts = rereadFacts && recordOpensItsFile(*pending.file, entry);
+        const DigestReading wanted = digestReadingFor(entry, owner.FullDigests);
+        const bool wantsDigest =
+            wanted != DigestReading::None &&
+            (row.digest == StoredDigest::None ||
+             (wanted == DigestReading::Full && row.digest != StoredDigest::Full));
+        if (!wantsFacts && !wantsDigest)
             return;
-        pending.file->ID = fileID;
-        pending.file->factsOnly = true;
-        pending.factsOnly = true;
+        pending.file->ID = row.id;
+        pending.file->factsOnly = wantsFacts;
+        pending.factsOnly = wantsFacts;
+        pending.file->digestOnly = !wantsFacts;
+        pending.digestOnly = !wantsFacts;
+        pending.file->digestReading = wantsDigest ? wanted : DigestReading::None;
         queue(std::move(pending), entry);
     }
 
@@ -318,11 +331,18 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         for (const QString& message : file.readLog())
             WriteLog(message);
         const qint64 id = file.ID;
-        facts.replace(id, file.facts);
-        if (item.factsOnly) {
-            ++factsRead;
+        if (item.factsOnly || item.digestOnly) {
+            if (item.factsOnly) {
+                facts.replace(id, file.facts);
+                ++factsRead;
+            }
+            // A digest that could not be made now leaves the stored one.
+            if (!file.digest.isEmpty())
+                digests.replace(id, file.Size, file.digest);
             return;
         }
+        facts.replace(id, file.facts);
+        digests.replace(id, file.Size, file.digest);
         store.rewriteFile(RereadFileRow{id, file.Size, dateParam(file.DateModified), file.FileType,
                                         file.FileInfo, file.ExtraInfo});
         store.dropThumbnail(id);
@@ -377,6 +397,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
     DBConnection& db;
     UpdateStore store;
     FactsStore facts;
+    DigestStore digests;
     bool rereadFacts = false; // the volume's facts are older than today's readings
     int factsRead = 0;
     const qint64 volumnID;
@@ -437,6 +458,7 @@ TVolumeUpdater::Outcome TVolumeUpdater::Execute()
     try {
         Transaction transaction(m_connection);
         ensureFactsTables(m_connection);
+        ensureDigestsTable(m_connection);
         m_walk->rereadFacts = m_walk->facts.volumeVersion(m_volumnID) < kFactsVersion;
         m_walk->enterLevel(rootBytes, 0, false);
         if (!walkDirectoryTree(rootBytes, *m_walk))
@@ -513,6 +535,7 @@ void UpdateVolumeJob::walk()
     updater.ReaderThreads = settings().readerThreads;
     updater.ThumbnailSize = settings().thumbnailSize;
     updater.CompressionQuality = settings().compressionQuality;
+    updater.FullDigests = settings().fullDigests;
     updater.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     if (settings().holdAtFile > 0)
         updater.ProgressInterval = {};

@@ -42,7 +42,10 @@ QString updateSummaryText(const UpdateCounts& counts);
 // keep their descriptions. The typed facts of new and changed files are stored with their
 // rows; when the volume's facts are older than today's readings (kFactsVersion), unchanged
 // files that are read for their contents are read once more for their facts alone, and the
-// volume then records today's version, so that this happens once. An entry that changed
+// volume then records today's version, so that this happens once. Content digests go the
+// same way: new and changed files get new ones (FullDigests: of their whole content), and an
+// unchanged file without the digest asked for (catalogued before digests were kept, or
+// without full digests when they are asked for now) is read for it alone. An entry that changed
 // kind (a folder now a file of that name) is removed and added. What could not be examined
 // is never taken for gone: an entry whose status cannot be read keeps its rows, and so does
 // whatever a folder that cannot be listed held; each is logged and counted as an error.
@@ -84,6 +87,8 @@ public:
     int ReaderThreads = 2;
     int ThumbnailSize = 160;
     int CompressionQuality = 70;
+    // Whether the files read are digested whole, not only by their size and two ends.
+    bool FullDigests = false;
     // The medium place of a path (the mount table's, unless replaced).
     std::function<MediumPlace(const QString&)> PlaceOf = [](const QString& path) {
         return mediumPlaceOf(path);

@@ -17,6 +17,9 @@ struct ScanSettings {
     // Thumbnails made from an image's pixels: longest side and JPEG quality.
     int thumbnailSize = 160;
     int compressionQuality = 70;
+    // Digest every file's whole content, not only its size and two ends (the scan's "full
+    // digests" option): duplicates are then known for certain, at the cost of reading all.
+    bool fullDigests = false;
     // Rows per transaction while a volume is added (an update writes in one).
     int batchSize = 2000;
     // For tests: above 0, the walk stops once it has counted this many files and waits there

@@ -242,9 +242,17 @@ std::unique_ptr<TBaseFile> createWalkedFileRecord(const QByteArray& dirPath, con
     return file;
 }
 
+DigestReading digestReadingFor(const WalkEntry& entry, bool full)
+{
+    if (!S_ISREG(entry.st.st_mode) || entry.st.st_size <= 0)
+        return DigestReading::None;
+    return full ? DigestReading::Full : DigestReading::Fast;
+}
+
 bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry)
 {
-    return S_ISREG(entry.st.st_mode) && file.kind() != FileKind::Plain;
+    return S_ISREG(entry.st.st_mode) &&
+           (file.kind() != FileKind::Plain || file.digestReading != DigestReading::None);
 }
 
 QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/ContentDigest.h"
+
 #include <QByteArray>
 #include <QFuture>
 
@@ -74,8 +76,13 @@ std::unique_ptr<TBaseFile> createWalkedFileRecord(const QByteArray& dirPath, con
                                                   DBConnection& connection, int thumbnailSize,
                                                   int compressionQuality);
 
+// How much of a File entry's content a walk digests: regular files of 1 byte or more, all
+// of it when `full`.
+DigestReading digestReadingFor(const WalkEntry& entry, bool full);
+
 // Whether reading the record opens its file (and so is worth handing to a reader thread):
-// images, MP3 and WMA records of regular files. A plain record only needs its type text.
+// the media records of regular files, and every record that digests its file. Another plain
+// record only needs its type text.
 bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry);
 
 // Reads the record on `pool`, then calls `done` (if given) on the reading thread. Once

@@ -48,10 +48,11 @@ void showScanProgress(CliContext& ctx, const ScanProgress& p, bool final)
     ctx.err.flush();
 }
 
-int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path)
+int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path, bool fullDigests)
 {
-    UpdateVolumeJob job(ctx.session.connection(), volumnID, path,
-                        ScanSettings::fromPreferences(ctx.session.preferences()));
+    ScanSettings settings = ScanSettings::fromPreferences(ctx.session.preferences());
+    settings.fullDigests = fullDigests;
+    UpdateVolumeJob job(ctx.session.connection(), volumnID, path, settings);
     CliInterrupt interrupt;
     if (!job.start())
         return cliFailure(ctx, QStringLiteral("there is no volume %1.").arg(volumnID));

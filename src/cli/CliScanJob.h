@@ -45,4 +45,4 @@ auto waitForScanJob(CliContext& ctx, const CliInterrupt& interrupt, Job& job, Fi
 
 // Updates a catalogued volume, walked at `path` (empty: its stored path); prints the
 // summary "N added, M changed, K removed, U unchanged". Returns the exit status.
-int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path);
+int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path, bool fullDigests);

@@ -22,7 +22,8 @@ struct AddOptions {
     QString description;
     bool hasName = false;
     bool hasDescription = false;
-    bool forceNew = false; // --new: never offer to update a volume found at the same place
+    bool forceNew = false;    // --new: never offer to update a volume found at the same place
+    bool fullDigests = false; // --full-digests: digest every file's whole content
 };
 
 int categoryType(const QString& type)
@@ -46,6 +47,7 @@ QString parseAddOptions(const CliContext& ctx, AddOptions& o)
     o.hasDescription = ctx.isSet(QStringLiteral("description"));
     o.description = ctx.value(QStringLiteral("description"));
     o.forceNew = ctx.isSet(QStringLiteral("new"));
+    o.fullDigests = ctx.isSet(QStringLiteral("full-digests"));
     if (ctx.args.size() > 1)
         return QStringLiteral("only one PATH can be added at a time");
     if (ctx.args.isEmpty())
@@ -91,7 +93,7 @@ int runAdd(CliContext& ctx)
         const CataloguedVolume found = findCataloguedVolume(db, path, mediumPlaceOf(path));
         if (found.id != 0 &&
             ConfirmYesNo(alreadyCataloguedQuestion(found), QStringLiteral("Confirm")))
-            return runVolumeUpdate(ctx, found.id, path);
+            return runVolumeUpdate(ctx, found.id, path, o.fullDigests);
     }
     QString error;
     const qint64 categoryID = resolveCategory(db, o, error);
@@ -106,7 +108,9 @@ int runAdd(CliContext& ctx)
     if (o.hasDescription)
         volumn->Description = o.description;
 
-    AddVolumeJob job(db, *volumn, ScanSettings::fromPreferences(ctx.session.preferences()));
+    ScanSettings settings = ScanSettings::fromPreferences(ctx.session.preferences());
+    settings.fullDigests = o.fullDigests;
+    AddVolumeJob job(db, *volumn, settings);
     CliInterrupt interrupt;
     if (!job.start()) {
         if (!job.startError().isEmpty())
@@ -135,8 +139,9 @@ int runAdd(CliContext& ctx)
 
 PIXLORE_CLI_COMMAND(QStringLiteral("add"),
                     QStringLiteral("add PATH [--category NAME] [--type image|music|video|other] "
-                                   "[--name NAME] [--description TEXT] [--new]"),
+                                   "[--name NAME] [--description TEXT] [--new] "
+                                   "[--full-digests]"),
                     30, true, runAdd,
                     {cliOption(QStringLiteral("category")), cliOption(QStringLiteral("type")),
                      cliOption(QStringLiteral("name")), cliOption(QStringLiteral("description")),
-                     cliFlag(QStringLiteral("new"))});
+                     cliFlag(QStringLiteral("new")), cliFlag(QStringLiteral("full-digests"))});

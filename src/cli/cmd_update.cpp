@@ -26,14 +26,20 @@ int runUpdate(CliContext& ctx)
             return cliFailure(ctx, QStringLiteral("%1 is not a folder that can be read.")
                                        .arg(fileNameText(ctx.args[1])));
     }
-    return runVolumeUpdate(ctx, key, path);
+    return runVolumeUpdate(ctx, key, path, ctx.isSet(QStringLiteral("full-digests")));
 }
 
 } // namespace
 
 PIXLORE_CLI_COMMAND(QStringLiteral("update"),
-                    QStringLiteral("update VOLUME [PATH]      bring a catalogued volume in line "
+                    QStringLiteral("update VOLUME [PATH] [--full-digests]\n"
+                                   "                            bring a catalogued volume in line "
                                    "with its disc, walked at PATH\n"
                                    "                            if given, else at its stored "
-                                   "path; keeps descriptions"),
-                    35, true, runUpdate);
+                                   "path; keeps descriptions;\n"
+                                   "                            --full-digests digests the whole "
+                                   "content of the\n"
+                                   "                            files it reads (add takes it too), "
+                                   "so that\n"
+                                   "                            duplicates are certain"),
+                    35, true, runUpdate, {cliFlag(QStringLiteral("full-digests"))});

@@ -1,24 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include "metadata/ContentDigest.h"
+
 #include <QString>
 
 #include <optional>
 #include <vector>
 
 class DBConnection;
-
-// What a file's content is known by.
-struct ContentDigest {
-    QByteArray fast; // XXH3-128 (16 bytes) of the size, the first 64 KiB and the last 64 KiB
-    QByteArray full; // XXH3-128 of the whole content; empty when it was not computed
-
-    bool operator==(const ContentDigest& other) const
-    {
-        return fast == other.fast && full == other.full;
-    }
-    bool operator!=(const ContentDigest& other) const { return !(*this == other); }
-};
 
 // One member of a group of duplicates, with where it lies.
 struct DuplicateFile {

@@ -5,6 +5,7 @@
 #include "app/Manage_Utilities.h"
 #include "app/PixloreError.h"
 #include "metadata/SourceFile.h"
+#include "model/DigestStore.h"
 #include "model/DisplayText.h"
 #include "model/FactsStore.h"
 #include "model/ModelSql.h"
@@ -53,6 +54,16 @@ void TBaseFile::ReadInfo()
 
 bool TBaseFile::readInfoGuarded()
 {
+    const bool read = digestOnly || readInfoKeepingErrors();
+    m_infoRead = true;
+    // The file was opened a moment ago by the reading, so its first pages are in memory.
+    if (digestReading != DigestReading::None && !readCancelled())
+        digest = readContentDigest(FullPath, Size, digestReading);
+    return read;
+}
+
+bool TBaseFile::readInfoKeepingErrors()
+{
     m_infoRead = true;
     m_readFailedOnIo = false;
     m_readError.clear();
@@ -96,6 +107,7 @@ void TBaseFile::releaseReaderData()
     ExtraInfo = QString();
     FullPath = QString();
     facts = MediaFacts();
+    digest = ContentDigest();
 }
 
 void TBaseFile::Save(WriteErrors errors)
@@ -114,6 +126,8 @@ void TBaseFile::Save(WriteErrors errors)
     m_readError.clear();
     insertRow(errors);
     FactsStore(connection()).insert(ID, facts);
+    if (!digest.isEmpty())
+        DigestStore(connection()).replace(ID, Size, digest);
     afterInsert();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/ContentDigest.h"
 #include "metadata/FileExtensions.h"
 #include "metadata/MediaFacts.h"
 #include "model/TBaseObject.h"
@@ -56,8 +57,9 @@ public:
     // Fills FileType and the basic FileInfo ("Type: %s Date Modified: %s Size: %n KB") from
     // FullPath. The kinds override it to add their own texts. May throw.
     virtual void ReadInfo();
-    // ReadInfo with its failure kept rather than thrown; false when it failed. The fields it
-    // set before failing stay. Marks the record as read either way.
+    // ReadInfo with its failure kept rather than thrown, then the digest digestReading asks
+    // for; false when ReadInfo failed. The fields it set before failing stay. Marks the
+    // record as read either way.
     bool readInfoGuarded();
     bool infoRead() const { return m_infoRead; }
     QString readError() const { return m_readError; }
@@ -90,6 +92,12 @@ public:
     // Set before the reading when only the typed facts are wanted (an update reading the
     // facts of files it does not rewrite): no thumbnail, cover or frame is made then.
     bool factsOnly = false;
+    // How much of the content the reading digests (regular files of 1 byte or more only);
+    // with digestOnly set before the reading, nothing else is read (an update digesting a
+    // file it does not rewrite).
+    DigestReading digestReading = DigestReading::None;
+    bool digestOnly = false;
+    ContentDigest digest; // set by the reading as digestReading asks; stored beside the row
 
 protected:
     TBaseFile(DBConnection& connection, FileKind kind);
@@ -102,6 +110,7 @@ protected:
 
 private:
     void insertRow(WriteErrors errors);
+    bool readInfoKeepingErrors();
 
     FileKind m_kind = FileKind::Plain;
     void updateDescription();

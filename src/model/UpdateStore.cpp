@@ -6,8 +6,11 @@ namespace
 {
 
 const char* const kVolumn = "SELECT VolumnName, Path FROM Volumns WHERE VolumnID = ?";
-const char* const kStoredFiles = "SELECT FileID, FileName, \"Size\", DateModified FROM Files WHERE "
-                                 "FolderID = ? AND VolumnID = ?";
+const char* const kStoredFiles =
+    "SELECT f.FileID, f.FileName, f.\"Size\", f.DateModified, "
+    " CASE WHEN d.FileID IS NULL THEN 0 WHEN d.Full IS NULL THEN 1 ELSE 2 END "
+    "FROM Files f LEFT JOIN FileDigests d ON d.FileID = f.FileID AND d.\"Size\" = f.\"Size\" "
+    "WHERE f.FolderID = ? AND f.VolumnID = ?";
 const char* const kStoredFolders =
     "SELECT FolderID, FolderName, DateModified FROM Folders WHERE ParentFolderID = ? AND "
     "VolumnID = ?";
@@ -44,7 +47,8 @@ std::vector<StoredEntry> UpdateStore::files(qint64 folderID)
     std::vector<StoredEntry> entries;
     SqlQuery rows(m_connection, QLatin1String(kStoredFiles), {folderID, m_volumnID});
     while (rows.next())
-        entries.push_back(StoredEntry{rows.int64(0), rows.text(1), rows.int64(2), rows.text(3)});
+        entries.push_back(StoredEntry{rows.int64(0), rows.text(1), rows.int64(2), rows.text(3),
+                                      StoredDigest(rows.int64(4))});
     return entries;
 }
 

@@ -13,13 +13,18 @@ struct StoredVolume {
     QString path;
 };
 
+// How much of a stored file's content its digest covers (a digest of another size than the
+// row's covers nothing).
+enum class StoredDigest { None, Fast, Full };
+
 // One stored row of a folder's files or subfolders as an update compares it with the disc:
-// its key, name, size (0 for a folder) and stored modification date.
+// its key, name, size (0 for a folder), stored modification date and, for a file, its digest.
 struct StoredEntry {
     qint64 id = 0;
     QString name;
     qint64 size = 0;
     QString date;
+    StoredDigest digest = StoredDigest::None;
 };
 
 // The file's values a reading changes, written back over its row.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a file's content is known by.
+struct ContentDigest {
+    QByteArray fast; // XXH3-128 (16 bytes) of the size, the first 64 KiB and the last 64 KiB
+    QByteArray full; // XXH3-128 of the whole content; empty when it was not computed
+
+    bool isEmpty() const { return fast.isEmpty(); }
+    bool operator==(const ContentDigest& other) const
+    {
+        return fast == other.fast && full == other.full;
+    }
+    bool operator!=(const ContentDigest& other) const { return !(*this == other); }
+};
+
+// How much of a file's content a reading digests.
+enum class DigestReading { None, Fast, Full };
+
+// The bytes at each end of a file that its fast digest covers.
+constexpr qint64 kDigestEdgeBytes = 64 * 1024;
+
+// The digest of the file at `path` (bytes as encodeFileName gives them), whose size the
+// walk found to be `size` (at least 1 byte). The fast digest hashes the size as 8 bytes,
+// little end first, then the first and the last kDigestEdgeBytes (the whole file twice when
+// it is smaller). A file no larger than both edges is read whole for its fast digest, so it
+// gets its full digest too; a larger one only with `how` Full, read in slices so that a
+// cancel of the reading on this thread (ReadCancelScope) stops it between them. Empty when
+// the file cannot be read, is no longer `size` bytes long, or the reading was cancelled.
+ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading how);
