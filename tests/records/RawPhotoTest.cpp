@@ -217,17 +217,8 @@ TEST_F(RecordsTest, DamagedOrMisnamedRawFilesGiveAnErrorAndNothingElse)
     const AddVolumeResult r = scan(160, 70);
     EXPECT_EQ(r.counts.files, int(std::size(cases)));
     const QString log = logText();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const StoredFile f = stored(c.name);
-        EXPECT_TRUE(f.fileInfo.startsWith("Type: ")) << f.fileInfo.toStdString();
-        EXPECT_TRUE(f.extraInfo.isEmpty()) << f.extraInfo.toStdString();
-        EXPECT_FALSE(f.hasThumbnail);
-        EXPECT_TRUE(log.contains(QLatin1String(c.name)));
-        auto record = createFileRecordFor(root + "/" + c.name, db, 160, 70);
-        EXPECT_FALSE(record->readInfoGuarded());
-        EXPECT_TRUE(record->facts.isEmpty());
-    }
+    for (const Case& c : cases)
+        expectReadAsPlainFile(QLatin1String(c.name), log);
 }
 
 TEST_F(RecordsTest, ARafFileGetsTheCamerasTextsAndItsPreviewThroughLibRaw)

@@ -90,6 +90,22 @@ protected:
         return file;
     }
 
+    // The file `name` of the scanned folder was kept as a plain file: a type text and the
+    // plain FileInfo, no ExtraInfo, thumbnail or facts, and its name in the log `log`; read
+    // again, its record reports the failure.
+    void expectReadAsPlainFile(const QString& name, const QString& log)
+    {
+        SCOPED_TRACE(name.toStdString());
+        const StoredFile f = stored(name);
+        EXPECT_TRUE(f.fileInfo.startsWith("Type: ")) << f.fileInfo.toStdString();
+        EXPECT_TRUE(f.extraInfo.isEmpty()) << f.extraInfo.toStdString();
+        EXPECT_FALSE(f.hasThumbnail);
+        EXPECT_TRUE(log.contains(name));
+        auto record = createFileRecordFor(root + "/" + name, db, 160, 70);
+        EXPECT_FALSE(record->readInfoGuarded());
+        EXPECT_TRUE(record->facts.isEmpty());
+    }
+
     QTemporaryDir tree;
     QString root;
     std::unique_ptr<TVolumn> volumn;
