@@ -7,6 +7,7 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,33 @@ inline void ensureSyntheticCatalogue(const QString& path)
 {
     if (!isComplete(path))
         build(path);
+}
+
+// A benchmark's own catalogue HOME/Data/Data.mdb, made once and then reused: a copy of the
+// catalogue `base` (a new empty catalogue when `base` is empty) that `fill` changes. It is
+// made under another name and takes its place only when complete, so that a run stopped
+// half-way leaves nothing to be taken for it. `what` names it in the progress line.
+template <typename Fill>
+QString preparedCatalogue(const QString& home, const QString& base, const char* what, Fill fill)
+{
+    const QString path = home + QStringLiteral("/Data/Data.mdb");
+    if (QFileInfo::exists(path))
+        return path;
+    QTextStream(stderr) << "Preparing " << what << " in " << path << " (once)...\n";
+    QDir().mkpath(home + QStringLiteral("/Data"));
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!base.isEmpty() && !QFile::copy(base, partial))
+        qFatal("Cannot copy %s", qPrintable(base));
+    {
+        DBConnection db;
+        db.open(partial, DBConnection::OpenMode::CreateIfMissing);
+        if (base.isEmpty())
+            createCatalogue(db);
+        fill(db);
+    }
+    QFile::rename(partial, path);
+    return path;
 }
 
 } // namespace bench

@@ -74,25 +74,14 @@ QString prepareHome(const QString& cache)
     const QString base = cache + QStringLiteral("/open-catalogue-1m.mdb");
     bench::ensureSyntheticCatalogue(base);
     const QString home = cache + QStringLiteral("/cli-search-home");
-    const QString path = home + QStringLiteral("/Data/Data.mdb");
-    if (QFileInfo::exists(path))
-        return home;
-    std::fprintf(stderr, "Adding facts to a copy of the synthetic catalogue (once)...\n");
-    QDir().mkpath(home + QStringLiteral("/Data"));
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(base, partial))
-        qFatal("Cannot copy %s", qPrintable(base));
-    {
-        DBConnection db;
-        db.open(partial);
-        ensureCatalogueIndexes(db);
-        db.exec(QStringLiteral("BEGIN"));
-        db.exec(QLatin1String(kFactsSql));
-        db.exec(QStringLiteral("COMMIT"));
-        ensureFileNameIndex(db);
-    }
-    QFile::rename(partial, path);
+    bench::preparedCatalogue(home, base, "the synthetic catalogue with facts",
+                             [](DBConnection& db) {
+                                 ensureCatalogueIndexes(db);
+                                 db.exec(QStringLiteral("BEGIN"));
+                                 db.exec(QLatin1String(kFactsSql));
+                                 db.exec(QStringLiteral("COMMIT"));
+                                 ensureFileNameIndex(db);
+                             });
     return home;
 }
 

@@ -6,6 +6,7 @@
 // and one folder a sixth level down holding the file, built once into
 // <cache>/deep-home/Data/Data.mdb. <cache> is $PIXLORE_BENCH, else ~/pixlore-bench.
 #include "BenchSupport.h"
+#include "SyntheticCatalogue.h"
 
 #include "app/AppHome.h"
 #include "app/AppSession.h"
@@ -58,23 +59,12 @@ INSERT INTO Files(FileID, VolumnID, FolderID, [Size], FileName, DateModified, Fi
 
 QString prepareCatalogue(const QString& home)
 {
-    const QString path = home + QStringLiteral("/Data/Data.mdb");
-    if (QFileInfo::exists(path))
-        return path;
-    QTextStream(stderr) << "Building the deep volume's catalogue in " << path << " (once)...\n";
-    QDir().mkpath(home + QStringLiteral("/Data"));
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    {
-        DBConnection db;
-        db.open(partial, DBConnection::OpenMode::CreateIfMissing);
-        createCatalogue(db);
-        db.exec(QStringLiteral("BEGIN"));
-        db.exec(QLatin1String(kDeepVolumeSql));
-        db.exec(QStringLiteral("COMMIT"));
-    }
-    QFile::rename(partial, path);
-    return path;
+    return bench::preparedCatalogue(home, QString(), "the deep volume's catalogue",
+                                    [](DBConnection& db) {
+                                        db.exec(QStringLiteral("BEGIN"));
+                                        db.exec(QLatin1String(kDeepVolumeSql));
+                                        db.exec(QStringLiteral("COMMIT"));
+                                    });
 }
 
 double processSeconds()

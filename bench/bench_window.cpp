@@ -74,18 +74,7 @@ QString prepareCatalogue(const QString& cache, const QString& home)
 {
     const QString base = cache + QStringLiteral("/open-catalogue-1m.mdb");
     bench::ensureSyntheticCatalogue(base);
-    const QString path = home + QStringLiteral("/Data/Data.mdb");
-    if (QFileInfo::exists(path))
-        return path;
-    QTextStream(stderr) << "Preparing the window's catalogue in " << path << " (once)...\n";
-    QDir().mkpath(home + QStringLiteral("/Data"));
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(base, partial))
-        qFatal("Cannot copy %s", qPrintable(base));
-    {
-        DBConnection db;
-        db.open(partial);
+    return bench::preparedCatalogue(home, base, "the window's catalogue", [](DBConnection& db) {
         db.exec(QStringLiteral("BEGIN"));
         db.exec(QStringLiteral("UPDATE Files SET VolumnID = 1, FolderID = ? WHERE FileID BETWEEN "
                                "1001 AND 11000"),
@@ -99,9 +88,7 @@ QString prepareCatalogue(const QString& cache, const QString& home)
                                    "(?, ?, '')"),
                     {1001 + i * 500, jpeg});
         db.exec(QStringLiteral("COMMIT"));
-    }
-    QFile::rename(partial, path);
-    return path;
+    });
 }
 
 // Lets the window take its events and paint what changed.
