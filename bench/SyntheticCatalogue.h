@@ -115,6 +115,37 @@ inline void build(const QString& path)
                .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 0);
 }
 
+// Content digests for every file. Every tenth file is one of 40,000 groups of copies (two
+// or three files each, across volumes; the files of a group get its size, from 1 KiB up);
+// the files of every second group also have their full digest, the others only the fast
+// one ("probably identical"). Every other file has a digest of its own.
+inline const char* const kDigestsSql = R"(
+UPDATE Files SET "Size" = 1024 * ((FileID / 10) % 40000 + 1) WHERE FileID % 10 = 0;
+DELETE FROM FileDigests;
+INSERT INTO FileDigests (FileID, "Size", Fast, Full)
+    SELECT FileID, "Size",
+           CAST(CASE WHEN FileID % 10 = 0 THEN printf('copy%012d', (FileID / 10) % 40000)
+                     ELSE printf('file%012d', FileID) END AS BLOB),
+           CASE WHEN FileID % 10 = 0 AND (FileID / 10) % 2 = 0 THEN
+               CAST(printf('full%012d', (FileID / 10) % 40000) AS BLOB) END
+    FROM Files;
+)";
+
+inline constexpr int kDuplicateGroups = 40000;
+
+// Adds the digests above to the catalogue open on `connection`, unless it has them.
+inline void ensureDigests(DBConnection& connection)
+{
+    ensureDigestsTable(connection);
+    if (QueryValue(connection, QStringLiteral("SELECT count(*) FROM FileDigests")).toInt() ==
+        kFiles)
+        return;
+    QTextStream(stderr) << "Adding content digests to " << connection.path() << " (once)...\n";
+    Transaction transaction(connection);
+    connection.exec(QLatin1String(kDigestsSql));
+    transaction.commit();
+}
+
 // The catalogue at `path`, built first when it is missing or incomplete.
 inline void ensureSyntheticCatalogue(const QString& path)
 {

@@ -162,7 +162,7 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         std::unique_ptr<TBaseFile> file =
             createWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
         file->VolumnID = Volumn->ID;
-        file->digestReading = digestReadingFor(entry, FullDigests);
+        file->digestReading = Digests ? digestReadingFor(entry, FullDigests) : DigestReading::None;
         const bool opensFile = recordOpensItsFile(*file, entry);
         ++FileCount;
 
