@@ -35,6 +35,7 @@ bool TPixlorePreferences::Load(const QString& homeDir)
     DatabasePath = QDir::cleanPath(home + database);
 
     LastOpenedFolder = ini.value(latin(kMain), latin(kLastOpenedFolder), home);
+    FullDigests = parseIniInteger(ini.value(latin(kMain), latin(kFullDigests)), 0) != 0;
     CreateThumbnail =
         parseIniInteger(ini.value(latin(kThumbnail), latin(kCreateThumbnail)), 0) != 0;
     ThumbnailSize =
@@ -55,6 +56,10 @@ bool TPixlorePreferences::Save(const QString& homeDir, QString* error) const
         return false;
     }
     ini.setValue(latin(kMain), latin(kLastOpenedFolder), LastOpenedFolder);
+    // A file that never had the option keeps its five keys alone while it is off.
+    if (FullDigests || ini.contains(latin(kMain), latin(kFullDigests)))
+        ini.setValue(latin(kMain), latin(kFullDigests),
+                     FullDigests ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(latin(kThumbnail), latin(kCreateThumbnail),
                  CreateThumbnail ? QStringLiteral("1") : QStringLiteral("0"));
     ini.setValue(latin(kThumbnail), latin(kThumbnailSize), QString::number(ThumbnailSize));

@@ -14,6 +14,7 @@ inline const char* const kCreateThumbnail = "CreateThumbnail";
 inline const char* const kThumbnailSize = "ThumbnailSize";
 inline const char* const kCompressionQuality = "CompressionQuality";
 inline const char* const kDefaultFileName = "DefaultFileName";
+inline const char* const kFullDigests = "FullDigests";
 
 inline const char* const kDefaultDatabase = "Data/Data.mdb";
 constexpr int kDefaultThumbnailSize = 160;
@@ -31,6 +32,9 @@ public:
     int CompressionQuality = 0;
     QString DefaultFileName;
     QString LastOpenedFolder;
+    // Adding and updating a volume also digests each file's whole content (the volume
+    // dialog's "Compute full digests"), so that duplicates are told for certain.
+    bool FullDigests = false;
 
     // True when Pixlore.ini names its own catalogue (Main/Database1); then a missing file is
     // an error rather than a first start.
@@ -39,7 +43,8 @@ public:
     // Reads <homeDir>/Pixlore.ini; a missing file, section or key gives the default.
     // Returns false (every field at its default) when the file is not a text file.
     bool Load(const QString& homeDir);
-    // Writes the five keys back, keeping every other line of the file. Returns false and
-    // fills `error` ("Unable to write to <path>") when the file cannot be written.
+    // Writes the five keys back, and FullDigests where it is set or the file has it, keeping
+    // every other line of the file. Returns false and fills `error` ("Unable to write to
+    // <path>") when the file cannot be written.
     bool Save(const QString& homeDir, QString* error = nullptr) const;
 };

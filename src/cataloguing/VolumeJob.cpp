@@ -7,6 +7,7 @@ ScanSettings ScanSettings::fromPreferences(const TPixlorePreferences& preference
     ScanSettings settings;
     settings.thumbnailSize = preferences.ThumbnailSize;
     settings.compressionQuality = preferences.CompressionQuality;
+    settings.fullDigests = preferences.FullDigests;
     settings.holdAtFile = qEnvironmentVariableIntValue("PIXLORE_HOLD_SCAN_AT_FILE");
     return settings;
 }

@@ -30,8 +30,8 @@ struct ScanSettings {
     // environment's PIXLORE_HOLD_SCAN_AT_FILE for the programs run by the tests.
     int holdAtFile = 0;
 
-    // The preferences' ThumbnailSize and CompressionQuality, the hold of the environment; the
-    // rest as above.
+    // The preferences' ThumbnailSize, CompressionQuality and FullDigests, the hold of the
+    // environment; the rest as above.
     static ScanSettings fromPreferences(const TPixlorePreferences& preferences);
 };
 

@@ -13,6 +13,7 @@
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -131,12 +132,19 @@ TfrmVolumn::TfrmVolumn(TPixlorePreferences& preferences, QWidget* parent)
     m_ui.edtDescription =
         dialogkit::descriptionEdit(QStringLiteral("Description"), kMaxDescriptionLength, 4, group);
     dialogkit::addRow(form, QStringLiteral("&Description:"), m_ui.edtDescription);
+    m_ui.chkFullDigests = new QCheckBox(QStringLiteral("Compute &full digests"), group);
+    m_ui.chkFullDigests->setToolTip(
+        QStringLiteral("Reads every file whole when volumes are added or updated, so that "
+                       "duplicates are certain rather than probable. Takes as long as copying "
+                       "the files."));
+    form->addRow(QString(), m_ui.chkFullDigests);
 
     const auto row = dialogkit::layOut(this, group, [this] { btnOKClick(); });
     m_ui.btnOK = row.ok;
     m_ui.btnCancel = row.cancel;
     dialogkit::tabOrder({m_ui.edtPath, m_ui.btnBrowse, m_ui.cboMedia, m_ui.cboCategory,
-                         m_ui.edtName, m_ui.edtDescription, m_ui.btnOK, m_ui.btnCancel});
+                         m_ui.edtName, m_ui.edtDescription, m_ui.chkFullDigests, m_ui.btnOK,
+                         m_ui.btnCancel});
 
     connect(m_ui.btnBrowse, &QToolButton::clicked, this, [this] { edtPathClick(); });
     connect(m_ui.cboMedia, qOverload<int>(&QComboBox::activated), this,
@@ -150,6 +158,7 @@ void TfrmVolumn::ShowVolumn(TVolumn& volumn, bool isNew, TCatalog* catalog)
     m_isNew = isNew;
     m_catalog = catalog;
     FillCategoryList(volumn.CategoryID);
+    m_ui.chkFullDigests->setChecked(m_preferences.FullDigests);
     if (!isNew)
         setWindowTitle(QStringLiteral("Volumn - %1").arg(volumn.Name));
 
@@ -313,6 +322,8 @@ void TfrmVolumn::btnOKClick()
     TVolumn& volumn = *m_volumn;
     if (m_isNew && !checkNewVolumn())
         return;
+    // Taken before any walk, which reads it; kept for the next add or update.
+    m_preferences.FullDigests = m_ui.chkFullDigests->isChecked();
     if (m_isNew && offerUpdateInstead())
         return;
     if (m_ui.cboCategory->count() == 0)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class ElidedLabel;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,9 @@ public:
         QComboBox* cboCategory;
         QLineEdit* edtName;
         QPlainTextEdit* edtDescription;
+        // Whether adding and updating volumes digest every file's whole content; kept in the
+        // preferences by OK.
+        QCheckBox* chkFullDigests;
         QPushButton* btnOK;
         QPushButton* btnCancel;
     };

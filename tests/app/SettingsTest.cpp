@@ -112,6 +112,28 @@ TEST(Settings, SaveKeepsTheUsersOtherLinesAndChangesValuesInPlace)
                           "DefaultFileName=index.htm\n");
 }
 
+// Full digests are written once chosen, and then kept either way; a file that never had
+// them keeps its five keys alone.
+TEST(Settings, FullDigestsAreKeptOnceChosen)
+{
+    TempHome home;
+    TPixlorePreferences prefs;
+    prefs.Load(home.path());
+    EXPECT_FALSE(prefs.FullDigests);
+    prefs.FullDigests = true;
+    ASSERT_TRUE(prefs.Save(home.path()));
+    EXPECT_TRUE(QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("FullDigests=1\n"));
+    TPixlorePreferences again;
+    again.Load(home.path());
+    EXPECT_TRUE(again.FullDigests);
+    again.FullDigests = false;
+    ASSERT_TRUE(again.Save(home.path()));
+    EXPECT_TRUE(QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("FullDigests=0\n"));
+    TPixlorePreferences third;
+    third.Load(home.path());
+    EXPECT_FALSE(third.FullDigests);
+}
+
 TEST(Settings, AFileThatIsNotTextIsReportedAndNeverRewritten)
 {
     TempHome home;

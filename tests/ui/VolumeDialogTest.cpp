@@ -3,11 +3,13 @@
 #include "cataloguing/AddVolume.h"
 #include "cataloguing/UpdateVolume.h"
 #include "metadata/SourceFile.h"
+#include "model/DigestStore.h"
 #include "model/VolumeMedium.h"
 #include "ui/DialogKit.h"
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Form_Volumn.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -138,6 +140,39 @@ TEST_F(VolumeDialog, AFolderWhoseNameIsNotUtf8IsCataloguedByItsBytes)
     EXPECT_TRUE(updated.error.isEmpty()) << updated.error.toStdString();
     EXPECT_EQ(updated.counts.added, 1);
     EXPECT_EQ(updated.counts.unchanged, 1);
+}
+
+// "Compute full digests" reaches the scan: ticked, a file larger than the two ends the fast
+// digest reads gets its whole content digested too; the choice is kept for the next volume.
+TEST_F(VolumeDialog, ComputeFullDigestsReachesTheScanAndIsKept)
+{
+    const int photos = insertCategory(0, "Photos");
+    const QString second = QDir(tree.path()).filePath("Holiday 2005");
+    const QByteArray large(300 * 1024, 'x');
+    testing_support::writeFile(root + "/large.bin", large);
+    testing_support::writeFile(second + "/large.bin", large);
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        TVolumn volumn(db);
+        volumn.CategoryID = photos;
+        auto dialog = newDialog(volumn, ticked ? root : second);
+        const auto& ui = dialog->ui();
+        EXPECT_EQ(ui.chkFullDigests->isChecked(), !ticked) << "as the last dialog left it";
+        EXPECT_EQ(ui.chkFullDigests->text().remove('&'), "Compute full digests");
+        ui.chkFullDigests->setChecked(ticked);
+        QTest::mouseClick(ui.btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(ui.btnOK, Qt::LeftButton);
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(preferences.FullDigests, ticked);
+        const qint64 file = value("SELECT FileID FROM Files WHERE FileName = 'large.bin' AND "
+                                  "VolumnID = ?",
+                                  {volumn.ID})
+                                .toLongLong();
+        const std::optional<ContentDigest> digest = DigestStore(db).read(file);
+        ASSERT_TRUE(digest);
+        EXPECT_EQ(digest->fast.size(), 16);
+        EXPECT_EQ(digest->full.size(), ticked ? 16 : 0);
+    }
 }
 
 TEST_F(VolumeDialog, StartsWithTheFolderPickedLastWhileItExists)
