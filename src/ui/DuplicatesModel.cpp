@@ -24,6 +24,21 @@ QString matchTip(const DuplicateGroup& group)
                : QStringLiteral("Same size and same content throughout.");
 }
 
+// Numbers line up at the right; the match stands apart from the waste beside it.
+QVariant alignment(int column)
+{
+    switch (column) {
+    case DuplicatesModel::SizeColumn:
+    case DuplicatesModel::CopiesColumn:
+    case DuplicatesModel::WasteColumn:
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case DuplicatesModel::MatchColumn:
+        return QVariant(Qt::AlignCenter);
+    default:
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
 } // namespace
 
 QString DuplicatesModel::sizeText(qint64 bytes)
@@ -166,10 +181,7 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == SizeColumn || index.column() == CopiesColumn ||
-            index.column() == WasteColumn)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return alignment(index.column());
     default:
         return {};
     }
@@ -185,8 +197,7 @@ QVariant DuplicatesModel::headerData(int section, Qt::Orientation orientation, i
         return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section])
                                                      : QVariant();
     }
-    if (role == Qt::TextAlignmentRole &&
-        (section == SizeColumn || section == CopiesColumn || section == WasteColumn))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return alignment(section);
     return {};
 }

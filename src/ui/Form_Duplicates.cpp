@@ -24,7 +24,7 @@ namespace
 const struct {
     const char* caption;
     qint64 bytes;
-} kSizeUnits[] = {{"KB", 1024}, {"MB", 1024 * 1024}, {"GB", 1024 * 1024 * 1024}};
+} kSizeUnits[] = {{"KB", qint64(1) << 10}, {"MB", qint64(1) << 20}, {"GB", qint64(1) << 30}};
 
 // Groups whose files show at once. Beyond this many the first groups, the largest waste,
 // open and the rest open when clicked, so that a catalogue with very many groups still
@@ -59,7 +59,7 @@ TfrmDuplicates::TfrmDuplicates(const QString& databasePath, QWidget* parent)
     m_ui.lvwGroups->installEventFilter(this);
     QHeaderView* header = m_ui.lvwGroups->header();
     header->setStretchLastSection(true);
-    const int widths[DuplicatesModel::ColumnCount] = {240, 90, 60, 90, 130, 300};
+    const int widths[DuplicatesModel::ColumnCount] = {240, 90, 60, 90, 150, 300};
     for (int column = 0; column < DuplicatesModel::ColumnCount; ++column)
         m_ui.lvwGroups->setColumnWidth(column, widths[column]);
     m_hint = new ListHint(m_ui.lvwGroups);
