@@ -23,7 +23,8 @@ struct LoadedModule {
 
 QString dlText()
 {
-    const char* text = dlerror();
+    // Only ever called while the module is loaded, once, under the guard of its static.
+    const char* text = dlerror(); // NOLINT(concurrency-mt-unsafe)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
