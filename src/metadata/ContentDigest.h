@@ -20,7 +20,7 @@ struct ContentDigest {
 enum class DigestReading { None, Fast, Full };
 
 // The bytes at each end of a file that its fast digest covers.
-constexpr qint64 kDigestEdgeBytes = 64 * 1024;
+constexpr qint64 kDigestEdgeBytes = qint64(64) * 1024;
 
 // The digest of the file at `path` (bytes as encodeFileName gives them), whose size the
 // walk found to be `size` (at least 1 byte). The fast digest hashes the size as 8 bytes,
