@@ -13,7 +13,7 @@ namespace
 
 // What a full reading reads at a time: large enough for the disc, small enough that a
 // cancel is seen at once.
-constexpr qint64 kFullSlice = 1024 * 1024;
+constexpr qint64 kFullSlice = qint64(1024) * 1024;
 
 QByteArray digestBytes(XXH128_hash_t hash)
 {
