@@ -9,9 +9,9 @@
 #include "metadata/SourceFile.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cerrno>
@@ -79,7 +79,7 @@ GlobalOptions parseGlobalOptions(const QStringList& args)
     return options;
 }
 
-// Qt's platform layer warns about a missing XDG_RUNTIME_DIR on servers; that says
+// QStandardPaths warns about a missing XDG_RUNTIME_DIR on servers; that says
 // nothing to a user of the command line.
 void quietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -141,13 +141,13 @@ QStringList decodedArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // The command line never shows a window; the offscreen platform still gives fonts and
-    // image plugins to the export and the thumbnails.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     setUpProcessTimeZone();
     qInstallMessageHandler(quietMessageHandler);
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Pixlore"));
+    // No command draws text or shows a window: images are read, scaled and written through
+    // QImage and its format plugins, which need no platform. A Gui application would load a
+    // platform plugin and the font configuration at every start, for nothing.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pixlore"));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
