@@ -105,9 +105,8 @@ QByteArray mimeDatabaseStamp()
         appendState(stamp, mime + QStringLiteral("/mime.cache"));
         const QString packages = mime + QStringLiteral("/packages");
         appendState(stamp, packages);
-        for (const QFileInfo& package :
-             QDir(packages).entryInfoList(QStringList{QStringLiteral("*.xml")}, QDir::Files,
-                                          QDir::Name))
+        for (const QFileInfo& package : QDir(packages).entryInfoList(
+                 QStringList{QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
             appendState(stamp, package.filePath());
     }
     return stamp;

@@ -1,5 +1,7 @@
 #include "search/MediaKinds.h"
 
+#include "search/KindTable.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -21,13 +23,6 @@ constexpr std::array<KindName, 4> kKinds{{
     {MediaKind::Other, "other", nullptr},
 }};
 
-struct KindTexts {
-    QStringList image;
-    QStringList music;
-    QStringList video;
-    QStringList media; // the three together
-};
-
 MediaKind kindOfMimeName(const QString& name)
 {
     const QString top = name.section(QLatin1Char('/'), 0, 0);
@@ -38,7 +33,24 @@ MediaKind kindOfMimeName(const QString& name)
     return MediaKind::Other;
 }
 
+// The table and the three kinds' texts together, sorted, for Other.
+struct KindTexts {
+    KindTable table;
+    QStringList media;
+};
+
 KindTexts readKindTexts()
+{
+    KindTexts texts;
+    texts.table = cachedKindTable(kindTableCacheFile(), mimeDatabaseStamp());
+    texts.media = texts.table.image + texts.table.music + texts.table.video;
+    texts.media.sort();
+    return texts;
+}
+
+} // namespace
+
+KindTable kindTableFromMimeDatabase()
 {
     // A comment that types of two kinds share tells neither: it counts as Other.
     QHash<QString, MediaKind> kindOfText;
@@ -53,23 +65,19 @@ KindTexts readKindTexts()
         else if (*it != kind)
             *it = MediaKind::Other;
     }
-    KindTexts texts;
+    KindTable table;
     for (auto it = kindOfText.cbegin(); it != kindOfText.cend(); ++it) {
-        QStringList* list = it.value() == MediaKind::Image   ? &texts.image
-                            : it.value() == MediaKind::Music ? &texts.music
-                            : it.value() == MediaKind::Video ? &texts.video
+        QStringList* list = it.value() == MediaKind::Image   ? &table.image
+                            : it.value() == MediaKind::Music ? &table.music
+                            : it.value() == MediaKind::Video ? &table.video
                                                              : nullptr;
-        if (list) {
+        if (list)
             list->append(it.key());
-            texts.media.append(it.key());
-        }
     }
-    for (QStringList* list : {&texts.image, &texts.music, &texts.video, &texts.media})
+    for (QStringList* list : {&table.image, &table.music, &table.video})
         list->sort();
-    return texts;
+    return table;
 }
-
-} // namespace
 
 QString mediaKindName(MediaKind kind)
 {
@@ -94,11 +102,11 @@ QStringList typeTextsOfKind(MediaKind kind)
     static const KindTexts texts = readKindTexts();
     switch (kind) {
     case MediaKind::Image:
-        return texts.image;
+        return texts.table.image;
     case MediaKind::Music:
-        return texts.music;
+        return texts.table.music;
     case MediaKind::Video:
-        return texts.video;
+        return texts.table.video;
     case MediaKind::Other:
         return texts.media;
     case MediaKind::Any:

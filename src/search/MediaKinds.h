@@ -21,5 +21,7 @@ MediaKind mediaKindNamed(const QString& name);
 // are the comments in the program's language, as the scan stored them.
 //
 // For Other the list is every text of the three kinds, which an Other file's text is not.
-// Empty for Any. Computed once; safe to call from any thread.
+// Empty for Any. Computed once in a process, and kept between runs in the user's cache folder
+// for as long as the MIME database and the languages stay the same (KindTable.h); safe to
+// call from any thread.
 QStringList typeTextsOfKind(MediaKind kind);

@@ -183,6 +183,32 @@ TEST_F(FactSearchCliTest, JsonRowsOfAFactSearchNameTheirVolumeAndFolder)
     EXPECT_EQ(names, QStringList({"eiffel.jpg", "harbour.jpg"}));
 }
 
+// The kind table is kept in the user's cache folder by the first run that needs it, and later
+// runs take it from there: a kept table that calls videos images shows which one is used.
+TEST_F(FactSearchCliTest, KindSearchesKeepTheirTableInTheCacheFolder)
+{
+    QTemporaryDir cache;
+    testing_support::RunOptions options;
+    options.environment = QStringList{"XDG_CACHE_HOME=" + cache.path()};
+    const QStringList args{"--home", s_home->path(), "search", "--kind", "image"};
+    const CliRun first = runCli(args, options);
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(foundNames(first), QStringList({"eiffel.jpg", "harbour.jpg"}));
+
+    QFile kept(cache.filePath("Pixlore/mime-kinds.json"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+    QJsonObject table = QJsonDocument::fromJson(kept.readAll()).object();
+    QJsonArray images = table.value("image").toArray();
+    images.append("MPEG-4 video");
+    table.insert("image", images);
+    kept.resize(0);
+    kept.write(QJsonDocument(table).toJson());
+    kept.close();
+    const CliRun second = runCli(args, options);
+    ASSERT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_EQ(foundNames(second), QStringList({"clip.mp4", "eiffel.jpg", "harbour.jpg"}));
+}
+
 TEST_F(FactSearchCliTest, WrongValuesAreUsageErrorsThatNameTheOption)
 {
     const struct {
