@@ -1,6 +1,7 @@
-// What content digests cost cataloguing, side by side in one run with a warm page cache:
-//   - a tree of 100,000 small plain files (bench_scan's): catalogued with fast digests and
-//     without digests, alternating, medians of three (goal: at most 1.1 times);
+// What content digests cost cataloguing, in one run with a warm page cache:
+//   - a tree of 100,000 small plain files (bench_scan's): catalogued (with fast digests, as
+//     every scan makes them), beside `find -printf` walking it, medians of three; the cost
+//     against a build without digests is bench_digest_cost.sh's to measure;
 //   - a tree of 8 files of 64 MiB: catalogued with full digests, beside `xxhsum -H2`
 //     (package xxhash) reading and hashing the same files, medians of three (goal: at most
 //     1.1 times).
@@ -32,7 +33,7 @@ namespace
 constexpr int kLargeFiles = 8;
 constexpr qint64 kLargeFileBytes = 64 * 1024 * 1024;
 
-bench::Timing timeScan(const QString& root, bool digests, bool full)
+bench::Timing timeScan(const QString& root, bool full)
 {
     QTemporaryDir home;
     DBConnection db;
@@ -44,7 +45,6 @@ bench::Timing timeScan(const QString& root, bool digests, bool full)
     timer.start();
     ScanSettings settings;
     settings.readerThreads = QThread::idealThreadCount();
-    settings.contentDigests = digests;
     settings.fullDigests = full;
     AddVolumeJob job(db, volumn, settings);
     job.start();
@@ -95,8 +95,9 @@ QStringList ensureLargeTree(const QString& root)
     return files;
 }
 
+// Prints both medians and their ratio, with the goal when there is one.
 void printPair(const char* what, const char* a, std::vector<bench::Timing>& x, const char* b,
-               std::vector<bench::Timing>& y)
+               std::vector<bench::Timing>& y, const char* goal)
 {
     auto med = [](std::vector<bench::Timing>& v, bool cpu) {
         std::vector<double> values;
@@ -105,9 +106,10 @@ void printPair(const char* what, const char* a, std::vector<bench::Timing>& x, c
         return bench::median(values);
     };
     std::printf("%s\n  %-26s %.3f s wall, %.3f s CPU\n  %-26s %.3f s wall, %.3f s CPU\n"
-                "  ratio: %.2f x wall, %.2f x CPU (goal: at most 1.1)\n",
+                "  ratio: %.2f x wall, %.2f x CPU%s%s%s\n",
                 what, a, med(x, false), med(x, true), b, med(y, false), med(y, true),
-                med(x, false) / med(y, false), med(x, true) / med(y, true));
+                med(x, false) / med(y, false), med(x, true) / med(y, true), goal ? " (goal: " : "",
+                goal ? goal : "", goal ? ")" : "");
     std::fflush(stdout);
 }
 
@@ -124,13 +126,13 @@ int main(int argc, char** argv)
         bench::generateFileTree(small);
     bench::timeFind(small); // warm the page cache
 
-    std::vector<bench::Timing> with, without;
+    std::vector<bench::Timing> scans, finds;
     for (int i = 0; i < 3; ++i) {
-        with.push_back(timeScan(small, true, false));
-        without.push_back(timeScan(small, false, false));
+        scans.push_back(timeScan(small, false));
+        finds.push_back(bench::timeFind(small));
     }
     printPair(qPrintable(QStringLiteral("100,000 small files (%1), medians of 3").arg(small)),
-              "with fast digests:", with, "without digests:", without);
+              "catalogue, fast digests:", scans, "find -printf:", finds, nullptr);
 
     const QString xxhsum = QStandardPaths::findExecutable(QStringLiteral("xxhsum"));
     if (xxhsum.isEmpty()) {
@@ -141,12 +143,12 @@ int main(int argc, char** argv)
     timeXxhsum(xxhsum, files); // warm the page cache
     std::vector<bench::Timing> full, reference;
     for (int i = 0; i < 3; ++i) {
-        full.push_back(timeScan(large, true, true));
+        full.push_back(timeScan(large, true));
         reference.push_back(timeXxhsum(xxhsum, files));
     }
     printPair(qPrintable(QStringLiteral("%1 files of %2 MiB, medians of 3")
                              .arg(kLargeFiles)
                              .arg(kLargeFileBytes >> 20)),
-              "catalogue, full digests:", full, "xxhsum -H2:", reference);
+              "catalogue, full digests:", full, "xxhsum -H2:", reference, "at most 1.1");
     return 0;
 }

@@ -91,7 +91,6 @@ void AddVolumeJob::walk()
     populator.ThumbnailSize = settings().thumbnailSize;
     populator.CompressionQuality = settings().compressionQuality;
     populator.FullDigests = settings().fullDigests;
-    populator.Digests = settings().contentDigests;
     populator.CancelRequest = &cancelRequest();
     populator.OnProgress = [this](const ScanProgress& p) { setProgress(p); };
     if (settings().holdAtFile > 0)

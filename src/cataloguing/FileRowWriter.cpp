@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/VolumeWalk.h"
 #include "model/DigestStore.h"
 #include "model/FactsStore.h"
 #include "model/TBaseFile.h"
@@ -110,7 +111,7 @@ void FileRowWriter::insert(std::vector<Row>& rows)
             continue;
         TBaseFile& file = *row.file;
         if (!file.infoRead())
-            file.readInfoGuarded();
+            readWalkedFile(file);
         // Logged in scan order, whichever thread did the reading, as a single save does.
         for (const QString& message : file.readLog())
             WriteLog(message);
@@ -148,7 +149,8 @@ void FileRowWriter::insert(std::vector<Row>& rows)
     // returns them in.
     std::sort(keys.begin(), keys.end());
     FactsStore facts(m_connection);
-    DigestStore digests(m_connection);
+    std::vector<FileDigestRow> digests;
+    digests.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const qint64 id = keys[i];
         if (rows[i].file) {
@@ -158,6 +160,8 @@ void FileRowWriter::insert(std::vector<Row>& rows)
         const ContentDigest& digest =
             rows[i].file ? rows[i].file->digest : rows[i].prepared->digest;
         if (!digest.isEmpty())
-            digests.replace(id, rows[i].prepared->size, digest);
+            digests.push_back({id, rows[i].prepared->size, digest});
     }
+    // The digests of the rows go in with one statement too, in the rows' transaction.
+    DigestStore(m_connection).replaceMany(digests);
 }

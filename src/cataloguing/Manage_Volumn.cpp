@@ -162,8 +162,8 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         std::unique_ptr<TBaseFile> file =
             createWalkedFileRecord(dirPath, entry, Connection, ThumbnailSize, CompressionQuality);
         file->VolumnID = Volumn->ID;
-        file->digestReading = Digests ? digestReadingFor(entry, FullDigests) : DigestReading::None;
-        const bool opensFile = recordOpensItsFile(*file, entry);
+        file->digestReading = digestReadingFor(entry, FullDigests);
+        const bool onPool = m_readers && readsOnPool(*file, entry);
         ++FileCount;
 
         ScanItem item;
@@ -172,16 +172,16 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
         item.ownedFile = std::move(file);
         item.holder = parent ? &parent->ownFiles() : &Volumn->ownFiles();
         item.parent = parent;
-        // The records that open their file read on the pool; a plain record of an empty or
-        // special file only needs its type text, made here while the writer thread stores
-        // the rows before it.
-        if (m_readers && opensFile) {
+        // The media records and large files read on the pool; a plain record needs only its
+        // type text and, for a small file, its digest of one read, made here while the
+        // writer thread stores the rows before it.
+        if (onPool) {
             waitForReadSlot();
             item.read =
                 readOnPool(m_readers.get(), &stored, CancelRequest ? CancelRequest : &Cancelled,
                            [this] { readDone(); });
         } else if (stored.kind() == FileKind::Plain) {
-            stored.readInfoGuarded();
+            readWalkedFile(stored);
             item.prepared = prepareFileRow(stored);
             // The encoded row is all the writer needs, unless the reading has something to
             // log (written with the row, in scan order) or facts to store beside it.

@@ -93,8 +93,6 @@ public:
     int CompressionQuality = 70;
     // Whether every file's whole content is digested, not only its size and two ends.
     bool FullDigests = false;
-    // Whether files are digested at all (see ScanSettings::contentDigests).
-    bool Digests = true;
 
     // Set when a catalogue write failed and ended the walk (the message was logged), or
     // when the root itself could not be read.

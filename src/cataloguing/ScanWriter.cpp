@@ -4,6 +4,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
+#include "cataloguing/VolumeWalk.h"
 #include "model/Manage_Objects.h"
 
 namespace
@@ -157,7 +158,7 @@ void ScanWriter::writeFile(ScanItem& item)
     // limit) is stored with what the walk knows of it, and counted.
     if (item.file) {
         if (!item.file->infoRead())
-            item.file->readInfoGuarded();
+            readWalkedFile(*item.file);
         if (item.file->readFailedOnIo())
             ++m_errorCount;
     }

@@ -306,7 +306,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
 
     void queue(Pending pending, const WalkEntry& entry)
     {
-        if (readers && recordOpensItsFile(*pending.file, entry))
+        if (readers && readsOnPool(*pending.file, entry))
             pending.read = readOnPool(readers.get(), pending.file.get(), owner.CancelRequest);
         this->pending.push_back(std::move(pending));
         while (this->pending.size() > kMaxPending)
@@ -321,7 +321,7 @@ struct TVolumeUpdater::Walk : WalkVisitor {
             item.read->waitForFinished();
         TBaseFile& file = *item.file;
         if (!file.infoRead())
-            file.readInfoGuarded();
+            readWalkedFile(file);
         if (file.readFailedOnIo())
             ++progress.errors;
         if (item.isNew) {

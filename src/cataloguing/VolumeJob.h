@@ -20,9 +20,6 @@ struct ScanSettings {
     // Digest every file's whole content, not only its size and two ends (the scan's "full
     // digests" option): duplicates are then known for certain, at the cost of reading all.
     bool fullDigests = false;
-    // Whether files are digested at all; off only to measure what digests cost
-    // (bench_digests).
-    bool contentDigests = true;
     // Rows per transaction while a volume is added (an update writes in one).
     int batchSize = 2000;
     // For tests: above 0, the walk stops once it has counted this many files and waits there

@@ -255,13 +255,30 @@ bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry)
            (file.kind() != FileKind::Plain || file.digestReading != DigestReading::None);
 }
 
+bool readsOnPool(const TBaseFile& file, const WalkEntry& entry)
+{
+    if (!S_ISREG(entry.st.st_mode))
+        return false;
+    if (file.kind() != FileKind::Plain)
+        return true;
+    return file.digestReading != DigestReading::None && file.Size > 2 * kDigestEdgeBytes;
+}
+
+bool readWalkedFile(TBaseFile& file)
+{
+    const bool read = file.readInfoGuarded();
+    if (file.digestReading != DigestReading::None && !readCancelled())
+        file.digest = readContentDigest(file.FullPath, file.Size, file.digestReading);
+    return read;
+}
+
 QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel,
                          std::function<void()> done)
 {
     return QtConcurrent::run(pool, [file, cancel, done = std::move(done)] {
         {
             ReadCancelScope scope(cancel);
-            file->readInfoGuarded();
+            readWalkedFile(*file);
         }
         if (done)
             done();

@@ -85,8 +85,18 @@ DigestReading digestReadingFor(const WalkEntry& entry, bool full);
 // record only needs its type text.
 bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry);
 
-// Reads the record on `pool`, then calls `done` (if given) on the reading thread. Once
-// `cancel` is set the reading stops at its next read, and a record still queued then is not
+// Whether reading the record is worth a reader thread: a media record of a regular file, or
+// a plain record whose digest reads more than one small file whole. A small plain file is
+// digested by the walk itself, one read where it was found costing less than handing the
+// record over.
+bool readsOnPool(const TBaseFile& file, const WalkEntry& entry);
+
+// Reads a walked file's record (readInfoGuarded) and then the digest its digestReading asks
+// for, unless the reading was cancelled. False when the reading failed.
+bool readWalkedFile(TBaseFile& file);
+
+// Reads the record (readWalkedFile) on `pool`, then calls `done` (if given) on the reading thread.
+// Once `cancel` is set the reading stops at its next read, and a record still queued then is not
 // opened at all.
 QFuture<void> readOnPool(QThreadPool* pool, TBaseFile* file, const std::atomic<bool>* cancel,
                          std::function<void()> done = {});

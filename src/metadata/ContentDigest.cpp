@@ -6,7 +6,12 @@
 
 #include <QtEndian>
 
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,10 +42,52 @@ struct HashState {
     QByteArray digest() const { return digestBytes(XXH3_128bits_digest(state.get())); }
 };
 
-bool readAt(SourceFile& file, qint64 offset, char* data, qint64 count)
+// The file a digest reads, opened as the readers open theirs: a FIFO or device put in the
+// file's place since the walk is refused, never waited on. Reads go by position, so that
+// the file's two edges cost one system call each and a small file one in all.
+class DigestSource
 {
-    return file.seek(offset) && file.readChunked(data, count) == count;
-}
+public:
+    explicit DigestSource(const QString& path)
+        : m_fd(::open(encodeFileName(path).constData(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+    }
+    ~DigestSource()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DigestSource(const DigestSource&) = delete;
+    DigestSource& operator=(const DigestSource&) = delete;
+
+    // Whether a regular file of `size` bytes was opened: one that changed since the walk took
+    // its size has no digest of that size.
+    bool isFileOf(qint64 size) const
+    {
+        struct stat st;
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+    }
+
+    // Reads exactly `count` bytes at `offset`; false for an error or a file that ends first.
+    bool readAt(qint64 offset, char* data, qint64 count) const
+    {
+        while (count > 0) {
+            const ssize_t got = ::pread(m_fd, data, size_t(count), off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            data += got;
+            offset += got;
+            count -= got;
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
 
 // The fast digest from the file's two edges; `head` holds the first edge already.
 QByteArray fastDigest(qint64 size, const QByteArray& head, const QByteArray& tail)
@@ -54,25 +101,23 @@ QByteArray fastDigest(qint64 size, const QByteArray& head, const QByteArray& tai
 }
 
 // A file no larger than its two edges: one read gives both digests.
-ContentDigest smallFileDigest(SourceFile& file, qint64 size)
+ContentDigest smallFileDigest(const DigestSource& file, qint64 size)
 {
     QByteArray content(size, Qt::Uninitialized);
-    if (!readAt(file, 0, content.data(), size))
+    if (!file.readAt(0, content.data(), size))
         return {};
     const qint64 edge = qMin(size, kDigestEdgeBytes);
     return {fastDigest(size, content.left(edge), content.right(edge)),
             digestBytes(XXH3_128bits(content.constData(), size_t(size)))};
 }
 
-QByteArray wholeFileDigest(SourceFile& file, qint64 size)
+QByteArray wholeFileDigest(const DigestSource& file, qint64 size)
 {
-    if (!file.seek(0))
-        return {};
     HashState hash;
     QByteArray slice(kFullSlice, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
         const qint64 count = qMin(kFullSlice, size - done);
-        if (readCancelled() || file.readChunked(slice.data(), count) != count)
+        if (readCancelled() || !file.readAt(done, slice.data(), count))
             return {};
         hash.add(slice.constData(), count);
         done += count;
@@ -86,15 +131,15 @@ ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading 
 {
     if (how == DigestReading::None || size <= 0 || readCancelled())
         return {};
-    SourceFile file;
-    if (!file.openForReading(path) || file.statusSize() != size)
+    const DigestSource file(path);
+    if (!file.isFileOf(size))
         return {};
     if (size <= 2 * kDigestEdgeBytes)
         return smallFileDigest(file, size);
     QByteArray head(kDigestEdgeBytes, Qt::Uninitialized);
     QByteArray tail(kDigestEdgeBytes, Qt::Uninitialized);
-    if (!readAt(file, 0, head.data(), kDigestEdgeBytes) ||
-        !readAt(file, size - kDigestEdgeBytes, tail.data(), kDigestEdgeBytes))
+    if (!file.readAt(0, head.data(), kDigestEdgeBytes) ||
+        !file.readAt(size - kDigestEdgeBytes, tail.data(), kDigestEdgeBytes))
         return {};
     ContentDigest digest{fastDigest(size, head, tail), QByteArray()};
     if (how == DigestReading::Full) {

@@ -8,10 +8,29 @@
 namespace
 {
 
-const char* const kReplaceDigest =
-    "INSERT INTO FileDigests (FileID, \"Size\", Fast, Full) VALUES (?, ?, ?, ?) "
-    "ON CONFLICT (FileID) DO UPDATE SET \"Size\" = excluded.\"Size\", Fast = excluded.Fast, "
+const char* const kInsertDigests = "INSERT INTO FileDigests (FileID, \"Size\", Fast, Full) VALUES ";
+const char* const kDigestValues = "(?, ?, ?, ?)";
+const char* const kReplaceExisting =
+    " ON CONFLICT (FileID) DO UPDATE SET \"Size\" = excluded.\"Size\", Fast = excluded.Fast, "
     "Full = excluded.Full";
+
+// The statement that stores `rows` digests, each in place of any its file had.
+QString replaceDigestsStatement(size_t rows)
+{
+    QString sql = QLatin1String(kInsertDigests);
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QLatin1String(kDigestValues);
+    }
+    return sql + QLatin1String(kReplaceExisting);
+}
+
+void appendDigestParams(SqlParams& params, qint64 fileID, qint64 size, const ContentDigest& digest)
+{
+    params << fileID << size << digest.fast
+           << (digest.full.isEmpty() ? QVariant() : QVariant(digest.full));
+}
 const char* const kRemoveDigest = "DELETE FROM FileDigests WHERE FileID = ?";
 const char* const kReadDigest = "SELECT Fast, Full FROM FileDigests WHERE FileID = ?";
 
@@ -138,9 +157,20 @@ void DigestStore::replace(qint64 fileID, qint64 size, const ContentDigest& diges
         remove(fileID);
         return;
     }
-    m_connection.exec(
-        QLatin1String(kReplaceDigest),
-        {fileID, size, digest.fast, digest.full.isEmpty() ? QVariant() : QVariant(digest.full)});
+    SqlParams params;
+    appendDigestParams(params, fileID, size, digest);
+    m_connection.exec(replaceDigestsStatement(1), params);
+}
+
+void DigestStore::replaceMany(const std::vector<FileDigestRow>& rows)
+{
+    if (rows.empty())
+        return;
+    SqlParams params;
+    params.reserve(qsizetype(rows.size()) * 4);
+    for (const FileDigestRow& row : rows)
+        appendDigestParams(params, row.fileID, row.size, row.digest);
+    m_connection.exec(replaceDigestsStatement(rows.size()), params);
 }
 
 void DigestStore::remove(qint64 fileID)

@@ -31,6 +31,13 @@ struct DuplicateQuery {
     qint64 minSize = 1;
 };
 
+// One file's digest, as replaceMany stores it.
+struct FileDigestRow {
+    qint64 fileID = 0;
+    qint64 size = 0;
+    ContentDigest digest;
+};
+
 // The content digests of files (FileDigests), beside the files' rows and removed with them,
 // and the groups of files they make. Two files are duplicates when their sizes and fast
 // digests are equal and, where both have a full digest, their full digests are equal. A
@@ -48,6 +55,9 @@ public:
 
     // Stores a file's digest in place of any it had; an empty fast digest removes it.
     void replace(qint64 fileID, qint64 size, const ContentDigest& digest);
+    // Stores the digests of several files with one statement, each in place of any it had;
+    // their fast digests are not empty.
+    void replaceMany(const std::vector<FileDigestRow>& rows);
     void remove(qint64 fileID);
     // A file's digest; none when nothing is stored for it.
     std::optional<ContentDigest> read(qint64 fileID);

@@ -56,9 +56,6 @@ bool TBaseFile::readInfoGuarded()
 {
     const bool read = digestOnly || readInfoKeepingErrors();
     m_infoRead = true;
-    // The file was opened a moment ago by the reading, so its first pages are in memory.
-    if (digestReading != DigestReading::None && !readCancelled())
-        digest = readContentDigest(FullPath, Size, digestReading);
     return read;
 }
 

@@ -57,8 +57,8 @@ public:
     // Fills FileType and the basic FileInfo ("Type: %s Date Modified: %s Size: %n KB") from
     // FullPath. The kinds override it to add their own texts. May throw.
     virtual void ReadInfo();
-    // ReadInfo with its failure kept rather than thrown, then the digest digestReading asks
-    // for; false when ReadInfo failed. The fields it set before failing stay. Marks the
+    // ReadInfo with its failure kept rather than thrown (nothing with digestOnly set); false
+    // when ReadInfo failed. The fields it set before failing stay. Marks the
     // record as read either way.
     bool readInfoGuarded();
     bool infoRead() const { return m_infoRead; }
@@ -92,12 +92,12 @@ public:
     // Set before the reading when only the typed facts are wanted (an update reading the
     // facts of files it does not rewrite): no thumbnail, cover or frame is made then.
     bool factsOnly = false;
-    // How much of the content the reading digests (regular files of 1 byte or more only);
-    // with digestOnly set before the reading, nothing else is read (an update digesting a
-    // file it does not rewrite).
+    // How much of the content a scan digests (regular files of 1 byte or more only); with
+    // digestOnly set before the reading, nothing else is read (an update digesting a file it
+    // does not rewrite). The scan reads the digest; Save stores it beside the row.
     DigestReading digestReading = DigestReading::None;
     bool digestOnly = false;
-    ContentDigest digest; // set by the reading as digestReading asks; stored beside the row
+    ContentDigest digest;
 
 protected:
     TBaseFile(DBConnection& connection, FileKind kind);
