@@ -3,7 +3,9 @@
 #include "app/Log.h"
 #include "app/Messages.h"
 #include "app/NameOrder.h"
+#include "app/PgEngine.h"
 #include "app/PrivateFiles.h"
+#include "app/ServerLocation.h"
 
 #include <sqlite3.h>
 
@@ -61,6 +63,8 @@ QString catalogueErrorText(const SqlError& error)
     return error.message() + QLatin1Char('\n') + damagedCatalogueAdvice();
 }
 
+DBConnection::DBConnection() = default;
+
 DBConnection::~DBConnection()
 {
     close();
@@ -81,9 +85,21 @@ void DBConnection::openHandle(const QString& path, int flags, bool uri)
     m_path = path;
 }
 
+void DBConnection::openServer(const QString& location)
+{
+    const ServerLocation where = parseServerLocation(location);
+    m_server = std::make_unique<PgConnection>(where, location);
+    m_path = location;
+    m_readOnly = false;
+}
+
 void DBConnection::open(const QString& path, OpenMode mode)
 {
     close();
+    if (isServerLocation(path)) {
+        openServer(path);
+        return;
+    }
     const bool exists = QFileInfo(path).isFile();
     if (mode == OpenMode::ExistingOnly && !exists)
         throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
@@ -133,6 +149,7 @@ void DBConnection::finalizeAll()
 
 void DBConnection::close()
 {
+    m_server.reset();
     if (!m_db)
         return;
     finalizeAll();
@@ -153,8 +170,21 @@ sqlite3_stmt* DBConnection::compile(const QString& sql)
     return stmt;
 }
 
+sqlite3* DBConnection::handle() const
+{
+    if (m_server)
+        throw SqlError(QStringLiteral("This work runs only on a catalogue file, not on the "
+                                      "catalogue on a server."),
+                       QString());
+    return m_db;
+}
+
 sqlite3_stmt* DBConnection::prepare(const QString& sql, bool* owned)
 {
+    if (m_server)
+        throw SqlError(QStringLiteral("This statement runs only on a catalogue file, not on "
+                                      "the catalogue on a server."),
+                       sql);
     if (!m_db)
         throw SqlError(QStringLiteral("The catalogue is not open."), sql);
     if (owned)
@@ -180,6 +210,10 @@ sqlite3_stmt* DBConnection::prepare(const QString& sql, bool* owned)
 
 void DBConnection::exec(const QString& sql, const SqlParams& params)
 {
+    if (m_server) {
+        m_server->exec(sql, params);
+        return;
+    }
     if (!m_db)
         throw SqlError(QStringLiteral("The catalogue is not open."), sql);
     if (params.isEmpty() && sql.contains(QLatin1Char(';'))) {
@@ -226,12 +260,16 @@ void DBConnection::exec(const QString& sql, const SqlParams& params)
 
 void DBConnection::setTemporaryStoreInMemory(bool inMemory)
 {
+    if (m_server)
+        return; // the server keeps its temporary data as it is set up to
     exec(inMemory ? QStringLiteral("PRAGMA temp_store=MEMORY")
                   : QStringLiteral("PRAGMA temp_store=DEFAULT"));
 }
 
 QString DBConnection::damageFinding()
 {
+    if (m_server)
+        return QString(); // the server looks after its own storage
     try {
         SqlQuery check(*this, QStringLiteral("PRAGMA quick_check(1)"));
         const QString result = check.next() ? check.text(0) : QString();
@@ -249,8 +287,30 @@ qint64 DBConnection::insertReturningKey(const QString& sql, const SqlParams& par
     return inserted.int64(0);
 }
 
+// The server's schema, asked in the connection's schema; names compare letter case aside,
+// as the server folds the unquoted names of the statements that made them.
+namespace
+{
+
+const char* const kServerHasTable =
+    "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+    "AND lower(table_name) = lower(CAST(? AS TEXT))";
+const char* const kServerHasIndex =
+    "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
+    "AND lower(indexname) = lower(CAST(? AS TEXT))";
+const char* const kServerHasColumn =
+    "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+    "AND lower(table_name) = lower(CAST(? AS TEXT)) "
+    "AND lower(column_name) = lower(CAST(? AS TEXT))";
+// The server has no number of its own for the schema's version: it lives in a table.
+const char* const kServerVersionTable = "PixloreSchema";
+
+} // namespace
+
 bool DBConnection::hasTable(const QString& table)
 {
+    if (m_server)
+        return QueryValue(*this, QLatin1String(kServerHasTable), {table}).toLongLong() > 0;
     return QueryValue(*this,
                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name = ? COLLATE NOCASE"),
@@ -260,6 +320,8 @@ bool DBConnection::hasTable(const QString& table)
 
 bool DBConnection::hasIndex(const QString& index)
 {
+    if (m_server)
+        return QueryValue(*this, QLatin1String(kServerHasIndex), {index}).toLongLong() > 0;
     return QueryValue(*this,
                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name = ? COLLATE NOCASE"),
@@ -269,6 +331,8 @@ bool DBConnection::hasIndex(const QString& index)
 
 bool DBConnection::hasColumn(const QString& table, const QString& column)
 {
+    if (m_server)
+        return QueryValue(*this, QLatin1String(kServerHasColumn), {table, column}).toLongLong() > 0;
     return QueryValue(*this,
                       QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? "
                                      "COLLATE NOCASE"),
@@ -278,16 +342,34 @@ bool DBConnection::hasColumn(const QString& table, const QString& column)
 
 int DBConnection::schemaVersion()
 {
+    if (m_server) {
+        if (!hasTable(QLatin1String(kServerVersionTable)))
+            return 0;
+        return QueryValue(*this, QStringLiteral("SELECT max(Version) FROM %1")
+                                     .arg(QLatin1String(kServerVersionTable)))
+            .toInt();
+    }
     return QueryValue(*this, QStringLiteral("PRAGMA user_version")).toInt();
 }
 
 void DBConnection::setSchemaVersion(int version)
 {
+    if (m_server) {
+        const QLatin1String table(kServerVersionTable);
+        Transaction transaction(*this);
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version BIGINT NOT NULL)").arg(table));
+        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        exec(QStringLiteral("INSERT INTO %1 (Version) VALUES (?)").arg(table), {version});
+        transaction.commit();
+        return;
+    }
     exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 qint64 DBConnection::lastInsertId() const
 {
+    if (m_server)
+        return m_server->lastGeneratedKey();
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
@@ -299,12 +381,40 @@ void DBConnection::reportCommandError(const QString& message, const QString& sql
 
 int DBConnection::changes() const
 {
+    if (m_server)
+        return m_server->changes();
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 bool DBConnection::inTransaction() const
 {
+    if (m_server)
+        return m_server->inTransaction();
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void DBConnection::beginTransaction()
+{
+    if (m_server)
+        m_server->begin();
+    else
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void DBConnection::commitTransaction()
+{
+    if (m_server)
+        m_server->commit();
+    else
+        exec(QStringLiteral("COMMIT"));
+}
+
+void DBConnection::rollbackTransaction()
+{
+    if (m_server)
+        m_server->rollback();
+    else
+        exec(QStringLiteral("ROLLBACK"));
 }
 
 void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
@@ -377,8 +487,21 @@ void bindParams(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql,
 }
 
 SqlQuery::SqlQuery(DBConnection& connection, const QString& sql, const SqlParams& params)
-    : m_connection(connection), m_stmt(connection.prepare(sql, &m_owned)), m_sql(sql)
+    : m_connection(connection), m_sql(sql)
 {
+    if (PgConnection* server = connection.m_server.get()) {
+        // The server runs the statement now and hands its rows over whole.
+        m_server = server->statement(sql, &m_owned);
+        try {
+            m_server->run(params);
+            server->noteRun(*m_server);
+        } catch (...) {
+            release();
+            throw;
+        }
+        return;
+    }
+    m_stmt = connection.prepare(sql, &m_owned);
     try {
         bindParams(m_stmt, params, sql, m_keep);
     } catch (...) {
@@ -394,6 +517,12 @@ SqlQuery::~SqlQuery()
 
 void SqlQuery::release()
 {
+    if (m_server) {
+        m_server->finish();
+        if (m_owned)
+            delete m_server;
+        return;
+    }
     if (m_owned) {
         sqlite3_finalize(m_stmt);
         return;
@@ -405,6 +534,8 @@ void SqlQuery::release()
 
 bool SqlQuery::next()
 {
+    if (m_server)
+        return m_server->next();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -418,16 +549,22 @@ bool SqlQuery::next()
 
 int SqlQuery::columnCount() const
 {
+    if (m_server)
+        return m_server->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 QString SqlQuery::columnName(int index) const
 {
+    if (m_server)
+        return m_server->columnName(index);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
 int SqlQuery::columnIndex(const char* name) const
 {
+    if (m_server)
+        return m_server->columnIndex(name);
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
         if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0)
@@ -447,6 +584,8 @@ int SqlQuery::requireColumn(const char* name) const
 
 QVariant SqlQuery::value(int index) const
 {
+    if (m_server)
+        return m_server->value(index);
     switch (sqlite3_column_type(m_stmt, index)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(m_stmt, index)));
@@ -468,16 +607,22 @@ QVariant SqlQuery::value(const char* name) const
 
 bool SqlQuery::isNull(int index) const
 {
+    if (m_server)
+        return m_server->isNull(index);
     return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
 }
 
 qint64 SqlQuery::int64(int index) const
 {
+    if (m_server)
+        return m_server->value(index).toLongLong();
     return sqlite3_column_int64(m_stmt, index);
 }
 
 QString SqlQuery::text(int index) const
 {
+    if (m_server)
+        return m_server->value(index).toString();
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     const int size = sqlite3_column_bytes(m_stmt, index);
     return data ? QString::fromUtf8(data, size) : QString();
@@ -485,6 +630,8 @@ QString SqlQuery::text(int index) const
 
 QByteArray SqlQuery::bytes(int index) const
 {
+    if (m_server)
+        return m_server->value(index).toByteArray();
     const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, index));
     const int size = sqlite3_column_bytes(m_stmt, index);
     return data ? QByteArray(data, size) : QByteArray();
@@ -492,6 +639,8 @@ QByteArray SqlQuery::bytes(int index) const
 
 QByteArrayView SqlQuery::utf8(int index) const
 {
+    if (m_server)
+        return m_server->utf8(index);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, index)) : QByteArrayView();
 }
@@ -504,7 +653,7 @@ QDateTime SqlQuery::dateTime(int index) const
 Transaction::Transaction(DBConnection& connection) : m_connection(connection)
 {
     if (!connection.inTransaction()) {
-        connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        connection.beginTransaction();
         m_owner = true;
     }
 }
@@ -513,7 +662,7 @@ Transaction::~Transaction()
 {
     if (m_owner && !m_done && m_connection.inTransaction()) {
         try {
-            m_connection.exec(QStringLiteral("ROLLBACK"));
+            m_connection.rollbackTransaction();
         } catch (const SqlError&) {
             // Nothing more can be done in a destructor; the engine rolls back on close.
         }
@@ -523,7 +672,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (m_owner && !m_done)
-        m_connection.exec(QStringLiteral("COMMIT"));
+        m_connection.commitTransaction();
     m_done = true;
 }
 

@@ -11,12 +11,15 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class PgConnection;
+class PgStatement;
 
 // A failed statement: the engine's message, the statement's text and the engine's result
 // code (0 when the failure is not the engine's).
@@ -40,8 +43,9 @@ QString catalogueErrorText(const SqlError& error);
 
 using SqlParams = QVariantList;
 
-// One SQLite connection to a catalogue file. Prepared statements are cached by their text,
-// so a statement run once per file is compiled once per scan.
+// One connection to a catalogue: a SQLite file, or a database on a PostgreSQL server when the
+// location is a postgresql:// one (ServerLocation.h). Prepared statements are cached by their
+// text, so a statement run once per file is compiled once per scan.
 //
 // Threads: a connection belongs to one thread at a time, the one that opened it unless it
 // was handed over whole (the scan's writer thread takes its walk's connection until it
@@ -51,7 +55,7 @@ using SqlParams = QVariantList;
 class DBConnection
 {
 public:
-    DBConnection() = default;
+    DBConnection();
     ~DBConnection();
     DBConnection(const DBConnection&) = delete;
     DBConnection& operator=(const DBConnection&) = delete;
@@ -61,13 +65,25 @@ public:
     // timeout). A file that cannot be written (its own rights, a read-only folder or
     // filesystem, a disc) is opened read-only, without touching it. Throws SqlError when
     // the file cannot be opened or is not a database.
+    // A server location connects to its database, which must exist (the mode does not
+    // matter); a location with a password in it is refused. Throws SqlError with the
+    // server's message.
     void open(const QString& path, OpenMode mode = OpenMode::ExistingOnly);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     // Opened read-only because the file cannot be written: every write fails.
     bool isReadOnly() const { return m_readOnly; }
+    // The file's path or the server location, as given to open().
     QString path() const { return m_path; }
-    sqlite3* handle() const { return m_db; }
+
+    // The engine behind the connection, for the few statements whose form differs between
+    // them; everything else is written once for both.
+    enum class Engine { Sqlite, PostgreSql };
+    Engine engine() const { return m_server ? Engine::PostgreSql : Engine::Sqlite; }
+
+    // The embedded engine's own connection, for the code that drives it directly (the scan's
+    // batch insert, the backup); throws SqlError on a server's catalogue.
+    sqlite3* handle() const;
 
     // Runs a statement (one or more for an empty parameter list); throws SqlError.
     void exec(const QString& sql, const SqlParams& params = {});
@@ -93,10 +109,16 @@ public:
     void setSchemaVersion(int version);
     int changes() const;
     bool inTransaction() const;
+    // Transaction control (Transaction uses these): the embedded engine takes its write lock
+    // at BEGIN, so that two writers wait for each other instead of failing half-way.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
 
-    // A cached prepared statement, reset and with its bindings cleared. When the cached one
-    // is still in use and `owned` is given, a new statement is compiled, *owned is set and
-    // the caller finalizes it; without `owned` that case throws.
+    // A cached prepared statement of the embedded engine, reset and with its bindings
+    // cleared. When the cached one is still in use and `owned` is given, a new statement is
+    // compiled, *owned is set and the caller finalizes it; without `owned` that case throws.
+    // Throws SqlError on a server's catalogue.
     sqlite3_stmt* prepare(const QString& sql, bool* owned = nullptr);
 
     // Who tells the user of a command that failed on this connection (ExecuteSQL): the front
@@ -110,7 +132,10 @@ public:
     void reportCommandError(const QString& message, const QString& sql) const;
 
 private:
+    friend class SqlQuery;
+
     sqlite3_stmt* compile(const QString& sql);
+    void openServer(const QString& location);
 
     void finalizeAll();
 
@@ -120,6 +145,7 @@ private:
     QString m_path;
     bool m_readOnly = false;
     QHash<QString, sqlite3_stmt*> m_statements;
+    std::unique_ptr<PgConnection> m_server;
     CommandErrorReport m_commandErrorReport;
 };
 
@@ -163,7 +189,8 @@ private:
 
     DBConnection& m_connection;
     bool m_owned = false;
-    sqlite3_stmt* m_stmt;
+    sqlite3_stmt* m_stmt = nullptr;
+    PgStatement* m_server = nullptr; // instead of m_stmt on a server's catalogue
     QString m_sql;
     std::vector<QByteArray> m_keep;
 };

@@ -1,0 +1,335 @@
+#include "app/PgEngine.h"
+
+#include "app/DataProvider.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QStringList>
+
+namespace
+{
+
+// The server's own words: its message with its DETAIL and HINT lines, without the driver's
+// additions (the statement's echo, the caret line, the error code, "QPSQL: ...").
+QString serverMessage(const QSqlError& error)
+{
+    const QString text =
+        error.databaseText().isEmpty() ? error.text() : error.databaseText().trimmed();
+    QStringList kept;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.startsWith(QLatin1String("LINE ")) ||
+            line.trimmed().startsWith(QLatin1Char('^')) ||
+            (line.startsWith(QLatin1Char('(')) && line.endsWith(QLatin1Char(')'))))
+            continue;
+        for (const char* prefix : {"ERROR:", "FATAL:"}) {
+            if (line.startsWith(QLatin1String(prefix)))
+                line = line.mid(int(qstrlen(prefix))).trimmed();
+        }
+        if (!line.trimmed().isEmpty())
+            kept << line.trimmed();
+    }
+    return kept.isEmpty() ? error.text() : kept.join(QLatin1Char(' '));
+}
+
+// Each connection is a named one of Qt's: the name only has to be unique in the process.
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("pixlore-pg-%1").arg(++counter);
+}
+
+// The parameter as a literal of the statement: the driver escapes texts and byte arrays for
+// the connection, so a value never changes what the statement does. Whole numbers of every
+// width are BIGINT (the columns' type), byte arrays BYTEA and a date-time its stored text.
+// Texts stay untyped literals, which take the type their place in the statement asks for.
+QString literal(const QSqlDriver& driver, const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QStringLiteral("CAST(%1 AS BIGINT)").arg(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("CAST(%1 AS BIGINT)").arg(qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!qIsFinite(number))
+            return QStringLiteral("CAST('%1' AS DOUBLE PRECISION)")
+                .arg(qIsNaN(number) ? QStringLiteral("NaN")
+                     : number > 0   ? QStringLiteral("Infinity")
+                                    : QStringLiteral("-Infinity"));
+        return QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(number, 0, 'g', 17);
+    }
+    case QMetaType::QByteArray: {
+        QSqlField field(QString(), QMetaType::fromType<QByteArray>());
+        field.setValue(value);
+        return QStringLiteral("CAST(%1 AS BYTEA)").arg(driver.formatValue(field));
+    }
+    default: {
+        const QString text = value.typeId() == QMetaType::QDateTime ? dbDateText(value.toDateTime())
+                                                                    : value.toString();
+        QSqlField field(QString(), QMetaType::fromType<QString>());
+        field.setValue(text);
+        return driver.formatValue(field);
+    }
+    }
+}
+
+// Where the statement's text goes on from `i` when a quoted text, a quoted name or a comment
+// starts there; `i` itself otherwise.
+qsizetype skipQuotedOrComment(const QString& sql, qsizetype i)
+{
+    const QChar c = sql.at(i);
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        // A doubled quote stands for itself and the quoted part goes on after it.
+        qsizetype end = sql.indexOf(c, i + 1);
+        while (end >= 0 && end + 1 < sql.size() && sql.at(end + 1) == c)
+            end = sql.indexOf(c, end + 2);
+        return end < 0 ? sql.size() : end + 1;
+    }
+    if (sql.mid(i, 2) == QLatin1String("--")) {
+        const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+        return end < 0 ? sql.size() : end + 1;
+    }
+    if (sql.mid(i, 2) == QLatin1String("/*")) {
+        const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? sql.size() : end + 2;
+    }
+    return i;
+}
+
+// The statement with each `?` outside quotes and comments replaced by its parameter's
+// literal. Throws SqlError when the numbers of places and parameters differ.
+QString withLiterals(const QSqlDriver& driver, const QString& sql, const QVariantList& params)
+{
+    QString text;
+    text.reserve(sql.size() + 16 * params.size());
+    int used = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype after = skipQuotedOrComment(sql, i);
+        if (after != i) {
+            text += QStringView(sql).mid(i, after - i);
+            i = after;
+            continue;
+        }
+        if (sql.at(i) == QLatin1Char('?')) {
+            if (used < params.size())
+                text += literal(driver, params.at(used));
+            ++used;
+        } else {
+            text += sql.at(i);
+        }
+        ++i;
+    }
+    if (used != params.size())
+        throw SqlError(QStringLiteral("Statement expects %1 parameters, %2 given.")
+                           .arg(used)
+                           .arg(params.size()),
+                       sql);
+    return text;
+}
+
+} // namespace
+
+PgStatement::PgStatement(const QSqlDatabase& db, const QString& sql)
+    : m_query(db), m_sql(sql),
+      m_readsOnly(sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+{
+}
+
+void PgStatement::run(const QVariantList& params)
+{
+    // The parameters go in as literals rather than through a server-side PREPARE: the
+    // server then types each value where it stands (a bare `SELECT ?` or `? IS NULL` has no
+    // type to prepare with), and the driver would send them as literals to EXECUTE anyway.
+    const QString text = withLiterals(*m_query.driver(), m_sql, params);
+    if (!m_query.exec(text))
+        throw SqlError(serverMessage(m_query.lastError()), m_sql);
+    m_record = m_query.record();
+    m_utf8.assign(size_t(m_record.count()), QByteArray());
+}
+
+bool PgStatement::next()
+{
+    for (QByteArray& text : m_utf8)
+        text.clear();
+    return m_query.next();
+}
+
+void PgStatement::finish()
+{
+    m_query.finish();
+    inUse = false;
+}
+
+int PgStatement::columnIndex(const char* name) const
+{
+    const QLatin1String wanted(name);
+    for (int i = 0; i < m_record.count(); ++i) {
+        if (m_record.fieldName(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant PgStatement::value(int index) const
+{
+    const QVariant v = m_query.value(index);
+    if (v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return QVariant(qint64(v.toLongLong()));
+    case QMetaType::ULongLong:
+        // The driver hands non-negative BIGINTs over as unsigned.
+        return QVariant(qint64(v.toULongLong()));
+    default:
+        return v;
+    }
+}
+
+QByteArrayView PgStatement::utf8(int index) const
+{
+    if (index < 0 || size_t(index) >= m_utf8.size() || m_query.isNull(index))
+        return QByteArrayView();
+    QByteArray& text = m_utf8[size_t(index)];
+    if (text.isNull())
+        text = m_query.value(index).toString().toUtf8();
+    return text;
+}
+
+PgConnection::PgConnection(const ServerLocation& location, const QString& shownLocation)
+    : m_name(newConnectionName())
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    if (!m_db.isValid()) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw SqlError(QStringLiteral("Cannot open '%1': Qt's PostgreSQL driver is not installed "
+                                      "(libqt6sql6-psql).")
+                           .arg(shownLocation),
+                       QString());
+    }
+    m_db.setHostName(location.host);
+    if (location.port > 0)
+        m_db.setPort(location.port);
+    m_db.setUserName(location.user);
+    m_db.setDatabaseName(location.database);
+    QStringList options;
+    if (!location.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=%1").arg(location.sslMode);
+    if (location.connectTimeout > 0)
+        options << QStringLiteral("connect_timeout=%1").arg(location.connectTimeout);
+    m_db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!m_db.open()) {
+        const QString message = serverMessage(m_db.lastError());
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(shownLocation, message),
+                       QString());
+    }
+}
+
+PgConnection::~PgConnection()
+{
+    m_statements.clear();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void PgConnection::execPlain(const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        throw SqlError(serverMessage(query.lastError()), sql);
+    if (!query.isSelect())
+        m_changes = query.numRowsAffected();
+}
+
+void PgConnection::exec(const QString& sql, const QVariantList& params)
+{
+    // The driver prepares only single statements that take parameters; commands without
+    // them (the schema, transaction control) go to the server as they are.
+    if (params.isEmpty()) {
+        execPlain(sql);
+        return;
+    }
+    bool owned = false;
+    PgStatement* stmt = statement(sql, &owned);
+    const std::unique_ptr<PgStatement> ownedStatement(owned ? stmt : nullptr);
+    try {
+        stmt->run(params);
+    } catch (const SqlError&) {
+        stmt->finish();
+        throw;
+    }
+    noteRun(*stmt);
+    stmt->finish();
+}
+
+PgStatement* PgConnection::statement(const QString& sql, bool* owned)
+{
+    *owned = false;
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        if (!it->second->inUse) {
+            it->second->inUse = true;
+            return it->second.get();
+        }
+        // The same statement is still being read further up the stack.
+        *owned = true;
+        return new PgStatement(m_db, sql);
+    }
+    auto stmt = std::make_unique<PgStatement>(m_db, sql);
+    stmt->inUse = true;
+    return m_statements.emplace(sql, std::move(stmt)).first->second.get();
+}
+
+void PgConnection::noteRun(const PgStatement& statement)
+{
+    if (!statement.readsOnly())
+        m_changes = statement.rowsAffected();
+}
+
+void PgConnection::begin()
+{
+    execPlain(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void PgConnection::commit()
+{
+    // A COMMIT that fails ends the transaction too: the server rolls it back.
+    m_inTransaction = false;
+    execPlain(QStringLiteral("COMMIT"));
+}
+
+void PgConnection::rollback()
+{
+    m_inTransaction = false;
+    execPlain(QStringLiteral("ROLLBACK"));
+}
+
+qint64 PgConnection::lastGeneratedKey()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT lastval()")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}

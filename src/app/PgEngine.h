@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/ServerLocation.h"
+
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// The catalogue on a PostgreSQL server, reached through Qt's PostgreSQL driver. DBConnection
+// and SqlQuery hand their work to these when the catalogue's location names a server; the
+// statements are the same `?`-parameter SQL the embedded engine runs.
+
+// One statement and the rows of its last run. The rows are read into the client
+// whole, so that another statement may run on the connection while these are still read
+// (the loaders read children while walking their parents).
+class PgStatement
+{
+public:
+    PgStatement(const QSqlDatabase& db, const QString& sql);
+
+    // Binds the parameters (integers as BIGINT, texts, byte arrays as BYTEA, null) and runs
+    // the statement; throws SqlError.
+    void run(const QVariantList& params);
+    bool next();
+    // Lets go of the rows; the statement can run again.
+    void finish();
+
+    int columnCount() const { return m_record.count(); }
+    QString columnName(int index) const { return m_record.fieldName(index); }
+    // The column's index, letter case aside (the server folds unquoted names to lower case),
+    // -1 when absent.
+    int columnIndex(const char* name) const;
+    // Integers as qint64, texts as QString, BYTEA as QByteArray, null as a null variant.
+    QVariant value(int index) const;
+    bool isNull(int index) const { return m_query.isNull(index); }
+    // The text in UTF-8, valid until the next row.
+    QByteArrayView utf8(int index) const;
+    int rowsAffected() const { return m_query.numRowsAffected(); }
+    // A SELECT, which touches no rows.
+    bool readsOnly() const { return m_readsOnly; }
+
+    bool inUse = false;
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+    bool m_readsOnly = false;
+    QSqlRecord m_record;
+    mutable std::vector<QByteArray> m_utf8;
+};
+
+// A connection to the catalogue's database on a server. Statements are kept by their text, as
+// the embedded engine's are.
+class PgConnection
+{
+public:
+    // Connects; the password, if the server asks one, comes from ~/.pgpass (PGPASSFILE).
+    // Throws SqlError with the server's message and `shownLocation`.
+    PgConnection(const ServerLocation& location, const QString& shownLocation);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs a command; without parameters the text may hold several statements. Throws
+    // SqlError.
+    void exec(const QString& sql, const QVariantList& params = {});
+    // A cached statement that is not in use, or, when the cached one is still being read, a
+    // new one that *owned says the caller deletes. Throws SqlError.
+    PgStatement* statement(const QString& sql, bool* owned);
+    // Notes the rows a command touched, for changes().
+    void noteRun(const PgStatement& statement);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+    int changes() const { return m_changes; }
+    // The key an identity column gave last in this session (0 when none).
+    qint64 lastGeneratedKey();
+
+private:
+    void execPlain(const QString& sql);
+
+    QString m_name;
+    QSqlDatabase m_db;
+    std::unordered_map<QString, std::unique_ptr<PgStatement>> m_statements;
+    bool m_inTransaction = false;
+    int m_changes = 0;
+};
