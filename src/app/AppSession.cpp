@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/Messages.h"
 #include "app/PrivateFiles.h"
+#include "app/ServerLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,16 @@ constexpr const char* kReadOnlyRefusal =
 bool canWriteIn(const QString& folder)
 {
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+// A database on a server that holds none of the catalogue's tables: a new, empty one.
+bool holdsNoCatalogue(DBConnection& connection)
+{
+    for (const char* table : {"Categories", "Volumns", "Folders", "Files", "Thumbnails"}) {
+        if (connection.hasTable(QLatin1String(table)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -72,7 +83,10 @@ bool AppSession::prepareHome()
 
 bool AppSession::lockCatalogue()
 {
-    const QString path = m_preferences.DatabasePath;
+    const QString path = databasePath();
+    // The server keeps several programs on one catalogue apart itself.
+    if (isServerLocation(path))
+        return true;
     if (QFileInfo(path).isDir()) {
         // An empty Database1 names the home itself.
         fail(m_preferences.DatabaseFromSettings
@@ -102,10 +116,12 @@ bool AppSession::lockCatalogue()
 
 bool AppSession::openCatalogue()
 {
-    const QString path = m_preferences.DatabasePath;
+    const QString path = databasePath();
     m_createdCatalogue = false;
     m_readOnly = false;
-    const bool firstStart = !QFileInfo::exists(path) && !m_preferences.DatabaseFromSettings;
+    const bool onServer = isServerLocation(path);
+    const bool firstStart =
+        !onServer && !QFileInfo::exists(path) && !m_preferences.DatabaseFromSettings;
     try {
         if (firstStart) {
             // First start: the default catalogue is created, empty, in the current layout.
@@ -119,6 +135,12 @@ bool AppSession::openCatalogue()
             return true;
         }
         m_connection.open(path);
+        if (onServer && holdsNoCatalogue(m_connection)) {
+            // An empty database on a server becomes the catalogue, as the file of a first
+            // start does.
+            createCatalogue(m_connection);
+            m_createdCatalogue = true;
+        }
         const QString missing = missingCatalogueTables(m_connection);
         if (!missing.isEmpty()) {
             m_connection.close();
@@ -155,8 +177,9 @@ QString AppSession::readOnlyRefusal(const QString& what) const
     return QString::fromLatin1(kReadOnlyRefusal).arg(databasePath(), what);
 }
 
-bool AppSession::start(const QString& explicitHome)
+bool AppSession::start(const QString& explicitHome, const QString& catalogue)
 {
+    m_catalogue = catalogue;
     // A write beyond the file-size limit fails with EFBIG, which the catalogue reports as a
     // write error, instead of ending the program in the middle of a write.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -182,7 +205,9 @@ bool AppSession::shutdown(const ShutdownOptions& options)
 {
     m_connection.close();
     bool sound = true;
-    if (m_started && options.backup && !m_readOnly && g_backupStep) {
+    // A catalogue on a server is backed up by the server's own tools.
+    if (m_started && options.backup && !m_readOnly && g_backupStep &&
+        !isServerLocation(databasePath())) {
         const ShutdownBackupResult backup = g_backupStep(*this);
         if (backup.damaged) {
             fail(backup.error);

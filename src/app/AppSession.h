@@ -29,7 +29,9 @@ public:
     // catalogue that cannot be written (a read-only home, a disc) is opened read-only
     // with a notice. False after a failure; the message has been logged and waits, after
     // the notices of the steps that went well, in takeNotices().
-    bool start(const QString& explicitHome = QString());
+    // A `catalogue` given is used in place of the settings' one for this run only (it is
+    // not saved); a server location whose database holds no catalogue gets a new one.
+    bool start(const QString& explicitHome = QString(), const QString& catalogue = QString());
 
     struct ShutdownOptions {
         bool backup = true;          // compact the catalogue into its backup
@@ -47,7 +49,10 @@ public:
     TPixlorePreferences& preferences() { return m_preferences; }
     const TPixlorePreferences& preferences() const { return m_preferences; }
     DBConnection& connection() { return m_connection; }
-    QString databasePath() const { return m_preferences.DatabasePath; }
+    QString databasePath() const
+    {
+        return m_catalogue.isEmpty() ? m_preferences.DatabasePath : m_catalogue;
+    }
     // True when this start created the catalogue file (a first start).
     bool createdCatalogue() const { return m_createdCatalogue; }
     // The catalogue cannot be written: it can be browsed, searched and exported, and every
@@ -80,6 +85,7 @@ private:
     bool m_readOnly = false;
     QString m_homeDir;
     TPixlorePreferences m_preferences;
+    QString m_catalogue; // the location given to start(), in place of the settings' one
     DBConnection m_connection;
     std::unique_ptr<CatalogueLock> m_lock;
     Notices m_notices;

@@ -23,11 +23,14 @@ namespace
 
 void printHelp(QTextStream& out)
 {
-    out << "usage: pixlore-cli [--home DIR] [--yes] COMMAND [options]\n\n"
+    out << "usage: pixlore-cli [--home DIR] [--catalogue URL] [--yes] COMMAND [options]\n\n"
            "  --home DIR      the home holding Pixlore.ini, Log.txt and Data/ (else "
            "$PIXLORE_HOME,\n"
            "                  else the executable's folder when it holds a Pixlore.ini, else\n"
            "                  $XDG_DATA_HOME/Pixlore)\n"
+           "  --catalogue URL the catalogue on a PostgreSQL server\n"
+           "                  (postgresql://[user@]host[:port]/database, the password from\n"
+           "                  ~/.pgpass) in place of the settings' one, for this run\n"
            "  --yes           answer Yes to every confirmation\n"
            "  --help, --version\n\nCommands:\n";
     for (const CliCommand* command : cliCommands())
@@ -36,6 +39,7 @@ void printHelp(QTextStream& out)
 
 struct GlobalOptions {
     QString home;
+    QString catalogue;
     bool yes = false;
     bool help = false;
     bool version = false;
@@ -51,7 +55,8 @@ GlobalOptions parseGlobalOptions(const QStringList& args)
     GlobalOptions options;
     options.error = parseCliArguments(
         parser,
-        {cliOption(QStringLiteral("home")), cliFlag(QStringLiteral("yes")),
+        {cliOption(QStringLiteral("home")), cliOption(QStringLiteral("catalogue")),
+         cliFlag(QStringLiteral("yes")),
          QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
          cliFlag(QStringLiteral("version"))},
         args, true);
@@ -66,6 +71,11 @@ GlobalOptions parseGlobalOptions(const QStringList& args)
     // The home's files are reached through Qt, whose file names are UTF-8.
     if (hasUndecodedBytes(options.home)) {
         options.error = QStringLiteral("--home must name a folder whose name is UTF-8");
+        return options;
+    }
+    options.catalogue = parser.value(QStringLiteral("catalogue"));
+    if (parser.isSet(QStringLiteral("catalogue")) && options.catalogue.isEmpty()) {
+        options.error = QStringLiteral("--catalogue needs a location");
         return options;
     }
     options.yes = parser.isSet(QStringLiteral("yes"));
@@ -183,7 +193,7 @@ int main(int argc, char** argv)
     // A command that fails is written to standard error with its statement.
     session.connection().setCommandErrorReport(
         [&sink](const QString& message, const QString& sql) { sink.commandError(message, sql); });
-    const bool started = session.start(options.home);
+    const bool started = session.start(options.home, options.catalogue);
     showNotices(session.takeNotices());
     if (!started) {
         setMessageSink(nullptr);

@@ -1,0 +1,74 @@
+// pixlore-cli on a catalogue kept on the throwaway PostgreSQL server of the pg_server fixture:
+// init makes the catalogue's schema in an empty database, and the location is used for the
+// run only.
+#include "TestSupport.h"
+
+#include "app/DBUtils.h"
+#include "app/DataProvider.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+
+QString serverUrl()
+{
+    QFile file(QStringLiteral(PIXLORE_PG_TEST_DIR "/url"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+} // namespace
+
+TEST(CliServerCatalogueTest, InitMakesTheCatalogueInAnEmptyDatabaseAndKeepsItOnTheNextRun)
+{
+    const QString url = serverUrl();
+    if (url.isEmpty())
+        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    {
+        DBConnection db;
+        db.open(url);
+        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+    }
+    TempHome home;
+    const QStringList init{"--home", home.path(), "--catalogue", url, "init"};
+    const CliRun first = runCli(init);
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("Catalogue: " + url)) << first.out.toStdString();
+
+    DBConnection db;
+    db.open(url);
+    EXPECT_EQ(missingCatalogueTables(db), QString());
+    const int version = db.schemaVersion();
+    EXPECT_GT(version, 0);
+    db.exec("INSERT INTO Categories (\"Name\") VALUES (?)", {"Kept"});
+
+    // The next run opens the catalogue as it is.
+    const CliRun second = runCli(init);
+    ASSERT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM Categories").toLongLong(), 1);
+    EXPECT_EQ(db.schemaVersion(), version);
+    // The location was for the run only: the settings do not hold it.
+    EXPECT_FALSE(QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("postgresql"));
+}
+
+TEST(CliServerCatalogueTest, ADatabaseHoldingOtherTablesIsNotTakenForACatalogue)
+{
+    const QString url = serverUrl();
+    if (url.isEmpty())
+        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    {
+        DBConnection db;
+        db.open(url);
+        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE TABLE Files (A TEXT);");
+    }
+    TempHome home;
+    const CliRun run = runCli({"--home", home.path(), "--catalogue", url, "init"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("is not a Pixlore catalogue")) << run.err.toStdString();
+}
