@@ -9,9 +9,13 @@
 // is the steadier figure).
 //
 //   - the program's own start (--version), which every one of those times includes.
+// The load average is printed before and after: on a shared machine the wall-clock times
+// follow it.
 //
-//   bench_cli_search [--facts-only] [PIXLORE_CLI]   (default: ../bin/pixlore-cli beside this
-//   program; --facts-only leaves out the all-rows and prefix comparisons)
+//   bench_cli_search [--facts-only] [--before OLD_PIXLORE_CLI] [PIXLORE_CLI]
+//   (default: ../bin/pixlore-cli beside this program; --facts-only leaves out the all-rows and
+//   prefix comparisons; --before times an older build's start and first rows beside it, run
+//   for run in turn)
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "search/Manage_Search.h"
@@ -21,9 +25,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -93,12 +100,14 @@ struct Run {
 
 // Runs a program, reading its output until its first line arrives and throwing the rest away
 // as it comes; its wall and CPU seconds.
-Run runProgram(const QString& program, const QStringList& args)
+Run runProgram(const QString& program, const QStringList& args,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     QProcess process;
+    process.setProcessEnvironment(environment);
     Run run;
     process.start(program, args);
     while (process.waitForReadyRead(-1)) {
@@ -172,7 +181,23 @@ void firstRow(DBConnection& db, const FactSearch& search, double& first, qint64&
     }
 }
 
-void measureFacts(const QString& cli, const QString& home, const QString& catalogue)
+// The median of three runs of `program` (and of `before`, when given, in turn with it).
+void medianRuns(const QString& program, const QString& before, const QStringList& args, Run& run,
+                Run& beforeRun)
+{
+    std::vector<Run> runs, beforeRuns;
+    for (int i = 0; i < 3; ++i) {
+        if (!before.isEmpty())
+            beforeRuns.push_back(runProgram(before, args));
+        runs.push_back(runProgram(program, args));
+    }
+    run = median(runs);
+    if (!before.isEmpty())
+        beforeRun = median(beforeRuns);
+}
+
+void measureFacts(const QString& cli, const QString& before, const QString& home,
+                  const QString& catalogue)
 {
     const FactSearch searches[] = {
         {"camera nikon*", {"--camera", "nikon*"}, [](TSearch& s) { s.SetCamera("nikon*"); }},
@@ -204,27 +229,65 @@ void measureFacts(const QString& cli, const QString& home, const QString& catalo
             firsts.push_back(first);
         }
         std::sort(firsts.begin(), firsts.end());
-        std::vector<Run> runs;
-        for (int i = 0; i < 3; ++i)
-            runs.push_back(runProgram(cli, QStringList{"--home", home, "search"} + search.options));
-        const Run run = median(runs);
+        Run run, beforeRun;
+        medianRuns(cli, before, QStringList{"--home", home, "search"} + search.options, run,
+                   beforeRun);
         std::printf("  %-22s %8lld rows   in process %.4f s   pixlore-cli %.3f s (all rows %.3f "
-                    "s)\n",
+                    "s)",
                     search.what, rows, firsts[1], run.first, run.wall);
+        if (!before.isEmpty())
+            std::printf("   before %.3f s (all rows %.3f s)", beforeRun.first, beforeRun.wall);
+        std::printf("\n");
         std::fflush(stdout);
     }
 }
 
 } // namespace
 
-// The program's start and exit alone: `pixlore-cli --version`, median of eleven runs.
-void measureStart(const QString& cli)
+// The program's start and exit alone: `pixlore-cli --version`, median of eleven runs (each
+// of the older build's in turn with them).
+void measureStart(const QString& cli, const QString& before)
+{
+    std::vector<Run> runs, beforeRuns;
+    for (int i = 0; i < 11; ++i) {
+        if (!before.isEmpty())
+            beforeRuns.push_back(runProgram(before, {"--version"}));
+        runs.push_back(runProgram(cli, {"--version"}));
+    }
+    const Run run = median(runs);
+    std::printf("program start (--version)   %.3f s (cpu %.3f s)", run.wall, run.cpu);
+    if (!before.isEmpty()) {
+        const Run beforeRun = median(beforeRuns);
+        std::printf("   before %.3f s (cpu %.3f s)", beforeRun.wall, beforeRun.cpu);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// A kind search's first row when the kind table is not kept yet (a cache folder of its own,
+// empty at every run): what the first search by kind after a change of the MIME database
+// costs.
+void measureKindWithoutCache(const QString& cli, const QString& home)
 {
     std::vector<Run> runs;
-    for (int i = 0; i < 11; ++i)
-        runs.push_back(runProgram(cli, {"--version"}));
+    for (int i = 0; i < 3; ++i) {
+        QTemporaryDir cache;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+        runs.push_back(runProgram(cli, {"--home", home, "search", "--kind", "video"}, environment));
+    }
     const Run run = median(runs);
-    std::printf("program start (--version)   %.3f s (cpu %.3f s)\n", run.wall, run.cpu);
+    std::printf("kind video, no kept kind table: first row %.3f s (cpu of the whole run %.3f s)\n",
+                run.first, run.cpu);
+    std::fflush(stdout);
+}
+
+void printLoad(const char* when)
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray load =
+        file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+    std::printf("load average %s: %s\n", when, load.constData());
     std::fflush(stdout);
 }
 
@@ -233,10 +296,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool factsOnly = args.removeAll(QStringLiteral("--facts-only")) > 0;
+    QString before;
+    const qsizetype beforeAt = args.indexOf(QStringLiteral("--before"));
+    if (beforeAt >= 0 && beforeAt + 1 < args.size()) {
+        before = args.at(beforeAt + 1);
+        args.remove(beforeAt, 2);
+    }
     const QString cli = !args.isEmpty() ? args.first()
                                         : QCoreApplication::applicationDirPath() +
                                               QStringLiteral("/../bin/pixlore-cli");
     if (!QFileInfo(cli).isExecutable() ||
+        (!before.isEmpty() && !QFileInfo(before).isExecutable()) ||
         QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) {
         std::printf("needs %s and sqlite3\n", qPrintable(cli));
         return 1;
@@ -245,14 +315,20 @@ int main(int argc, char** argv)
     const QString catalogue = home + QStringLiteral("/Data/Data.mdb");
     std::printf("catalogue %s (%.0f MB), output to /dev/null, medians of 3\n",
                 qPrintable(catalogue), QFileInfo(catalogue).size() / 1048576.0);
-    // A first run brings the catalogue into the page cache and does what a first start does.
-    runProgram(cli, {"--home", home, "search", "--name", "nothing"});
-    measureStart(cli);
+    // A first run brings the catalogue into the page cache and does what a first start does,
+    // keeping the kind table among it.
+    runProgram(cli, {"--home", home, "search", "--name", "nothing", "--kind", "image"});
+    if (!before.isEmpty())
+        runProgram(before, {"--home", home, "search", "--name", "nothing"});
+    printLoad("at the start");
+    measureStart(cli, before);
     if (!factsOnly) {
         compareOutput("all rows", cli, home, catalogue, {}, QString());
         compareOutput("prefix IMG_1* (100,000)", cli, home, catalogue, {"--name", "IMG_1*"},
                       QStringLiteral(" WHERE f.FileName LIKE 'IMG_1%'"));
     }
-    measureFacts(cli, home, catalogue);
+    measureFacts(cli, before, home, catalogue);
+    measureKindWithoutCache(cli, home);
+    printLoad("at the end");
     return 0;
 }
