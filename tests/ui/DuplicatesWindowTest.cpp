@@ -61,13 +61,8 @@ protected:
             testing_support::writeFile(archive + QLatin1Char('/') + relative, bytes);
         DBConnection db;
         db.open(AppHome::defaultDatabasePath());
-        TVolumn volumn(db);
-        readVolumeMedium(volumn, archive);
-        volumn.CategoryID = 2;
-        AddVolumeJob job(db, volumn);
-        ASSERT_TRUE(job.start());
-        job.wait();
-        ASSERT_TRUE(job.finish().error.isEmpty());
+        addVolume(db, archive, 2);
+        ASSERT_FALSE(HasFatalFailure());
         digestEveryFile(db);
     }
 

@@ -38,15 +38,7 @@ protected:
         for (const char* relative :
              {"notes.txt", "2008/Paris/beach.txt", "alpha/x.txt", "Beta/y.txt", "zoo/z.txt"})
             testing_support::writeFile(archive + QLatin1Char('/') + QLatin1String(relative), "x");
-        DBConnection db;
-        db.open(AppHome::defaultDatabasePath());
-        TVolumn volumn(db);
-        readVolumeMedium(volumn, archive);
-        volumn.CategoryID = 2;
-        AddVolumeJob job(db, volumn);
-        ASSERT_TRUE(job.start());
-        job.wait();
-        ASSERT_TRUE(job.finish().error.isEmpty());
+        addVolume(archive, 2);
     }
 
     // Runs the Search page's search for a file-name pattern and reads every row found.

@@ -86,14 +86,28 @@ protected:
         createCatalogue(db);
         db.exec(QStringLiteral("INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex) "
                                "VALUES (0, 'Pictures', 0), (0, 'Sounds', 1)"));
+        addVolume(db, root, 1);
+    }
+
+    // Catalogues the folder `path` as a new volume of the category `categoryID` (1 Pictures,
+    // 2 Sounds), as Add Volumn does.
+    static void addVolume(DBConnection& db, const QString& path, qint64 categoryID)
+    {
         TVolumn volumn(db);
-        readVolumeMedium(volumn, root);
-        volumn.CategoryID = 1;
+        readVolumeMedium(volumn, path);
+        volumn.CategoryID = categoryID;
         AddVolumeJob job(db, volumn);
         ASSERT_TRUE(job.start());
         job.wait();
         const AddVolumeResult result = job.finish();
         ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    }
+    // The same into the home's catalogue.
+    static void addVolume(const QString& path, qint64 categoryID)
+    {
+        DBConnection db;
+        db.open(AppHome::defaultDatabasePath());
+        addVolume(db, path, categoryID);
     }
 
     // Starts the program on the home, as the desktop does, and shows the window.
