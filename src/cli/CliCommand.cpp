@@ -6,6 +6,8 @@
 #include "cli/OutputText.h"
 
 #include <QCommandLineParser>
+#include <QFileDevice>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -127,4 +129,34 @@ QString parseCliArguments(QCommandLineParser& parser, const QList<QCommandLineOp
     if (error.endsWith(QLatin1Char('.')))
         error.chop(1);
     return error;
+}
+
+bool writeCliOutput(CliContext& ctx, const QByteArray& bytes)
+{
+    ctx.out.flush();
+    QIODevice* device = ctx.out.device();
+    if (!device) {
+        ctx.out << QString::fromUtf8(bytes);
+        return true;
+    }
+    bool ok = device->write(bytes) == bytes.size();
+    // The standard output's own buffer hides a failed write until it is flushed.
+    if (ok)
+        if (auto* file = qobject_cast<QFileDevice*>(device))
+            ok = file->flush();
+    if (!ok)
+        ctx.outputError = device->errorString();
+    return ok;
+}
+
+bool readNumberAndUnit(const QString& text, const QRegularExpression& pattern, qint64& number,
+                       QString& unit)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    number = match.captured(1).toLongLong(&ok);
+    unit = match.captured(2);
+    return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 
 class AppSession;
 class QCommandLineParser;
+class QRegularExpression;
 class QTextStream;
 
 // What a command gets: the started session (home, settings, open catalogue), its own
@@ -55,6 +57,16 @@ struct CliCommand {
     bool writesCatalogueFiles = false;
     bool changesCatalogueFile() const { return changesCatalogue || writesCatalogueFiles; }
 };
+
+// Writes `bytes` to the command's standard output as they are, after what the stream holds,
+// and flushes them. False when they could not all be written; ctx.outputError then says why,
+// and the command line reports it as output that could not be written.
+bool writeCliOutput(CliContext& ctx, const QByteArray& bytes);
+
+// A size option's number and unit, read by `pattern`: its first group the digits, its second
+// the unit (as typed). False when the text does not match or the number does not fit.
+bool readNumberAndUnit(const QString& text, const QRegularExpression& pattern, qint64& number,
+                       QString& unit);
 
 // An option that takes a value, and one that does not.
 QCommandLineOption cliOption(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "app/Utf8.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace
@@ -140,4 +141,11 @@ void appendJsonString(QByteArray& out, QByteArrayView utf8)
     out.append('"');
     appendEscaped(out, utf8, Style::Json);
     out.append('"');
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 // Texts from the catalogue or from files, written where they cannot break the output's
 // form nor reach a terminal as control codes. Both read UTF-8; a byte sequence that is not
@@ -20,3 +21,6 @@ QString terminalText(const QString& text);
 
 // A JSON string with its quotes.
 void appendJsonString(QByteArray& out, QByteArrayView utf8);
+
+// The decimal digits of `value`, without the temporary array QByteArray::number makes.
+void appendNumber(QByteArray& out, qint64 value);

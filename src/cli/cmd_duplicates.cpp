@@ -10,7 +10,6 @@
 #include "model/DigestStore.h"
 #include "search/ListTexts.h"
 
-#include <QFileDevice>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -32,14 +31,11 @@ bool parseMinSize(const QString& text, qint64& bytes)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,19})\\s*([KMG]?)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    qint64 value = 0;
+    QString unit;
+    if (!readNumberAndUnit(text, pattern, value, unit))
         return false;
-    bool ok = false;
-    const qint64 value = match.captured(1).toLongLong(&ok);
-    if (!ok)
-        return false;
-    const QString unit = match.captured(2).toUpper();
+    unit = unit.toUpper();
     const int shift = unit.isEmpty()               ? 0
                       : unit == QLatin1String("K") ? 10
                       : unit == QLatin1String("M") ? 20
@@ -66,11 +62,6 @@ QString parseOptions(const CliContext& ctx, DuplicatesOptions& options)
     }
     options.json = ctx.isSet(QStringLiteral("json"));
     return QString();
-}
-
-void appendNumber(QByteArray& out, qint64 value)
-{
-    out.append(QByteArray::number(value));
 }
 
 // "3 files of 1,000 bytes (1 KB), 2,000 bytes wasted, probably identical"
@@ -165,23 +156,6 @@ QByteArray groupsText(const std::vector<DuplicateGroup>& groups, DBConnection& c
     return out;
 }
 
-bool writeOut(CliContext& ctx, const QByteArray& text)
-{
-    ctx.out.flush();
-    QIODevice* device = ctx.out.device();
-    if (!device) {
-        ctx.out << QString::fromUtf8(text);
-        return true;
-    }
-    bool ok = device->write(text) == text.size();
-    if (ok)
-        if (auto* file = qobject_cast<QFileDevice*>(device))
-            ok = file->flush();
-    if (!ok)
-        ctx.outputError = device->errorString();
-    return ok;
-}
-
 int runDuplicates(CliContext& ctx)
 {
     DuplicatesOptions options;
@@ -199,7 +173,7 @@ int runDuplicates(CliContext& ctx)
                 return cliFailure(ctx, error);
         }
         const std::vector<DuplicateGroup> groups = DigestStore(connection).duplicateGroups(query);
-        if (!writeOut(ctx, groupsText(groups, connection, options.json)))
+        if (!writeCliOutput(ctx, groupsText(groups, connection, options.json)))
             return CliFailed; // reported as output that could not be written
     } catch (const SqlError& e) {
         return cliFailure(ctx, e.message());

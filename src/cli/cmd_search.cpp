@@ -8,14 +8,12 @@
 #include "search/Manage_Search.h"
 
 #include <QCommandLineParser>
-#include <QFileDevice>
 #include <QHash>
-#include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
 
-#include <charconv>
+#include <limits>
 #include <optional>
 
 namespace
@@ -55,14 +53,13 @@ bool parseSize(const QString& text, SearchOptions& options)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,10})\\s*(KB|MB)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return false;
-    const qint64 value = match.captured(1).toLongLong();
-    if (value > std::numeric_limits<qint32>::max())
+    qint64 value = 0;
+    QString unit;
+    if (!readNumberAndUnit(text, pattern, value, unit) ||
+        value > std::numeric_limits<qint32>::max())
         return false;
     options.sizeValue = qint32(value);
-    options.sizeUnit = match.captured(2).compare(QLatin1String("KB"), Qt::CaseInsensitive) == 0
+    options.sizeUnit = unit.compare(QLatin1String("KB"), Qt::CaseInsensitive) == 0
                            ? SizeUnit::Kilobytes
                            : SizeUnit::Megabytes;
     return true;
@@ -175,14 +172,6 @@ QString parseOptions(const CliContext& ctx, SearchOptions& options)
     return parseFactOptions(ctx, options);
 }
 
-// Appends the decimal digits of `value`, without the temporary array QByteArray::number makes.
-void appendNumber(QByteArray& out, qint64 value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
-}
-
 // Makes the output rows into a buffer that goes to the standard output in large writes.
 class RowPrinter
 {
@@ -256,20 +245,8 @@ public:
     // False once a write to the standard output has failed.
     bool flush()
     {
-        if (!m_buffer.isEmpty() && m_ok) {
-            m_ctx.out.flush();
-            QIODevice* device = m_ctx.out.device();
-            if (device) {
-                m_ok = device->write(m_buffer) == m_buffer.size();
-                // The standard output's own buffer hides a failed write until it is flushed.
-                if (m_ok)
-                    if (auto* file = qobject_cast<QFileDevice*>(device))
-                        m_ok = file->flush();
-                if (!m_ok)
-                    m_ctx.outputError = device->errorString();
-            } else
-                m_ctx.out << QString::fromUtf8(m_buffer);
-        }
+        if (!m_buffer.isEmpty() && m_ok)
+            m_ok = writeCliOutput(m_ctx, m_buffer);
         // Emptied, not released: a buffer made anew would grow again from nothing, copying
         // itself at every step, for every 64 KiB written.
         m_buffer.resize(0);
