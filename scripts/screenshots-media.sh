@@ -46,23 +46,8 @@ exiftool -q -overwrite_original -Make=Apple "-Model=iPhone 15" \
 heif-enc -t 160 -q 70 -o "$MEDIA/IMG_0714.heic" "$WORK/photo.jpg" >/dev/null
 $CLI add "$MEDIA" --category Media --type video >/dev/null 2>&1
 
-start() {
-    start_xvfb "$WIDTH" "$HEIGHT"
-    QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" >"$WORK/pixlore.log" 2>&1 &
-    APP_PID=$!
-    WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
-    xdotool windowmove "$WINDOW" 0 0 windowsize "$WINDOW" "$WIDTH" "$HEIGHT" \
-        windowfocus --sync "$WINDOW"
-    sleep 1.5
-}
-keys() { xdotool key --delay 120 "$@"; sleep 1; }
-shot() { # name
-    import -window root "$WORK/$1.png"
-    convert "$WORK/$1.png" +dither -colors 256 -strip "png8:$OUT/$1.png"
-}
-
 mkdir -p "$OUT"
-start
+start_pixlore "$BUILD" "$HOME_DIR" "$WIDTH" "$HEIGHT"
 # The tree (typing a name selects it): Media > Summer 2024, then the list's rows by name.
 xdotool type --delay 100 Media
 sleep 0.5

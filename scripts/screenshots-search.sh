@@ -25,14 +25,7 @@ cp "$SAMPLES"/jpg/Nikon_D70.jpg "$WORK/Family 2010/"
 $CLI add "$WORK/Travel 2008" --category Photos --type image >/dev/null 2>&1
 $CLI add "$WORK/Family 2010" --category Photos --type image >/dev/null 2>&1
 
-start_xvfb "$WIDTH" "$HEIGHT"
-QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "$HOME_DIR" >"$WORK/pixlore.log" 2>&1 &
-APP_PID=$!
-WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
-xdotool windowmove "$WINDOW" 0 0 windowsize "$WINDOW" "$WIDTH" "$HEIGHT" windowfocus --sync "$WINDOW"
-sleep 1.5
-keys() { xdotool key --delay 120 "$@"; sleep 1; }
-small() { convert "$1" "${@:3}" +dither -colors 256 -strip "png8:$2"; }
+start_pixlore "$BUILD" "$HOME_DIR" "$WIDTH" "$HEIGHT"
 mkdir -p "$OUT"
 
 # Every photo found, each with the volume and folders it lies in.

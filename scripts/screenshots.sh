@@ -35,29 +35,8 @@ $CLI add "$WORK/Albums" --category Music --type music >/dev/null 2>&1
 sqlite3 "$HOME_DIR/Data/Data.mdb" "INSERT INTO Categories (ParentCategoryID, [Name], ImageIndex)
     VALUES (0, 'Videos', 2), (1, 'Scans', 3)"
 
-# Starts the window on a virtual screen; the window fills the screen (there is no window
-# manager to maximise it).
-start() { # scale [home]
-    local scale=$1 w=$((WIDTH * $1)) h=$((HEIGHT * $1))
-    start_xvfb "$w" "$h"
-    QT_SCALE_FACTOR=$scale QT_QPA_PLATFORMTHEME= "$BUILD/bin/pixlore" --home "${2:-$HOME_DIR}" \
-        >"$WORK/pixlore.log" 2>&1 &
-    APP_PID=$!
-    WINDOW=$(xdotool search --sync --onlyvisible --name '^Pixlore')
-    xdotool windowmove "$WINDOW" 0 0 windowsize "$WINDOW" "$w" "$h" windowfocus --sync "$WINDOW"
-    sleep 1.5
-}
-stop() {
-    kill "$APP_PID" 2>/dev/null || true; wait "$APP_PID" 2>/dev/null || true; APP_PID=""
-    kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
-}
-keys() { xdotool key --delay 120 "$@"; sleep 1; }
-# A palette PNG: a screenshot in a tenth of the bytes, with no visible loss.
-small() { convert "$1" "${@:3}" +dither -colors 256 -strip "png8:$2"; }
-shot() { # name
-    import -window root "$WORK/$1.png"
-    small "$WORK/$1.png" "$OUT/$1.png"
-}
+start() { start_pixlore "$BUILD" "${2:-$HOME_DIR}" "$WIDTH" "$HEIGHT" "$1"; } # scale [home]
+stop() { stop_pixlore; }
 
 mkdir -p "$OUT"
 # The first start, on an empty home: what to do first, over the empty list.
