@@ -181,7 +181,7 @@ void TVolumnPopulator::file(const QByteArray& dirPath, const WalkEntry& entry)
                 readOnPool(m_readers.get(), &stored, CancelRequest ? CancelRequest : &Cancelled,
                            [this] { readDone(); });
         } else if (stored.kind() == FileKind::Plain) {
-            readWalkedFile(stored);
+            readWalkedFile(stored, entry);
             item.prepared = prepareFileRow(stored);
             // The encoded row is all the writer needs, unless the reading has something to
             // log (written with the row, in scan order) or facts to store beside it.

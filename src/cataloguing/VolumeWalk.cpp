@@ -106,7 +106,8 @@ public:
                 pop();
                 continue;
             }
-            const WalkEntry entry = std::move(top.entries[top.next++]);
+            WalkEntry entry = std::move(top.entries[top.next++]);
+            entry.dirFd = top.fd;
             m_visitor.examining(m_path, entry.name);
             switch (entry.kind) {
             case WalkEntry::Kind::Gone:
@@ -269,6 +270,17 @@ bool readWalkedFile(TBaseFile& file)
     const bool read = file.readInfoGuarded();
     if (file.digestReading != DigestReading::None && !readCancelled())
         file.digest = readContentDigest(file.FullPath, file.Size, file.digestReading);
+    return read;
+}
+
+bool readWalkedFile(TBaseFile& file, const WalkEntry& entry)
+{
+    const bool read = file.readInfoGuarded();
+    if (file.digestReading != DigestReading::None && !readCancelled())
+        file.digest =
+            entry.dirFd >= 0
+                ? readContentDigestAt(entry.dirFd, entry.name, file.Size, file.digestReading)
+                : readContentDigest(file.FullPath, file.Size, file.digestReading);
     return read;
 }
 

@@ -26,7 +26,8 @@ struct WalkEntry {
     struct stat st {
     }; // for a link to a file: what it names
     Kind kind = Kind::Gone;
-    int error = 0; // why a Gone entry's status could not be read (errno)
+    int error = 0;  // why a Gone entry's status could not be read (errno)
+    int dirFd = -1; // the open directory holding the entry, while the visitor is told of it
 };
 
 // What a walk meets, told to whoever walks. Paths are the file system's bytes; `dirPath` is
@@ -92,8 +93,10 @@ bool recordOpensItsFile(const TBaseFile& file, const WalkEntry& entry);
 bool readsOnPool(const TBaseFile& file, const WalkEntry& entry);
 
 // Reads a walked file's record (readInfoGuarded) and then the digest its digestReading asks
-// for, unless the reading was cancelled. False when the reading failed.
+// for, unless the reading was cancelled. False when the reading failed. With the entry the
+// walk is telling of, the file is opened through the walk's open directory.
 bool readWalkedFile(TBaseFile& file);
+bool readWalkedFile(TBaseFile& file, const WalkEntry& entry);
 
 // Reads the record (readWalkedFile) on `pool`, then calls `done` (if given) on the reading thread.
 // Once `cancel` is set the reading stops at its next read, and a record still queued then is not

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,19 +28,23 @@ QByteArray digestBytes(XXH128_hash_t hash)
     return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
 
+// The hashing state of the calling thread, started afresh: a scan digests one file after
+// another on few threads, and a state costs an allocation of its own.
 struct HashState {
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state{XXH3_createState(),
-                                                                   &XXH3_freeState};
-    HashState()
+    XXH3_state_t* state;
+    HashState() : state(threadState())
     {
-        if (!state || XXH3_128bits_reset(state.get()) != XXH_OK)
+        if (!state || XXH3_128bits_reset(state) != XXH_OK)
             throw std::bad_alloc();
     }
-    void add(const char* data, qint64 count)
+    static XXH3_state_t* threadState()
     {
-        XXH3_128bits_update(state.get(), data, size_t(count));
+        thread_local const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> kept{
+            XXH3_createState(), &XXH3_freeState};
+        return kept.get();
     }
-    QByteArray digest() const { return digestBytes(XXH3_128bits_digest(state.get())); }
+    void add(const char* data, qint64 count) { XXH3_128bits_update(state, data, size_t(count)); }
+    QByteArray digest() const { return digestBytes(XXH3_128bits_digest(state)); }
 };
 
 // The file a digest reads, opened as the readers open theirs: a FIFO or device put in the
@@ -48,9 +53,8 @@ struct HashState {
 class DigestSource
 {
 public:
-    explicit DigestSource(const QString& path)
-        : m_fd(::open(encodeFileName(path).constData(),
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    DigestSource(int dirFd, const char* name)
+        : m_fd(::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
     }
     ~DigestSource()
@@ -72,43 +76,59 @@ public:
     // Reads exactly `count` bytes at `offset`; false for an error or a file that ends first.
     bool readAt(qint64 offset, char* data, qint64 count) const
     {
-        while (count > 0) {
-            const ssize_t got = ::pread(m_fd, data, size_t(count), off_t(offset));
+        return readUpTo(offset, data, count) == count;
+    }
+
+    // Reads at most `count` bytes at `offset`, fewer only where the file ends; -1 for an
+    // error (also for what is not a regular file: a FIFO cannot be read by position, a
+    // directory not at all).
+    qint64 readUpTo(qint64 offset, char* data, qint64 count) const
+    {
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t got =
+                ::pread(m_fd, data + done, size_t(count - done), off_t(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
-                return false;
-            data += got;
-            offset += got;
-            count -= got;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
         }
-        return true;
+        return done;
     }
 
 private:
     int m_fd;
 };
 
-// The fast digest from the file's two edges; `head` holds the first edge already.
-QByteArray fastDigest(qint64 size, const QByteArray& head, const QByteArray& tail)
+// The fast digest from the file's two edges of `edge` bytes each.
+QByteArray fastDigest(qint64 size, const char* head, const char* tail, qint64 edge)
 {
     HashState hash;
     const quint64 sizeBytes = qToLittleEndian(quint64(size));
     hash.add(reinterpret_cast<const char*>(&sizeBytes), sizeof sizeBytes);
-    hash.add(head.constData(), head.size());
-    hash.add(tail.constData(), tail.size());
+    hash.add(head, edge);
+    hash.add(tail, edge);
     return hash.digest();
 }
 
-// A file no larger than its two edges: one read gives both digests.
+// A file no larger than its two edges: one read gives both digests. It asks for a byte more
+// than the walk found, so that the read alone shows the file to have that size still, without
+// asking for its status (a scan of many small files spends most of its time on system calls).
+// The bytes go to a buffer the thread keeps for the next such file.
 ContentDigest smallFileDigest(const DigestSource& file, qint64 size)
 {
-    QByteArray content(size, Qt::Uninitialized);
-    if (!file.readAt(0, content.data(), size))
+    thread_local std::vector<char> buffer;
+    if (buffer.size() <= size_t(size))
+        buffer.resize(size_t(size) + 1);
+    const char* content = buffer.data();
+    if (file.readUpTo(0, buffer.data(), size + 1) != size)
         return {};
     const qint64 edge = qMin(size, kDigestEdgeBytes);
-    return {fastDigest(size, content.left(edge), content.right(edge)),
-            digestBytes(XXH3_128bits(content.constData(), size_t(size)))};
+    return {fastDigest(size, content, content + size - edge, edge),
+            digestBytes(XXH3_128bits(content, size_t(size)))};
 }
 
 QByteArray wholeFileDigest(const DigestSource& file, qint64 size)
@@ -129,19 +149,25 @@ QByteArray wholeFileDigest(const DigestSource& file, qint64 size)
 
 ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading how)
 {
+    return readContentDigestAt(AT_FDCWD, encodeFileName(path), size, how);
+}
+
+ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size, DigestReading how)
+{
     if (how == DigestReading::None || size <= 0 || readCancelled())
         return {};
-    const DigestSource file(path);
-    if (!file.isFileOf(size))
-        return {};
+    const DigestSource file(dirFd, name.constData());
     if (size <= 2 * kDigestEdgeBytes)
         return smallFileDigest(file, size);
+    if (!file.isFileOf(size))
+        return {};
     QByteArray head(kDigestEdgeBytes, Qt::Uninitialized);
     QByteArray tail(kDigestEdgeBytes, Qt::Uninitialized);
     if (!file.readAt(0, head.data(), kDigestEdgeBytes) ||
         !file.readAt(size - kDigestEdgeBytes, tail.data(), kDigestEdgeBytes))
         return {};
-    ContentDigest digest{fastDigest(size, head, tail), QByteArray()};
+    ContentDigest digest{fastDigest(size, head.constData(), tail.constData(), kDigestEdgeBytes),
+                         QByteArray()};
     if (how == DigestReading::Full) {
         digest.full = wholeFileDigest(file, size);
         if (digest.full.isEmpty())

@@ -30,3 +30,7 @@ constexpr qint64 kDigestEdgeBytes = qint64(64) * 1024;
 // cancel of the reading on this thread (ReadCancelScope) stops it between them. Empty when
 // the file cannot be read, is no longer `size` bytes long, or the reading was cancelled.
 ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading how);
+// The same for the file `name` in the open directory `dirFd` (AT_FDCWD: the working
+// folder), so that a walk that holds the directory open spares the lookup of its path.
+ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size,
+                                  DigestReading how);

@@ -8,6 +8,10 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace
@@ -115,6 +119,20 @@ TEST_F(ContentDigestTest, AFileThatCannotBeReadAsWalkedHasNoDigest)
     EXPECT_TRUE(readContentDigest(dir.filePath("gone"), 10, DigestReading::Fast).isEmpty());
     EXPECT_TRUE(readContentDigest(path, 3 * kDigestEdgeBytes, DigestReading::None).isEmpty());
     EXPECT_TRUE(readContentDigest(dir.path(), 4096, DigestReading::Full).isEmpty());
+    // A small file is read whole in one go: one that grew or shrank since the walk has no
+    // digest either, and a FIFO in a file's place is neither waited on nor digested.
+    const QString small = dir.filePath("small");
+    writeFile(small, content(100));
+    for (const qint64 walked : {qint64(99), qint64(101), 2 * kDigestEdgeBytes})
+        EXPECT_TRUE(readContentDigest(small, walked, DigestReading::Fast).isEmpty()) << walked;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(readContentDigest(fifo, 100, DigestReading::Fast).isEmpty());
+    const int folder = open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(readContentDigestAt(folder, "small", 100, DigestReading::Full),
+              readContentDigest(small, 100, DigestReading::Full));
+    EXPECT_TRUE(readContentDigestAt(folder, "fifo", 100, DigestReading::Full).isEmpty());
+    close(folder);
 
     // A cancelled reading stops and gives nothing.
     std::atomic<bool> cancel{true};
