@@ -2,16 +2,19 @@
 # Checks that the catalogue's statements keep to the SQL both of its engines run: upserts as
 # INSERT ... ON CONFLICT, new keys through RETURNING, table presence through the connection,
 # keyword names in double quotes. What only the embedded engine knows (its pragmas, row ids,
-# GLOB, attached files, its schema table, its last insert id) stays in the files that drive
-# that engine alone.
+# GLOB, attached files, its schema table, its last insert id, the program's name collation,
+# JSON table functions) stays in the files that drive that engine alone, and the forms that
+# differ between the engines are chosen in the dialect helper.
 #   scripts/check-sql-dialect.sh [ROOT]    the source tree at ROOT (default: this one)
 # Exit status 1 and the offending lines when a source file outside those names such a
 # construct.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-# The embedded engine's own files: the connection, the backup, the name collation.
+# The embedded engine's own files: the connection, the backup, the name collation; and the
+# dialect helper that picks each engine's form.
 engine_only=(src/app/DataProvider.cpp src/app/DataProvider.h src/app/Backup.cpp
-             src/app/NameOrder.cpp src/app/NameOrder.h)
+             src/app/NameOrder.cpp src/app/NameOrder.h src/app/SqlDialect.cpp
+             src/app/SqlDialect.h)
 # Inside a string literal: whole literals and other text, then an opening quote and the
 # literal's characters so far (escapes taken whole).
 in_literal='^([^"]|"([^"\\]|\\.)*")*"([^"\\]|\\.)*'
@@ -26,6 +29,8 @@ patterns=(
     "${in_literal}\\bVACUUM\\b"
     "${in_literal}\\bsqlite_(master|schema|sequence|temp_master)\\b"
     "${in_literal}\\bwal_checkpoint\\b"
+    "${in_literal}\\bCOLLATE[[:space:]]+pixlore_name\\b"
+    "${in_literal}\\bjson_[a-z_]+[[:space:]]*\\("
     # A bracketed column or table name ([Size]); usage texts' [PATH] and [options] are not.
     "${in_literal}\\[[A-Z][a-z][A-Za-z0-9_]*\\]"
     "\\blastInsertId[[:space:]]*\\("

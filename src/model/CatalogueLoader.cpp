@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/FileNames.h"
+#include "app/SqlDialect.h"
 #include "model/ModelSql.h"
 
 #include <QHash>
@@ -11,28 +12,28 @@
 namespace
 {
 
-// Every list is read in name order, letter case and accents aside (pixlore_name); the key
-// breaks ties between equal names, so the order is the same at every load.
+// Every list is read in name order, letter case and accents aside (the ORDER BY term %1 is
+// the name column's, see nameOrderBy); the key breaks ties between equal names, so the order
+// is the same at every load.
 const char* const kAllCategories =
     "SELECT CategoryID,ParentCategoryID,\"Name\",ImageIndex FROM Categories "
-    "ORDER BY \"Name\" COLLATE pixlore_name,CategoryID";
+    "ORDER BY %1,CategoryID";
 const char* const kAllVolumns =
     "SELECT VolumnID,VolumnName,SerialNumber,Path,Description,\"Type\",CategoryID FROM Volumns "
-    "ORDER BY VolumnName COLLATE pixlore_name,VolumnID";
+    "ORDER BY %1,VolumnID";
 const char* const kAllFolders =
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
-    "FROM Folders ORDER BY FolderName COLLATE pixlore_name,FolderID";
+    "FROM Folders ORDER BY %1,FolderID";
 const char* const kFoldersOfVolumn =
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
-    "FROM Folders WHERE VolumnID=? ORDER BY FolderName COLLATE pixlore_name,FolderID";
+    "FROM Folders WHERE VolumnID=? ORDER BY %1,FolderID";
 // The folders below one folder. UNION (not UNION ALL) ends the walk on a cycle of parents.
 const char* const kFoldersBelowFolder =
     "WITH RECURSIVE Below(FolderID) AS (SELECT ? UNION SELECT Folders.FolderID FROM Folders "
     "JOIN Below ON Folders.ParentFolderID=Below.FolderID) "
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
     "FROM Folders WHERE FolderID IN (SELECT FolderID FROM Below) AND FolderID<>? ORDER BY "
-    "FolderName COLLATE "
-    "pixlore_name,FolderID";
+    "%1,FolderID";
 // Counts and sizes of the files directly in each folder, and (FolderID 0) in each volume's
 // root. A folder's files are its by FolderID whatever their VolumnID says, so the pair is
 // grouped and a folder may get several rows.
@@ -50,10 +51,10 @@ const char* const kCountsBelowFolder =
     "WHERE FolderID IN (SELECT FolderID FROM Below) GROUP BY FolderID,VolumnID";
 const char* const kFilesOfFolder =
     "SELECT FileID,FileName,FolderID,\"Size\",DateModified FROM Files WHERE FolderID=? "
-    "ORDER BY FileName COLLATE pixlore_name,FileID";
+    "ORDER BY %1,FileID";
 const char* const kFilesOfRoot =
     "SELECT FileID,FileName,FolderID,\"Size\",DateModified FROM Files WHERE FolderID=0 AND "
-    "VolumnID=? ORDER BY FileName COLLATE pixlore_name,FileID";
+    "VolumnID=? ORDER BY %1,FileID";
 
 using Key = std::optional<qint64>;
 
@@ -99,7 +100,7 @@ bool validKey(const Key& key)
 std::vector<CategoryRow> readCategories(DBConnection& connection)
 {
     std::vector<CategoryRow> rows;
-    SqlQuery query(connection, QLatin1String(kAllCategories));
+    SqlQuery query(connection, inNameOrder(connection, kAllCategories, "\"Name\""));
     while (query.next()) {
         CategoryRow row;
         row.id = keyColumn(query, 0);
@@ -114,7 +115,7 @@ std::vector<CategoryRow> readCategories(DBConnection& connection)
 std::vector<VolumeRow> readVolumes(DBConnection& connection)
 {
     std::vector<VolumeRow> rows;
-    SqlQuery query(connection, QLatin1String(kAllVolumns));
+    SqlQuery query(connection, inNameOrder(connection, kAllVolumns, "VolumnName"));
     while (query.next()) {
         VolumeRow row;
         row.id = keyColumn(query, 0);
@@ -402,7 +403,8 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
     QHash<qint64, TVolumn*> volumns;
     unreachable.volumes =
         buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
-    std::vector<FolderRow> folderRows = readFolders(m_connection, QLatin1String(kAllFolders), {});
+    std::vector<FolderRow> folderRows =
+        readFolders(m_connection, inNameOrder(m_connection, kAllFolders, "FolderName"), {});
     QHash<qint64, TFolder*> folders;
     FolderAnchor anchor;
     anchor.volumns = &volumns;
@@ -443,8 +445,8 @@ void CatalogueLoader::loadVolumeSubtree(TVolumn& volumn)
     volumn.ownFiles().setLoaded({});
     QHash<qint64, TVolumn*> volumns;
     volumns.insert(volumn.ID, &volumn);
-    std::vector<FolderRow> rows =
-        readFolders(m_connection, QLatin1String(kFoldersOfVolumn), {volumn.ID});
+    std::vector<FolderRow> rows = readFolders(
+        m_connection, inNameOrder(m_connection, kFoldersOfVolumn, "FolderName"), {volumn.ID});
     QHash<qint64, TFolder*> folders;
     FolderAnchor anchor;
     anchor.volumns = &volumns;
@@ -458,7 +460,8 @@ void CatalogueLoader::loadFolderSubtree(TFolder& folder)
     folder.SubFolders.clear();
     folder.ownFiles().setLoaded({});
     std::vector<FolderRow> rows =
-        readFolders(m_connection, QLatin1String(kFoldersBelowFolder), {folder.ID, folder.ID});
+        readFolders(m_connection, inNameOrder(m_connection, kFoldersBelowFolder, "FolderName"),
+                    {folder.ID, folder.ID});
     QHash<qint64, TFolder*> folders;
     folders.insert(folder.ID, &folder);
     FolderAnchor anchor;
@@ -470,11 +473,12 @@ void CatalogueLoader::loadFolderSubtree(TFolder& folder)
 
 TFileList CatalogueLoader::loadFolderFiles(const TFolder& folder)
 {
-    return readFileRecords(m_connection, QLatin1String(kFilesOfFolder), folder.ID, folder.ID,
-                           folder.VolumnID);
+    return readFileRecords(m_connection, inNameOrder(m_connection, kFilesOfFolder, "FileName"),
+                           folder.ID, folder.ID, folder.VolumnID);
 }
 
 TFileList CatalogueLoader::loadRootFiles(const TVolumn& volumn)
 {
-    return readFileRecords(m_connection, QLatin1String(kFilesOfRoot), volumn.ID, 0, volumn.ID);
+    return readFileRecords(m_connection, inNameOrder(m_connection, kFilesOfRoot, "FileName"),
+                           volumn.ID, 0, volumn.ID);
 }

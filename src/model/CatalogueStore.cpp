@@ -1,5 +1,6 @@
 #include "model/CatalogueStore.h"
 
+#include "app/SqlDialect.h"
 #include "model/FactsStore.h"
 
 #include <sqlite3.h>
@@ -19,7 +20,7 @@ const char* const kSubfolders =
     "SELECT FolderID,FolderName FROM Folders WHERE VolumnID=? AND ParentFolderID=?";
 const char* const kSubfoldersByName =
     "SELECT FolderID, FolderName FROM Folders "
-    "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY FolderName COLLATE pixlore_name,FolderID";
+    "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY %1,FolderID";
 const char* const kFolderLink = "SELECT FolderName, ParentFolderID FROM Folders WHERE FolderID = ?";
 
 const char* const kRootFiles = "SELECT FileID,FileName,\"Size\",DateModified,FileType FROM "
@@ -29,11 +30,11 @@ const char* const kFolderFiles =
 const char* const kRootPictures =
     "SELECT Files.FileID, FileName, \"Size\", DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID=? AND FolderID=0 ORDER BY FileName COLLATE pixlore_name,Files.FileID";
+    "WHERE VolumnID=? AND FolderID=0 ORDER BY %1,Files.FileID";
 const char* const kFolderPictures =
     "SELECT Files.FileID, FileName, \"Size\", DateModified, FileType, Thumbnail, ExifInfo "
     "FROM Files INNER JOIN Thumbnails ON Files.FileID = Thumbnails.FileID "
-    "WHERE VolumnID>0 AND FolderID=? ORDER BY FileName COLLATE pixlore_name,Files.FileID";
+    "WHERE VolumnID>0 AND FolderID=? ORDER BY %1,Files.FileID";
 const char* const kThumbnail = "SELECT Thumbnails.Thumbnail, Files.FileInfo FROM Thumbnails "
                                "INNER JOIN Files ON Thumbnails.FileID = Files.FileID WHERE "
                                "Thumbnails.FileID = ?";
@@ -56,11 +57,11 @@ const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,\"Size\",
                              "DateModified,Description FROM Files WHERE 1 = 0";
 const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
 
-std::vector<FolderEntry> folderEntries(DBConnection& connection, const char* sql,
+std::vector<FolderEntry> folderEntries(DBConnection& connection, const QString& sql,
                                        const SqlParams& params)
 {
     std::vector<FolderEntry> folders;
-    SqlQuery rows(connection, QLatin1String(sql), params);
+    SqlQuery rows(connection, sql, params);
     while (rows.next())
         folders.push_back({rows.int64(0), rows.text(1)});
     return folders;
@@ -103,12 +104,13 @@ qint64 CatalogueStore::categoryNamed(const QString& name)
 
 std::vector<FolderEntry> CatalogueStore::subfolders(qint64 volumnID, qint64 parentFolderID)
 {
-    return folderEntries(m_connection, kSubfolders, {volumnID, parentFolderID});
+    return folderEntries(m_connection, QLatin1String(kSubfolders), {volumnID, parentFolderID});
 }
 
 std::vector<FolderEntry> CatalogueStore::subfoldersByName(qint64 volumnID, qint64 parentFolderID)
 {
-    return folderEntries(m_connection, kSubfoldersByName, {volumnID, parentFolderID});
+    return folderEntries(m_connection, inNameOrder(m_connection, kSubfoldersByName, "FolderName"),
+                         {volumnID, parentFolderID});
 }
 
 std::optional<FolderLink> CatalogueStore::folderLink(qint64 folderID)
@@ -129,8 +131,9 @@ FileRows CatalogueStore::folderFiles(qint64 volumnID, qint64 folderID)
 FileRows CatalogueStore::folderPictures(qint64 volumnID, qint64 folderID)
 {
     if (folderID > 0)
-        return FileRows(m_connection, QLatin1String(kFolderPictures), {folderID});
-    return FileRows(m_connection, QLatin1String(kRootPictures), {volumnID});
+        return FileRows(m_connection, inNameOrder(m_connection, kFolderPictures, "FileName"),
+                        {folderID});
+    return FileRows(m_connection, inNameOrder(m_connection, kRootPictures, "FileName"), {volumnID});
 }
 
 QHash<qint64, VolumeTotals> CatalogueStore::volumeTotals()

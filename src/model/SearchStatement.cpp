@@ -1,7 +1,6 @@
 #include "model/CatalogueStore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "app/SqlDialect.h"
 
 namespace
 {
@@ -20,11 +19,11 @@ const char* const kDescriptionClause = " AND pixlore_like(?, Description)";
 const char* const kAtLeastClause = " AND \"Size\" >= ?";
 const char* const kAtMostClause = " AND \"Size\" <= ?";
 const char* const kDateClause = " AND DateModified BETWEEN ? AND ?";
-// The type lists go as one JSON array each, so that the statement's text stays the same
-// whatever the lists hold.
-const char* const kTypesInClause = " AND FileType IN (SELECT value FROM json_each(?))";
-const char* const kTypesExcludedClause =
-    " AND (FileType IS NULL OR FileType NOT IN (SELECT value FROM json_each(?)))";
+// The type lists go as one parameter per type ("%1" is their "?,?,..."); an empty list of
+// wanted types matches nothing, an empty list of types left out excludes nothing.
+const char* const kTypesInClause = " AND FileType IN (%1)";
+const char* const kNoTypeClause = " AND 1 = 0";
+const char* const kTypesExcludedClause = " AND (FileType IS NULL OR FileType NOT IN (%1))";
 const char* const kTakenFromClause = " AND DateTaken >= ?";
 const char* const kTakenToClause = " AND DateTaken <= ?";
 const char* const kRatingClause = " AND Rating >= ?";
@@ -39,10 +38,9 @@ void add(SearchStatement& statement, const char* clause)
     statement.sql += QLatin1String(clause);
 }
 
-QString typeList(const QStringList& types)
+void addTypes(SearchStatement& statement, const char* clause, const QStringList& types)
 {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(types)).toJson(QJsonDocument::Compact));
+    statement.sql += QLatin1String(clause).arg(inListParams(types, statement.params));
 }
 
 // The test of one column against a pattern, in parentheses. A pattern with a fixed beginning
@@ -104,13 +102,13 @@ void addFileCriteria(SearchStatement& statement, const SearchCriteria& criteria)
         statement.params << criteria.datesFrom << criteria.datesTo;
     }
     if (criteria.typesIn) {
-        add(statement, kTypesInClause);
-        statement.params << typeList(*criteria.typesIn);
+        if (criteria.typesIn->isEmpty())
+            add(statement, kNoTypeClause);
+        else
+            addTypes(statement, kTypesInClause, *criteria.typesIn);
     }
-    if (criteria.typesExcluded) {
-        add(statement, kTypesExcludedClause);
-        statement.params << typeList(*criteria.typesExcluded);
-    }
+    if (criteria.typesExcluded && !criteria.typesExcluded->isEmpty())
+        addTypes(statement, kTypesExcludedClause, *criteria.typesExcluded);
 }
 
 void addFactCriteria(SearchStatement& statement, const SearchCriteria& criteria)

@@ -68,6 +68,7 @@ bool TCategory::Save(WriteErrors errors)
         const QString sql = QLatin1String(kInsertCategory);
         const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex};
         ID = insertRecordRow(connection(), sql, params, errors, "category", Name);
+        writeNameKey(connection(), NamedTable::Categories, ID, Name, errors);
         return true;
     }
     if (ParentCategoryID != 0 &&
@@ -75,7 +76,8 @@ bool TCategory::Save(WriteErrors errors)
                 .toLongLong() > 0)
         throw CategoryCycleError();
     return writeRecordRow(connection(), QLatin1String(kUpdateCategory),
-                          {ParentCategoryID, textParam(Name), ImageIndex, ID}, errors);
+                          {ParentCategoryID, textParam(Name), ImageIndex, ID}, errors) &&
+           writeNameKey(connection(), NamedTable::Categories, ID, Name, errors);
 }
 
 void TCategory::Delete()

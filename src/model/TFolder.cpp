@@ -128,6 +128,7 @@ void TFolder::Store(WriteErrors errors)
         const SqlParams params{VolumnID, ParentFolderID, textParam(Name),
                                textParam(fileNameText(Path)), dateParam(DateModified)};
         ID = insertRecordRow(connection(), sql, params, errors, "folder", Name);
+        writeNameKey(connection(), NamedTable::Folders, ID, Name, errors);
         return;
     }
     const QString sql = QLatin1String(kUpdateFolder);
@@ -138,7 +139,8 @@ void TFolder::Store(WriteErrors errors)
                            dateParam(DateModified),
                            textParam(Description),
                            ID};
-    writeRecordRow(connection(), sql, params, errors);
+    if (writeRecordRow(connection(), sql, params, errors))
+        writeNameKey(connection(), NamedTable::Folders, ID, Name, errors);
 }
 
 int TFolder::SubFolderCount() const

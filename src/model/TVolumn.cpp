@@ -25,16 +25,20 @@ qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& 
                            textParam(type), textParam(serialNumber),
                            textParam(path), textParam(description)};
     const QString sql = QLatin1String(kInsertVolumn);
-    if (errors == WriteErrors::Throw)
-        return connection.insertReturningKey(sql, params);
-    return ExecuteInsert(connection, sql, params).value_or(0);
+    const qint64 key = errors == WriteErrors::Throw
+                           ? connection.insertReturningKey(sql, params)
+                           : ExecuteInsert(connection, sql, params).value_or(0);
+    if (key > 0)
+        writeNameKey(connection, NamedTable::Volumns, key, name, errors);
+    return key;
 }
 
 void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,
                   const QString& description)
 {
-    ExecuteSQL(connection, QLatin1String(kUpdateVolumn),
-               {textParam(name), textParam(description), categoryID, volumnID});
+    if (ExecuteSQL(connection, QLatin1String(kUpdateVolumn),
+                   {textParam(name), textParam(description), categoryID, volumnID}))
+        writeNameKey(connection, NamedTable::Volumns, volumnID, name, WriteErrors::Report);
 }
 
 TVolumn::TVolumn(DBConnection& connection) : TBaseObject(connection) {}
@@ -57,7 +61,8 @@ bool TVolumn::Store(WriteErrors errors)
         return !IsNew();
     }
     return writeRecordRow(connection(), QLatin1String(kUpdateVolumn),
-                          {textParam(Name), textParam(Description), CategoryID, ID}, errors);
+                          {textParam(Name), textParam(Description), CategoryID, ID}, errors) &&
+           writeNameKey(connection(), NamedTable::Volumns, ID, Name, errors);
 }
 
 void TVolumn::Delete()

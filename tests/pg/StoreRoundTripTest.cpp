@@ -7,13 +7,17 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/FileNames.h"
+#include "app/NameOrder.h"
 #include "cataloguing/Manage_Files.h"
+#include "model/CatalogueStore.h"
 #include "model/DigestStore.h"
 #include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
 #include "model/UpdateStore.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,59 @@ TEST_P(StoreRoundTripTest, TheEmbeddedEnginesOwnCallsAreRefusedOnAServer)
     EXPECT_THROW(db.prepare("SELECT 1"), SqlError);
     EXPECT_EQ(db.damageFinding(), QString());
     EXPECT_NO_THROW(db.setTemporaryStoreInMemory(true));
+}
+
+TEST_P(StoreRoundTripTest, FoldersAreListedInTheCatalogueNameOrderAlsoAfterARename)
+{
+    // Letter case, accents, the sharp s, Greek, CJK, a character beyond the BMP and a byte
+    // that is not UTF-8, each next to a name it is easily confused with.
+    const QStringList names = {"banana",
+                               "Äpfel",
+                               "apple",
+                               "Banana2",
+                               "é",
+                               "e",
+                               "E",
+                               "straße",
+                               "strasse",
+                               "Strasse",
+                               "ωmega",
+                               "Ωmega",
+                               "日本",
+                               "😀 smile",
+                               "café",
+                               "Cafe",
+                               fileNameText(QByteArray("caf\xE9")),
+                               fileNameText(QByteArray("Caf\xC9"))};
+    auto category = newCategory(0, "Photos");
+    auto volumn = newVolume(category->ID, "Disc");
+    std::vector<TFolder*> folders;
+    for (const QString& name : names)
+        folders.push_back(&newFolder(*volumn, nullptr, name));
+    TFolder& renamed = *folders.front();
+    renamed.Name = "zz last";
+    renamed.Store();
+
+    QStringList expected = names;
+    expected.front() = "zz last";
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return compareNames(a, b) < 0; });
+    QStringList listed;
+    for (const FolderEntry& folder : CatalogueStore(db).subfoldersByName(volumn->ID, 0))
+        listed << folder.name;
+    EXPECT_EQ(listed, expected);
+
+    // A server keeps each name's order key beside it, also of categories and volumes.
+    if (onServer()) {
+        auto named = newCategory(category->ID, "Äpfel");
+        auto disc = newVolume(category->ID, "straße");
+        EXPECT_EQ(QueryValue(db, "SELECT NameKey FROM Categories WHERE CategoryID = ?", {named->ID})
+                      .toByteArray(),
+                  nameOrderKey(u"Äpfel"));
+        EXPECT_EQ(QueryValue(db, "SELECT NameKey FROM Volumns WHERE VolumnID = ?", {disc->ID})
+                      .toByteArray(),
+                  nameOrderKey(u"straße"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, StoreRoundTripTest,
