@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace
@@ -123,6 +125,7 @@ void DBConnection::open(const QString& path, OpenMode mode)
     // name that is not there: a misspelt "Size" fails instead of reading as a string.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_busy_timeout(m_db, 5000);
+    installCancelCheck();
     try {
         // Reading the schema is what tells a database from any other file.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -155,6 +158,27 @@ void DBConnection::close()
     finalizeAll();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+void DBConnection::setCancelCheck(CancelCheck check, int steps)
+{
+    m_cancelCheck = std::move(check);
+    m_cancelSteps = std::max(1, steps);
+    installCancelCheck();
+}
+
+void DBConnection::installCancelCheck()
+{
+    if (!m_db)
+        return;
+    if (!m_cancelCheck) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    // A non-zero answer makes the running statement fail with SQLITE_INTERRUPT.
+    sqlite3_progress_handler(
+        m_db, m_cancelSteps,
+        [](void* self) { return static_cast<DBConnection*>(self)->m_cancelCheck() ? 1 : 0; }, this);
 }
 
 sqlite3_stmt* DBConnection::compile(const QString& sql)
@@ -206,6 +230,18 @@ sqlite3_stmt* DBConnection::prepare(const QString& sql, bool* owned)
     sqlite3_stmt* stmt = compile(sql);
     m_statements.insert(sql, stmt);
     return stmt;
+}
+
+bool DBConnection::compiles(const QString& sql)
+{
+    sqlite3* db = handle();
+    if (!db)
+        throw SqlError(QStringLiteral("The catalogue is not open."), sql);
+    sqlite3_stmt* probe = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &probe, nullptr);
+    sqlite3_finalize(probe);
+    return rc == SQLITE_OK;
 }
 
 void DBConnection::exec(const QString& sql, const SqlParams& params)

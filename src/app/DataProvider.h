@@ -85,6 +85,15 @@ public:
     // batch insert, the backup); throws SqlError on a server's catalogue.
     sqlite3* handle() const;
 
+    // Makes the statements run on this connection stop with an error soon after `check`
+    // returns true: it is asked about every `steps` steps of the engine's work, on the
+    // connection's thread. It stays set across statements until cleared or replaced, and
+    // across a reopen. A server's catalogue keeps the check but is not stopped by it yet: its
+    // statements run to their end.
+    using CancelCheck = std::function<bool()>;
+    void setCancelCheck(CancelCheck check, int steps = 10000);
+    void clearCancelCheck() { setCancelCheck({}); }
+
     // Runs a statement (one or more for an empty parameter list); throws SqlError.
     void exec(const QString& sql, const SqlParams& params = {});
     // Where the engine keeps its temporary tables and indexes: in memory, or where it
@@ -120,6 +129,9 @@ public:
     // compiled, *owned is set and the caller finalizes it; without `owned` that case throws.
     // Throws SqlError on a server's catalogue.
     sqlite3_stmt* prepare(const QString& sql, bool* owned = nullptr);
+    // Whether the statement compiles on this connection (every table and function it names is
+    // known); it is not kept or run. Throws SqlError on a server's catalogue.
+    bool compiles(const QString& sql);
 
     // Who tells the user of a command that failed on this connection (ExecuteSQL): the front
     // end that owns the connection sets it, and it runs on the connection's thread. Without
@@ -140,6 +152,7 @@ private:
     void finalizeAll();
 
     void openHandle(const QString& path, int flags, bool uri);
+    void installCancelCheck();
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -147,6 +160,8 @@ private:
     QHash<QString, sqlite3_stmt*> m_statements;
     std::unique_ptr<PgConnection> m_server;
     CommandErrorReport m_commandErrorReport;
+    CancelCheck m_cancelCheck;
+    int m_cancelSteps = 0;
 };
 
 // Binds positional parameters (?) from variants: integers, texts, byte arrays (BLOBs),

@@ -3,8 +3,6 @@
 #include "app/SqlDialect.h"
 #include "model/FactsStore.h"
 
-#include <sqlite3.h>
-
 namespace
 {
 
@@ -53,10 +51,9 @@ const char* const kFolderTotals =
     " LEFT JOIN InFolder ON InFolder.FolderID = Reach.FolderID GROUP BY Root";
 const char* const kRootTotals = "SELECT VolumnID, COUNT(*), SUM(\"Size\") FROM Files "
                                 "WHERE FolderID = 0 AND VolumnID > 0 GROUP BY VolumnID";
+const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
 const char* const kNoFiles = "SELECT FileID,FolderID,VolumnID,FileName,\"Size\",FileType,FileInfo,"
                              "DateModified,Description FROM Files WHERE 1 = 0";
-const char* const kNameMatchProbe = "SELECT pixlore_like('', '')";
-
 std::vector<FolderEntry> folderEntries(DBConnection& connection, const QString& sql,
                                        const SqlParams& params)
 {
@@ -180,13 +177,6 @@ std::optional<MediaFacts> CatalogueStore::facts(qint64 fileID)
 
 bool CatalogueStore::hasNameMatchFunction()
 {
-    sqlite3* db = m_connection.handle();
-    if (!db)
-        throw SqlError(QStringLiteral("The catalogue is not open."), QString());
-    // Compiled on its own, never cached: a statement that calls a missing function does not
-    // compile at all.
-    sqlite3_stmt* probe = nullptr;
-    const int rc = sqlite3_prepare_v2(db, kNameMatchProbe, -1, &probe, nullptr);
-    sqlite3_finalize(probe);
-    return rc == SQLITE_OK;
+    // A statement that calls a missing function does not compile at all.
+    return m_connection.compiles(QLatin1String(kNameMatchProbe));
 }

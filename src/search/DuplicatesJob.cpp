@@ -2,24 +2,6 @@
 
 #include "app/DataProvider.h"
 
-#include <sqlite3.h>
-
-namespace
-{
-
-// Makes the statements running on `connection` stop with an error soon after `cancel` is
-// set: the engine asks every few thousand steps of its program whether to go on.
-void stopOnCancel(DBConnection& connection, const std::atomic<bool>& cancel)
-{
-    constexpr int kStepsBetweenChecks = 10000;
-    sqlite3_progress_handler(
-        connection.handle(), kStepsBetweenChecks,
-        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-        const_cast<std::atomic<bool>*>(&cancel));
-}
-
-} // namespace
-
 DuplicatesJob::DuplicatesJob(const QString& databasePath, const DuplicateQuery& query,
                              QObject* parent)
     : Job(parent), m_databasePath(databasePath), m_query(query)
@@ -41,7 +23,9 @@ void DuplicatesJob::run()
     try {
         DBConnection connection;
         connection.open(m_databasePath);
-        stopOnCancel(connection, cancelRequest());
+        // The comparison of a large catalogue runs long: a cancel stops it where it is.
+        const std::atomic<bool>& cancel = cancelRequest();
+        connection.setCancelCheck([&cancel] { return cancel.load(); });
         DigestStore store(connection);
         if (!store.hasTable()) {
             m_outcome.noDigests = true;

@@ -195,9 +195,13 @@ void likeFunction(sqlite3_context* context, int, sqlite3_value** argv)
 
 void registerSearchFunctions(DBConnection& connection)
 {
+    // A server runs no function of the program: there the rows are matched as they are read.
+    if (connection.engine() != DBConnection::Engine::Sqlite)
+        return;
     sqlite3* db = connection.handle();
     if (!db)
         throw SqlError(QStringLiteral("The catalogue is not open."), QString());
+    // Registering again would fail while a statement that calls the function is running.
     if (CatalogueStore(connection).hasNameMatchFunction())
         return;
     const int rc = sqlite3_create_function_v2(db, kFunctionName, 2,

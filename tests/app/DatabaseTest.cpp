@@ -131,6 +131,27 @@ TEST_F(DatabaseTest, TheSameQueryCanRunAgainWhileItIsStillReadingRows)
     EXPECT_EQ(pairs, QStringList({"ab", "ac", "bb", "bc", "cb", "cc"}));
 }
 
+TEST_F(DatabaseTest, ALongQueryStopsWhenTheCancelCheckSaysSoAndRunsWholeOnceCleared)
+{
+    // Counts to a million: far more steps than the check lets through.
+    const QString longQuery = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 1000000) SELECT count(*) FROM n";
+    int asked = 0;
+    db.setCancelCheck([&asked] { return ++asked >= 3; }, 1000);
+    EXPECT_THROW(QueryValue(db, longQuery), SqlError);
+    EXPECT_EQ(asked, 3);
+
+    // The check holds for the statements that follow, and a fresh one starts answering anew.
+    bool cancel = false;
+    db.setCancelCheck([&cancel] { return cancel; }, 1000);
+    EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM Volumns").toInt(), 0);
+    cancel = true;
+    EXPECT_THROW(QueryValue(db, longQuery), SqlError);
+
+    db.clearCancelCheck();
+    EXPECT_EQ(QueryValue(db, longQuery).toLongLong(), 1000000);
+}
+
 TEST_F(DatabaseTest, AnEmptyCommandDoesNothing)
 {
     EXPECT_TRUE(ExecuteSQL(db, QString()));
