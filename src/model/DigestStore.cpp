@@ -8,11 +8,12 @@
 namespace
 {
 
-const char* const kInsertDigests = "INSERT INTO FileDigests (FileID, \"Size\", Fast, Full) VALUES ";
+const char* const kInsertDigests =
+    "INSERT INTO FileDigests (FileID, \"Size\", Fast, \"full\") VALUES ";
 const char* const kDigestValues = "(?, ?, ?, ?)";
 const char* const kReplaceExisting =
     " ON CONFLICT (FileID) DO UPDATE SET \"Size\" = excluded.\"Size\", Fast = excluded.Fast, "
-    "Full = excluded.Full";
+    "\"full\" = excluded.\"full\"";
 
 // The statement that stores `rows` digests, each in place of any its file had.
 QString replaceDigestsStatement(size_t rows)
@@ -32,7 +33,7 @@ void appendDigestParams(SqlParams& params, qint64 fileID, qint64 size, const Con
            << (digest.full.isEmpty() ? QVariant() : QVariant(digest.full));
 }
 const char* const kRemoveDigest = "DELETE FROM FileDigests WHERE FileID = ?";
-const char* const kReadDigest = "SELECT Fast, Full FROM FileDigests WHERE FileID = ?";
+const char* const kReadDigest = "SELECT Fast, \"full\" FROM FileDigests WHERE FileID = ?";
 
 // The members of every size and fast digest held by two files or more, read from the index by
 // size and fast digest alone; the files' rows are read for the members only. A digest whose

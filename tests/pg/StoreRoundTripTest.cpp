@@ -281,9 +281,6 @@ TEST_P(StoreRoundTripTest, FactsAndDigestsAreStoredReplacedAndGoWithTheirFile)
     factsStore.setVolumeVersion(volumn->ID, 4);
     EXPECT_EQ(factsStore.volumeVersion(volumn->ID), 4);
 
-    if (onServer())
-        GTEST_SKIP() << "the digests' statements name the column Full, which PostgreSQL "
-                        "reserves, unquoted";
     DigestStore digests(db);
     const ContentDigest digest{QByteArray(16, '\0'), QByteArray("\x01\xff\x00\x7f", 4)};
     digests.replace(file.ID, 4096, digest);
