@@ -192,7 +192,8 @@ void TfrmDuplicates::cancelFind()
 
 bool TfrmDuplicates::isFinding() const
 {
-    return m_job && m_job->isRunning();
+    // Until the outcome is shown: the job's thread can end before its end is handled here.
+    return m_job != nullptr;
 }
 
 void TfrmDuplicates::findEndedHere()
