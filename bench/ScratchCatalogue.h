@@ -3,13 +3,17 @@
 // The catalogue the scan benchmarks write into: a fresh one in a temporary home, with the
 // one category a new volume goes to.
 
+#include "BenchSupport.h"
+
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "cataloguing/AddVolume.h"
 #include "model/Manage_Objects.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace bench
 {
@@ -28,6 +32,26 @@ inline void prepareScratchVolume(TVolumn& volumn, const QString& root)
 {
     readVolumeMedium(volumn, root);
     volumn.CategoryID = 1;
+}
+
+// Catalogues the tree at `root` as a new volume of a scratch catalogue with `settings`; the
+// time covers the scan alone. `files`, when given, gets the number of files catalogued.
+inline Timing timeAddVolume(const QString& root, const ScanSettings& settings, int* files = nullptr)
+{
+    QTemporaryDir home;
+    DBConnection db;
+    openScratchCatalogue(db, home.path());
+    TVolumn volumn(db);
+    prepareScratchVolume(volumn, root);
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    AddVolumeJob job(db, volumn, settings);
+    job.start();
+    const AddVolumeResult result = job.finish();
+    if (files)
+        *files = result.counts.files;
+    return {seconds(timer), cpuSeconds() - cpuBefore};
 }
 
 } // namespace bench

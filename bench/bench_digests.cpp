@@ -35,21 +35,10 @@ constexpr qint64 kLargeFileBytes = 64 * 1024 * 1024;
 
 bench::Timing timeScan(const QString& root, bool full)
 {
-    QTemporaryDir home;
-    DBConnection db;
-    bench::openScratchCatalogue(db, home.path());
-    TVolumn volumn(db);
-    bench::prepareScratchVolume(volumn, root);
-    const double cpuBefore = bench::cpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
     ScanSettings settings;
     settings.readerThreads = QThread::idealThreadCount();
     settings.fullDigests = full;
-    AddVolumeJob job(db, volumn, settings);
-    job.start();
-    job.finish();
-    return {bench::seconds(timer), bench::cpuSeconds() - cpuBefore};
+    return bench::timeAddVolume(root, settings);
 }
 
 bench::Timing timeXxhsum(const QString& xxhsum, const QStringList& files)

@@ -29,21 +29,9 @@ namespace
 
 bench::Timing timeScan(const QString& root, int readers, int& files)
 {
-    QTemporaryDir home;
-    DBConnection db;
-    bench::openScratchCatalogue(db, home.path());
-    TVolumn volumn(db);
-    bench::prepareScratchVolume(volumn, root);
-    const double cpuBefore = bench::cpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
     ScanSettings settings;
     settings.readerThreads = readers;
-    AddVolumeJob job(db, volumn, settings);
-    job.start();
-    const AddVolumeResult result = job.finish();
-    files = result.counts.files;
-    return {bench::seconds(timer), bench::cpuSeconds() - cpuBefore};
+    return bench::timeAddVolume(root, settings, &files);
 }
 
 } // namespace
