@@ -1,33 +1,19 @@
 // pixlore-cli on a catalogue kept on the throwaway PostgreSQL server of the pg_server fixture:
 // init makes the catalogue's schema in an empty database, and the location is used for the
 // run only.
+#include "TestServer.h"
 #include "TestSupport.h"
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace testing_support;
 
-namespace
-{
-
-QString serverUrl()
-{
-    QFile file(QStringLiteral(PIXLORE_PG_TEST_DIR "/url"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
-
-} // namespace
-
 TEST(CliServerCatalogueTest, InitMakesTheCatalogueInAnEmptyDatabaseAndKeepsItOnTheNextRun)
 {
-    const QString url = serverUrl();
+    const QString url = testServerUrl();
     if (url.isEmpty())
         GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
     {
@@ -59,7 +45,7 @@ TEST(CliServerCatalogueTest, InitMakesTheCatalogueInAnEmptyDatabaseAndKeepsItOnT
 
 TEST(CliServerCatalogueTest, ADatabaseHoldingOtherTablesIsNotTakenForACatalogue)
 {
-    const QString url = serverUrl();
+    const QString url = testServerUrl();
     if (url.isEmpty())
         GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
     {

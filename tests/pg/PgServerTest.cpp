@@ -1,6 +1,8 @@
 // The throwaway PostgreSQL server of the tests (scripts/pg-test-server.sh, started by the
 // pg_server fixture) answers through Qt's PostgreSQL driver on its socket, as the store's
 // tests on that engine reach it.
+#include "TestServer.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,23 +12,11 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-
-// The connection the fixture wrote, "" when no server runs (the setup skipped).
-QString serverUrl()
-{
-    QFile file(QStringLiteral(PIXLORE_PG_TEST_DIR "/url"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
-
-} // namespace
+using testing_support::testServerUrl;
 
 TEST(PgServerTest, TheTestServerAnswersOnItsSocketAsVersion15)
 {
-    const QString text = serverUrl();
+    const QString text = testServerUrl();
     if (text.isEmpty())
         GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
     ASSERT_TRUE(QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))

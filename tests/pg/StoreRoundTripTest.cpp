@@ -2,6 +2,8 @@
 // temporary folder, and a database on the throwaway PostgreSQL server of the pg_server fixture
 // (skipped, with the reason, where no server runs). Each case writes through the store's own
 // calls and reads back what was stored.
+#include "TestServer.h"
+
 #include "TestSupport.h"
 
 #include "app/DBUtils.h"
@@ -33,15 +35,6 @@ std::string engineName(const testing::TestParamInfo<Engine>& info)
     return info.param == Engine::Sqlite ? "Sqlite" : "PostgreSql";
 }
 
-// The test server's location, "" when none runs (its setup was skipped).
-QString serverUrl()
-{
-    QFile file(QStringLiteral(PIXLORE_PG_TEST_DIR "/url"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll()).trimmed();
-}
-
 const QDateTime kScanDate(QDate(2004, 11, 23), QTime(18, 5, 8));
 
 class StoreRoundTripTest : public testing::TestWithParam<Engine>
@@ -52,7 +45,7 @@ protected:
         if (GetParam() == Engine::Sqlite) {
             db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
         } else {
-            const QString url = serverUrl();
+            const QString url = testServerUrl();
             if (url.isEmpty())
                 GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
             db.open(url);
@@ -443,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, StoreRoundTripTest,
 
 TEST(ServerConnectionTest, AFailedConnectionGivesTheServersMessageAndTheLocation)
 {
-    const QString url = serverUrl();
+    const QString url = testServerUrl();
     if (url.isEmpty())
         GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
     QString missing = url;
