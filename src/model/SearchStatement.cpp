@@ -27,8 +27,15 @@ const char* const kTypesExcludedClause = " AND (FileType IS NULL OR FileType NOT
 const char* const kTakenFromClause = " AND DateTaken >= ?";
 const char* const kTakenToClause = " AND DateTaken <= ?";
 const char* const kRatingClause = " AND Rating >= ?";
+// A keyword search walks the keyword index, which holds one word's files in FileID order,
+// and joins each file to it, so the rows come out as the index is read; a list of the
+// matching files (IN) would be gathered whole before the first row. A file that holds the
+// word in two spellings is in the index twice: only its first position joins.
+const char* const kWithKeyword = " JOIN FileKeywords ON FileKeywords.FileID = Files.FileID";
 const char* const kKeywordClause =
-    " AND Files.FileID IN (SELECT FileID FROM FileKeywords WHERE Folded = ?)";
+    " AND FileKeywords.Folded = ? AND NOT EXISTS (SELECT 1 FROM FileKeywords AS Earlier"
+    " WHERE Earlier.FileID = FileKeywords.FileID AND Earlier.Folded = FileKeywords.Folded"
+    " AND Earlier.Position < FileKeywords.Position)";
 const char* const kPositionClause = " AND Latitude IS NOT NULL AND Longitude IS NOT NULL";
 const char* const kDurationAtLeastClause = " AND Duration >= ?";
 const char* const kDurationAtMostClause = " AND Duration <= ?";
@@ -161,6 +168,7 @@ SearchStatement searchStatement(const SearchCriteria& criteria)
                     (criteria.withVolumn ? QLatin1String(kVolumnColumn) : QLatin1String()) +
                     QLatin1String(kFrom) +
                     (criteria.asksFacts() ? QLatin1String(kWithFacts) : QLatin1String()) +
+                    (criteria.keyword.isEmpty() ? QLatin1String() : QLatin1String(kWithKeyword)) +
                     QLatin1String(kWhere);
     addFileCriteria(statement, criteria);
     addFactCriteria(statement, criteria);

@@ -248,6 +248,68 @@ TEST_F(FactSearchTest, FactsCombineWithTheOtherCriteriaByAnd)
     }
 }
 
+// The files a keyword search gives, in the order given, against those of the same search
+// whose keyword is a list of the files that hold it: the same files, each once, in the same
+// order, alone and with every other kind of criterion.
+TEST_F(FactSearchTest, AKeywordSearchGivesTheFilesOfTheListOfHoldersInTheirOrder)
+{
+    // Later files whose name order is not their catalogue order; one holds the word in
+    // three spellings, one only at its second position.
+    addTyped("zz.jpg", typeTextOf("zz.jpg"), [] {
+        MediaFacts facts = nikonPhoto();
+        facts.keywords = QStringList{"Louvre", "Paris"};
+        return facts;
+    }());
+    addTyped("aa.jpg", typeTextOf("aa.jpg"), [] {
+        MediaFacts facts = canonPhoto();
+        facts.keywords = QStringList{"PARIS", "Louvre", "paris", "Paris"};
+        return facts;
+    }());
+    const auto inOrder = [](FileRows rows) {
+        QStringList found;
+        while (rows.next())
+            found << rows.name();
+        return found;
+    };
+    const Case cases[] = {
+        {"keyword alone", [](TSearch&) {}, {"d70.nef", "canon.jpg", "zz.jpg", "aa.jpg"}},
+        {"name pattern", [](TSearch& s) { s.SetFileName("*.jpg"); }, {}},
+        {"name prefix", [](TSearch& s) { s.SetFileName("a*"); }, {}},
+        {"kind", [](TSearch& s) { s.SetKind(MediaKind::Image); }, {}},
+        {"camera prefix", [](TSearch& s) { s.SetCamera("nikon*"); }, {}},
+        {"camera inner part", [](TSearch& s) { s.SetCamera("*eos*"); }, {}},
+        {"date taken", [](TSearch& s) { s.SetTakenFrom(day(2008, 5, 2)); }, {}},
+        {"rating", [](TSearch& s) { s.SetRatingAtLeast(0); }, {}},
+        {"position", [](TSearch& s) { s.SetHasPosition(true); }, {}},
+        {"size",
+         [](TSearch& s) {
+             s.SetSizeCondition(SizeCondition::AtLeast);
+             s.SetSizeValue(0);
+         },
+         {}},
+    };
+    for (const char* keyword : {"paris", "LOUVRE", "rome"}) {
+        for (const Case& c : cases) {
+            TSearch search(db);
+            c.set(search);
+            search.SetKeyword(keyword);
+            const QStringList found = inOrder(search.Execute());
+
+            TSearch holders(db);
+            c.set(holders);
+            TSearch::Statement listed = holders.buildQuery();
+            listed.sql += " AND Files.FileID IN (SELECT FileID FROM FileKeywords WHERE Folded = ?)";
+            listed.params << QString::fromLatin1(keyword).toCaseFolded();
+            const QStringList expected = inOrder(FileRows(db, listed.sql, listed.params));
+
+            EXPECT_EQ(found, expected) << c.what << ", " << keyword;
+            if (!c.found.isEmpty() && keyword == std::string("paris")) {
+                EXPECT_EQ(found, c.found) << c.what;
+            }
+        }
+    }
+}
+
 TEST_F(FactSearchTest, TypedValuesReachTheEngineAsParametersOnly)
 {
     const QString hostile = "x'); DROP TABLE Files; --";
@@ -302,6 +364,27 @@ TEST_F(FactSearchTest, PatternsWithAFixedBeginningAndKeywordsReadTheirIndexes)
             plan += steps.text("detail") + '\n';
         for (const QString& index : c.indexes)
             EXPECT_TRUE(plan.contains(index)) << c.what << ":\n" << plan.toStdString();
+    }
+}
+
+// A keyword search's rows come as the index is read: nothing is gathered or sorted before
+// the first one.
+TEST_F(FactSearchTest, AKeywordSearchBuildsNoListBeforeItsFirstRow)
+{
+    for (const Setter& set : std::initializer_list<Setter>{
+             [](TSearch&) {}, [](TSearch& s) { s.SetKind(MediaKind::Image); },
+             [](TSearch& s) { s.SetRatingAtLeast(1); }}) {
+        TSearch search(db);
+        set(search);
+        search.SetKeyword("Paris");
+        const TSearch::Statement statement = search.buildQuery();
+        search.Execute(); // registers the pattern function the plan needs
+        SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
+        QString plan;
+        while (steps.next())
+            plan += steps.text("detail") + '\n';
+        EXPECT_FALSE(plan.contains("LIST SUBQUERY")) << plan.toStdString();
+        EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
     }
 }
 
