@@ -324,6 +324,12 @@ BackupError::BackupError(Kind kind, const QString& message)
 {
 }
 
+QString serverBackupReason()
+{
+    return QStringLiteral("The catalogue is kept by its PostgreSQL server, which backs it up: "
+                          "use pg_dump to write a backup and pg_restore to put one back.");
+}
+
 QString backupPathFor(const QString& cataloguePath)
 {
     const QFileInfo info(cataloguePath);

@@ -25,6 +25,10 @@ private:
     Kind m_kind;
 };
 
+// A catalogue on a server has no backup file beside it: the server's own tools keep its
+// copies. The reason backup and restore are not offered there, for the front ends to show.
+QString serverBackupReason();
+
 // "<folder>/<name>_Backup<ext>" for "<folder>/<name><ext>".
 QString backupPathFor(const QString& cataloguePath);
 bool hasBackup(const QString& cataloguePath);

@@ -1,5 +1,6 @@
 #include "app/AppSession.h"
 #include "app/Backup.h"
+#include "app/ServerLocation.h"
 #include "cli/CliCommand.h"
 
 #include <QTextStream>
@@ -12,6 +13,8 @@ int runBackup(CliContext& ctx)
     if (!ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("backup"),
                              QStringLiteral("backup takes no arguments"));
+    if (isServerLocation(ctx.session.databasePath()))
+        return cliFailure(ctx, serverBackupReason());
     // The backup reads and replaces the catalogue file, which must be closed for it.
     ctx.session.connection().close();
     const QString catalogue = ctx.session.databasePath();

@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 #include "app/Backup.h"
 #include "app/Messages.h"
+#include "app/ServerLocation.h"
 #include "cli/CliCommand.h"
 
 #include <QTextStream>
@@ -13,6 +14,8 @@ int runRestore(CliContext& ctx)
     if (!ctx.args.isEmpty())
         return cliUsageError(ctx, QStringLiteral("restore"),
                              QStringLiteral("restore takes no arguments"));
+    if (isServerLocation(ctx.session.databasePath()))
+        return cliFailure(ctx, serverBackupReason());
     // Asked on the terminal, or answered by --yes (see CliMessageSink).
     const RestoreQuestion question = restoreQuestion(ctx.session.databasePath());
     const bool confirmed =

@@ -11,6 +11,7 @@
 #include "app/Manage_Utilities.h"
 #include "app/Messages.h"
 #include "app/PixloreError.h"
+#include "app/ServerLocation.h"
 #include "model/CatalogueStore.h"
 #include "model/DisplayText.h"
 #include "model/Manage_Objects.h"
@@ -410,6 +411,15 @@ void TfrmMain::miHomePageClick()
 
 void TfrmMain::updateRestoreEnabling()
 {
+    // A catalogue on a server has no backup file: neither this command nor the exit makes
+    // or restores one, and both say why.
+    if (isServerLocation(m_session.databasePath())) {
+        actions.Action_RestoreBackup->setEnabled(false);
+        markRefused(actions.Action_RestoreBackup, serverBackupReason());
+        markRefused(actions.Action_Exit,
+                    QStringLiteral("Ends Pixlore without a backup. %1").arg(serverBackupReason()));
+        return;
+    }
     actions.Action_RestoreBackup->setEnabled(!m_session.isReadOnly() &&
                                              hasBackup(m_session.databasePath()));
 }

@@ -7,6 +7,8 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -57,4 +59,26 @@ TEST(CliServerCatalogueTest, ADatabaseHoldingOtherTablesIsNotTakenForACatalogue)
     const CliRun run = runCli({"--home", home.path(), "--catalogue", url, "init"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("is not a Pixlore catalogue")) << run.err.toStdString();
+}
+
+// The server keeps the catalogue's backups: backup and restore say so and fail, and make no
+// file in the home.
+TEST(CliServerCatalogueTest, BackupAndRestoreAreLeftToTheServersTools)
+{
+    const QString url = testServerUrl();
+    if (url.isEmpty())
+        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    {
+        DBConnection db;
+        db.open(url);
+        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+    }
+    TempHome home;
+    for (const char* command : {"backup", "restore"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = runCli({"--home", home.path(), "--yes", "--catalogue", url, command});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("use pg_dump")) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.file("Data")));
+    }
 }
