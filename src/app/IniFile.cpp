@@ -117,6 +117,14 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     m_lines.insert(end, line);
 }
 
+void IniFile::remove(const QString& section, const QString& key)
+{
+    const int s = findSection(section);
+    const int k = s < 0 ? -1 : findKey(s, key);
+    if (k >= 0)
+        m_lines.removeAt(k);
+}
+
 QString IniFile::text() const
 {
     return m_lines.isEmpty() ? QString() : m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

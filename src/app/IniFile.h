@@ -19,6 +19,8 @@ public:
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     bool contains(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Takes the key's line out of its section; nothing when the key is absent.
+    void remove(const QString& section, const QString& key);
 
     // Writes the whole file atomically (temporary file, then rename). On failure returns
     // false and fills `error` with "Unable to write to <path>".

@@ -2,6 +2,8 @@
 
 #include "app/IniFile.h"
 #include "app/Manage_Utilities.h"
+#include "app/PixloreError.h"
+#include "app/ServerLocation.h"
 
 #include <QDir>
 
@@ -31,8 +33,15 @@ bool TPixlorePreferences::Load(const QString& homeDir)
     // a value written with backslashes is read with slashes.
     DatabaseFromSettings = ini.contains(latin(kMain), latin(kDatabase1));
     QString database = ini.value(latin(kMain), latin(kDatabase1), latin(kDefaultDatabase));
-    database.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    DatabasePath = QDir::cleanPath(home + database);
+    // A server location is taken as it is; opening it checks it (and refuses a password).
+    ServerCatalogue = isServerLocation(database) ? database : QString();
+    m_serverCatalogueLoaded = ServerCatalogue;
+    if (!ServerCatalogue.isEmpty()) {
+        DatabasePath = ServerCatalogue;
+    } else {
+        database.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        DatabasePath = QDir::cleanPath(home + database);
+    }
 
     LastOpenedFolder = ini.value(latin(kMain), latin(kLastOpenedFolder), home);
     FullDigests = parseIniInteger(ini.value(latin(kMain), latin(kFullDigests)), 0) != 0;
@@ -49,6 +58,16 @@ bool TPixlorePreferences::Load(const QString& homeDir)
 bool TPixlorePreferences::Save(const QString& homeDir, QString* error) const
 {
     const QString path = iniPath(homeDir);
+    if (!ServerCatalogue.isEmpty() && ServerCatalogue != m_serverCatalogueLoaded) {
+        // A location with a password in it is never written to the settings.
+        try {
+            parseServerLocation(ServerCatalogue);
+        } catch (const PixloreError& e) {
+            if (error)
+                *error = e.message();
+            return false;
+        }
+    }
     IniFile ini = IniFile::load(path);
     if (ini.isMalformed()) {
         if (error)
@@ -66,5 +85,11 @@ bool TPixlorePreferences::Save(const QString& homeDir, QString* error) const
     ini.setValue(latin(kThumbnail), latin(kCompressionQuality),
                  QString::number(CompressionQuality));
     ini.setValue(latin(kHtml), latin(kDefaultFileName), DefaultFileName);
+    if (ServerCatalogue != m_serverCatalogueLoaded) {
+        if (ServerCatalogue.isEmpty())
+            ini.remove(latin(kMain), latin(kDatabase1));
+        else
+            ini.setValue(latin(kMain), latin(kDatabase1), ServerCatalogue);
+    }
     return ini.save(path, error);
 }

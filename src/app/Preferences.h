@@ -36,6 +36,11 @@ public:
     // dialog's "Compute full digests"), so that duplicates are told for certain.
     bool FullDigests = false;
 
+    // The catalogue on a PostgreSQL server that Database1 names (postgresql://...), "" when
+    // the catalogue is a file. Set, it is also DatabasePath. Preferences changes it; the
+    // new location is opened at the next start.
+    QString ServerCatalogue;
+
     // True when Pixlore.ini names its own catalogue (Main/Database1); then a missing file is
     // an error rather than a first start.
     bool DatabaseFromSettings = false;
@@ -44,7 +49,11 @@ public:
     // Returns false (every field at its default) when the file is not a text file.
     bool Load(const QString& homeDir);
     // Writes the five keys back, and FullDigests where it is set or the file has it, keeping
-    // every other line of the file. Returns false and fills `error` ("Unable to write to
-    // <path>") when the file cannot be written.
+    // every other line of the file. Database1 is written only when ServerCatalogue was
+    // changed since Load: the new location, or, emptied, no key (the catalogue file). Returns false
+    // and fills `error` ("Unable to write to <path>") when the file cannot be written.
     bool Save(const QString& homeDir, QString* error = nullptr) const;
+
+private:
+    QString m_serverCatalogueLoaded; // ServerCatalogue as Load read it
 };

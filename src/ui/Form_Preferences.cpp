@@ -1,9 +1,13 @@
 #include "ui/Form_Preferences.h"
 
+#include "app/Messages.h"
+#include "app/PixloreError.h"
 #include "app/Preferences.h"
+#include "app/ServerLocation.h"
 #include "ui/DialogKit.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -34,6 +38,19 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
                                           30);
     dialogkit::addRow(htmlForm, QStringLiteral("&File Name"), m_ui.edtHTMLFileName);
     m_ui.pages->addTab(htmlPage, QStringLiteral("HTML"));
+
+    auto* cataloguePage = new QWidget(m_ui.pages);
+    auto* catalogueForm = new QFormLayout(cataloguePage);
+    m_ui.edtServerCatalogue = new QLineEdit(cataloguePage);
+    m_ui.edtServerCatalogue->setPlaceholderText(QStringLiteral("postgresql://user@host/database"));
+    dialogkit::addRow(catalogueForm, QStringLiteral("Shared &catalogue"), m_ui.edtServerCatalogue);
+    auto* hint = new QLabel(QStringLiteral("A catalogue on a PostgreSQL server, with its "
+                                           "password in ~/.pgpass. Empty: the catalogue file "
+                                           "in Pixlore's home. Opened at the next start."),
+                            cataloguePage);
+    hint->setWordWrap(true);
+    catalogueForm->addRow(hint);
+    m_ui.pages->addTab(cataloguePage, QStringLiteral("Catalogue"));
     m_ui.pages->setCurrentIndex(0);
 
     const auto row = dialogkit::layOut(this, m_ui.pages, [this] { btnOKClick(); });
@@ -45,11 +62,24 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
     m_ui.edtThumbnailSize->setValue(preferences.ThumbnailSize);
     m_ui.edtQuality->setValue(preferences.CompressionQuality);
     m_ui.edtHTMLFileName->setText(preferences.DefaultFileName);
+    m_ui.edtServerCatalogue->setText(preferences.ServerCatalogue);
     m_ui.edtThumbnailSize->setFocus();
 }
 
 void TfrmPreferences::btnOKClick()
 {
+    const QString server = m_ui.edtServerCatalogue->text().trimmed();
+    if (!server.isEmpty()) {
+        try {
+            parseServerLocation(server);
+        } catch (const PixloreError& e) {
+            m_ui.pages->setCurrentWidget(m_ui.edtServerCatalogue->parentWidget());
+            m_ui.edtServerCatalogue->setFocus();
+            ShowError(e.message());
+            return;
+        }
+    }
+    m_preferences.ServerCatalogue = server;
     m_preferences.ThumbnailSize = m_ui.edtThumbnailSize->clampedValue();
     m_preferences.CompressionQuality = m_ui.edtQuality->clampedValue();
     m_preferences.DefaultFileName = m_ui.edtHTMLFileName->text();

@@ -9,9 +9,11 @@ class QPushButton;
 class QTabWidget;
 class TPixlorePreferences;
 
-// The settings a user can change: thumbnails (size, JPEG quality) and the file
-// name of HTML exports. OK copies them into the settings, which are written to Pixlore.ini
-// when the program ends; Cancel changes nothing.
+// The settings a user can change: thumbnails (size, JPEG quality), the file name of HTML
+// exports and the catalogue on a PostgreSQL server shared with other desktops. OK copies them
+// into the settings, which are written to Pixlore.ini when the program ends; a server
+// location that cannot be used is refused with the reason and the dialog stays open. Cancel
+// changes nothing.
 class TfrmPreferences : public QDialog
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ public:
         ClampingSpinBox* edtThumbnailSize;
         ClampingSpinBox* edtQuality;
         QLineEdit* edtHTMLFileName;
+        QLineEdit* edtServerCatalogue;
         QPushButton* btnOK;
         QPushButton* btnCancel;
     };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace testing_support;
 
@@ -110,6 +111,79 @@ TEST(Settings, SaveKeepsTheUsersOtherLinesAndChangesValuesInPlace)
                           "/\n\n[Thumbnail]\nCreateThumbnail=1\nThumbnailSize=200\n"
                           "CompressionQuality=70\n[Extra]\nx=1\n[HTML]\n"
                           "DefaultFileName=index.htm\n");
+}
+
+// A server location in Database1 is the catalogue as it stands, never below the home;
+// Database1 is written only when the location was changed, and emptying it goes back to the
+// catalogue file.
+TEST(Settings, AServerCatalogueIsReadAsItIsAndWrittenOnlyWhenChanged)
+{
+    TempHome home;
+    const QString url = "postgresql://ann@db.example:5433/pixlore";
+    writeFile(home.file("Pixlore.ini"), ("[Main]\nDatabase1=" + url + "\nCustom=1\n").toUtf8());
+    TPixlorePreferences prefs;
+    prefs.Load(home.path());
+    EXPECT_EQ(prefs.ServerCatalogue, url);
+    EXPECT_EQ(prefs.DatabasePath, url);
+    ASSERT_TRUE(prefs.Save(home.path()));
+    EXPECT_TRUE(QString::fromUtf8(readFile(home.file("Pixlore.ini"))).contains("Database1=" + url));
+
+    prefs.ServerCatalogue.clear();
+    ASSERT_TRUE(prefs.Save(home.path()));
+    const QString cleared = QString::fromUtf8(readFile(home.file("Pixlore.ini")));
+    EXPECT_FALSE(cleared.contains("Database1")) << cleared.toStdString();
+    EXPECT_TRUE(cleared.contains("Custom=1"));
+    TPixlorePreferences fileAgain;
+    fileAgain.Load(home.path());
+    EXPECT_EQ(fileAgain.ServerCatalogue, QString());
+    EXPECT_EQ(fileAgain.DatabasePath, home.path() + "/Data/Data.mdb");
+
+    // A catalogue file named by the user stays named until a server is chosen.
+    TempHome other;
+    writeFile(other.file("Pixlore.ini"), "[Main]\nDatabase1=Catalogs\\Photos.mdb\n");
+    TPixlorePreferences named;
+    named.Load(other.path());
+    ASSERT_TRUE(named.Save(other.path()));
+    EXPECT_TRUE(QString::fromUtf8(readFile(other.file("Pixlore.ini")))
+                    .contains("Database1=Catalogs\\Photos.mdb\n"));
+    named.ServerCatalogue = "postgres://db.example/shared";
+    ASSERT_TRUE(named.Save(other.path()));
+    TPixlorePreferences server;
+    server.Load(other.path());
+    EXPECT_EQ(server.DatabasePath, "postgres://db.example/shared");
+}
+
+TEST(Settings, AServerLocationWithAPasswordIsNeverWritten)
+{
+    TempHome home;
+    TPixlorePreferences prefs;
+    prefs.Load(home.path());
+    ASSERT_TRUE(prefs.Save(home.path()));
+    const QByteArray before = readFile(home.file("Pixlore.ini"));
+    for (const QString& secretive :
+         {QStringLiteral("postgresql://ann:s3cret@db.example/pixlore"),
+          QStringLiteral("postgresql://db.example/pixlore?password=s3cret")}) {
+        prefs.ServerCatalogue = secretive;
+        QString error;
+        EXPECT_FALSE(prefs.Save(home.path(), &error)) << secretive.toStdString();
+        EXPECT_TRUE(error.contains("~/.pgpass")) << error.toStdString();
+        EXPECT_FALSE(error.contains("s3cret")) << error.toStdString();
+        EXPECT_EQ(readFile(home.file("Pixlore.ini")), before);
+    }
+}
+
+// A password a user wrote into the settings by hand stops the start with the same message
+// as on the command line, without repeating it and before anything is made for the catalogue.
+TEST(Settings, AStartOnASettingsLocationWithAPasswordIsRefused)
+{
+    TempHome home;
+    writeFile(home.file("Pixlore.ini"),
+              "[Main]\nDatabase1=postgresql://ann:s3cret@db.example/pixlore\n");
+    const CliRun run = runCli({"--home", home.path(), "list"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("a password must not be part of it")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("s3cret")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.file("Data")));
 }
 
 // Full digests are written once chosen, and then kept either way; a file that never had

@@ -140,6 +140,76 @@ TEST_F(PreferencesDialog, CancelAfterEditingEveryFieldChangesNoSetting)
     EXPECT_EQ(preferences.DefaultFileName, "index.htm");
 }
 
+// The shared catalogue's field goes to the settings and back; emptied, it stands for the
+// catalogue file.
+TEST_F(PreferencesDialog, TheSharedCatalogueFieldRoundTripsThroughTheSettings)
+{
+    TPixlorePreferences stored;
+    stored.Load(home.path());
+    {
+        TfrmPreferences dialog(stored);
+        QLineEdit* field = dialog.ui().edtServerCatalogue;
+        EXPECT_EQ(field->accessibleName(), "Shared catalogue");
+        EXPECT_EQ(field->text(), "");
+        EXPECT_EQ(dialog.ui().pages->tabText(2), "Catalogue");
+        typeInto(field, "  postgresql://ann@db.example/pixlore ");
+        QTest::mouseClick(dialog.ui().btnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(stored.ServerCatalogue, "postgresql://ann@db.example/pixlore");
+    ASSERT_TRUE(stored.Save(home.path()));
+
+    TPixlorePreferences reloaded;
+    reloaded.Load(home.path());
+    EXPECT_EQ(reloaded.DatabasePath, "postgresql://ann@db.example/pixlore");
+    {
+        TfrmPreferences dialog(reloaded);
+        EXPECT_EQ(dialog.ui().edtServerCatalogue->text(), "postgresql://ann@db.example/pixlore");
+        dialog.ui().edtServerCatalogue->clear();
+        QTest::mouseClick(dialog.ui().btnOK, Qt::LeftButton);
+    }
+    ASSERT_TRUE(reloaded.Save(home.path()));
+    TPixlorePreferences fileAgain;
+    fileAgain.Load(home.path());
+    EXPECT_EQ(fileAgain.ServerCatalogue, "");
+    EXPECT_EQ(fileAgain.DatabasePath, home.path() + "/Data/Data.mdb");
+}
+
+TEST_F(PreferencesDialog, ALocationThatCannotBeUsedIsRefusedOnOkWithTheReason)
+{
+    const struct {
+        const char* typed;
+        const char* reason;
+    } cases[] = {
+        {"postgresql://ann:s3cret@db.example/pixlore", "~/.pgpass"},
+        {"postgresql://db.example/pixlore?password=s3cret", "~/.pgpass"},
+        {"postgresql://db.example", "names no database"},
+        {"postgresql://db.example/pixlore?application=x", "'application' is not supported"},
+        {"/home/ann/Photos.mdb", "is not of the form"},
+    };
+    preferences.ServerCatalogue = "postgresql://db.example/kept";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sink().messages.clear();
+        TfrmPreferences dialog(preferences);
+        dialog.show();
+        dialog.ui().edtServerCatalogue->setText(QString::fromUtf8(c.typed));
+        dialog.ui().pages->setCurrentIndex(0);
+        dialog.ui().edtThumbnailSize->setValue(300);
+        QTest::mouseClick(dialog.ui().btnOK, Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(sink().count("error"), 1);
+        const QString shown = sink().messages.back().text;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("s3cret")) << shown.toStdString();
+        // The page with the field is shown, and nothing was taken over.
+        EXPECT_EQ(dialog.ui().pages->currentIndex(), 2);
+        EXPECT_EQ(preferences.ServerCatalogue, "postgresql://db.example/kept");
+        EXPECT_EQ(preferences.ThumbnailSize, 160);
+    }
+}
+
 TEST(AboutDialog, ShowsTheVersionAndOpensTheHomePageThroughTheOpener)
 {
     QList<QUrl> opened;
