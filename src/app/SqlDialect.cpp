@@ -21,15 +21,23 @@ bool keepsNameKeys(const DBConnection& connection)
     return connection.engine() != DBConnection::Engine::Sqlite;
 }
 
-QLatin1String nameKeyUpdate(NamedTable table)
+QString withNameKeyColumn(const DBConnection& connection, const QString& sql)
 {
-    static const char* const kUpdates[] = {
-        "UPDATE Categories SET NameKey = ? WHERE CategoryID = ?",
-        "UPDATE Volumns SET NameKey = ? WHERE VolumnID = ?",
-        "UPDATE Folders SET NameKey = ? WHERE FolderID = ?",
-        "UPDATE Files SET NameKey = ? WHERE FileID = ?",
-    };
-    return QLatin1String(kUpdates[static_cast<int>(table)]);
+    if (keepsNameKeys(connection))
+        return sql.arg(QLatin1String(",NameKey"), QLatin1String(",?"));
+    return sql.arg(QLatin1String(), QLatin1String());
+}
+
+QString withNameKey(const DBConnection& connection, const QString& sql, const QString& name,
+                    SqlParams& params)
+{
+    if (keepsNameKeys(connection)) {
+        // The store's own statements hold no "?" other than their parameters.
+        const qsizetype valueAt = sql.indexOf(QLatin1String("%2"));
+        Q_ASSERT(valueAt >= 0);
+        params.insert(QStringView(sql).left(valueAt).count(QLatin1Char('?')), nameOrderKey(name));
+    }
+    return withNameKeyColumn(connection, sql);
 }
 
 QString inListParams(const QStringList& values, SqlParams& params)

@@ -17,15 +17,22 @@ QString nameOrderBy(const DBConnection& connection, QLatin1String column);
 // `sql` with its "%1" replaced by nameOrderBy(connection, column).
 QString inNameOrder(const DBConnection& connection, const char* sql, const char* column);
 
-// The named rows whose NameKey the program keeps.
-enum class NamedTable { Categories, Volumns, Folders, Files };
-
 // Whether the rows of the named tables keep their name's order key in NameKey: only on a
-// server, where the program writes it after each insert or rename (nameKeyUpdate).
+// server, where the program writes it with the row (withNameKey).
 bool keepsNameKeys(const DBConnection& connection);
-// The UPDATE that stores a row's name key; its parameters are the key bytes
-// (nameOrderKey(name)) and the row's key.
-QLatin1String nameKeyUpdate(NamedTable table);
+
+// A statement writing one row of a named table (Categories, Volumns, Folders, Files) with
+// its name, made to write the name's order key (nameOrderKey) in the same statement where the
+// engine keeps the keys: `sql` holds "%1" at the end of the columns it writes and "%2" at the
+// end of their values, which become ",NameKey" and ",?" there and nothing elsewhere; the
+// key's bytes go among `params` where the "?" stands. An UPDATE names its columns in the
+// list form: SET (A,B%1)=(?,?%2). The row and its key are therefore never apart, not even
+// for a moment.
+QString withNameKey(const DBConnection& connection, const QString& sql, const QString& name,
+                    SqlParams& params);
+// `sql` as withNameKey makes it, for a statement that binds the keys itself (an insert of
+// many rows, whose "%2" stands in each row's values).
+QString withNameKeyColumn(const DBConnection& connection, const QString& sql);
 
 // The "?,?,...,?" of an IN list with one parameter per value (at least one), and the values
 // appended to `params`.

@@ -2,6 +2,8 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "app/NameOrder.h"
+#include "app/SqlDialect.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/VolumeWalk.h"
 #include "model/DigestStore.h"
@@ -19,6 +21,11 @@ namespace
 {
 
 constexpr int kColumns = 9;
+// Plain file rows inserted by one statement. A statement on a server costs a round trip
+// besides the work, so it takes more rows; its values go as literals in the statement's
+// text, which bounds nothing but the text's length (a few hundred kilobytes here).
+constexpr size_t kRowsPerStatement = 64;
+constexpr size_t kRowsPerServerStatement = 500;
 
 // Binds an encoded text; the row keeps the buffer alive until the statement has run.
 void bindText(sqlite3_stmt* stmt, int pos, QByteArrayView utf8)
@@ -43,6 +50,25 @@ void bindRow(sqlite3_stmt* stmt, int base, const PreparedFileRow& row)
     bindText(stmt, base + 7, row.text(PreparedFileRow::FileType));
     bindText(stmt, base + 8, row.text(PreparedFileRow::FileInfo));
     bindText(stmt, base + 9, row.text(PreparedFileRow::ExtraInfo));
+}
+
+// A text of the row as a parameter: an empty one is stored as '', as a single save stores it.
+QVariant textValue(const PreparedFileRow& row, PreparedFileRow::Text which)
+{
+    const QByteArrayView utf8 = row.text(which);
+    return utf8.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(QString::fromUtf8(utf8));
+}
+
+// The row's values in the statement's order, its name's order key last.
+void appendServerRow(SqlParams& params, const PreparedFileRow& row)
+{
+    using Text = PreparedFileRow::Text;
+    const QVariant name = textValue(row, Text::Name);
+    params << row.volumnID << row.folderID << row.size << name
+           << (row.hasDate ? textValue(row, Text::Date) : QVariant())
+           << textValue(row, Text::Description) << textValue(row, Text::FileType)
+           << textValue(row, Text::FileInfo) << textValue(row, Text::ExtraInfo)
+           << nameOrderKey(name.toString());
 }
 
 } // namespace
@@ -92,12 +118,18 @@ bool FileRowWriter::canBatch(const TBaseFile& file)
     return file.IsNew() && file.kind() != FileKind::Image;
 }
 
+size_t FileRowWriter::rowsPerStatement() const
+{
+    return m_connection.engine() == DBConnection::Engine::Sqlite ? kRowsPerStatement
+                                                                 : kRowsPerServerStatement;
+}
+
 QString FileRowWriter::statementFor(int rows)
 {
     auto it = m_statements.constFind(rows);
     if (it != m_statements.constEnd())
         return *it;
-    const QString sql = insertFilesStatement(rows);
+    const QString sql = insertFilesStatement(m_connection, rows);
     m_statements.insert(rows, sql);
     return sql;
 }
@@ -123,6 +155,19 @@ void FileRowWriter::insert(std::vector<Row>& rows)
             row.prepared->size = file.Size;
         }
     }
+    std::vector<qint64> keys = m_connection.engine() == DBConnection::Engine::Sqlite
+                                   ? insertRows(rows)
+                                   : insertServerRows(rows);
+    if (keys.size() != rows.size())
+        throw SqlError(QStringLiteral("The insert returned %1 keys for %2 files.")
+                           .arg(keys.size())
+                           .arg(rows.size()),
+                       statementFor(int(rows.size())));
+    storeBesideRows(rows, keys);
+}
+
+std::vector<qint64> FileRowWriter::insertRows(const std::vector<Row>& rows)
+{
     const QString sql = statementFor(int(rows.size()));
     bool owned = false;
     sqlite3_stmt* stmt = m_connection.prepare(sql, &owned);
@@ -139,12 +184,27 @@ void FileRowWriter::insert(std::vector<Row>& rows)
           : (sqlite3_reset(stmt), void(sqlite3_clear_bindings(stmt)));
     if (rc != SQLITE_DONE)
         throw SqlError(message, sql);
-    if (keys.size() != rows.size())
-        throw SqlError(QStringLiteral("The insert returned %1 keys for %2 files.")
-                           .arg(keys.size())
-                           .arg(rows.size()),
-                       sql);
+    return keys;
+}
 
+std::vector<qint64> FileRowWriter::insertServerRows(const std::vector<Row>& rows)
+{
+    // One statement of many rows, as on the embedded engine: the server's driver would run a
+    // batch as one round trip per row. The name's order key goes in with each row.
+    SqlParams params;
+    params.reserve(qsizetype(rows.size()) * (kColumns + 1));
+    for (const Row& row : rows)
+        appendServerRow(params, *row.prepared);
+    std::vector<qint64> keys;
+    keys.reserve(rows.size());
+    SqlQuery inserted(m_connection, statementFor(int(rows.size())), params);
+    while (inserted.next())
+        keys.push_back(inserted.int64(0));
+    return keys;
+}
+
+void FileRowWriter::storeBesideRows(std::vector<Row>& rows, std::vector<qint64>& keys)
+{
     // Keys grow in the order of the rows within one statement, whatever order the engine
     // returns them in.
     std::sort(keys.begin(), keys.end());

@@ -61,9 +61,17 @@ public:
 
     // Whether `file` can go through insert(): a new record with nothing stored after its row.
     static bool canBatch(const TBaseFile& file);
+    // How many rows insert() is best given at once: a server takes more per statement, as
+    // each statement costs it a round trip.
+    size_t rowsPerStatement() const;
 
 private:
     QString statementFor(int rows);
+    // The rows' keys, in the order the engine returns them.
+    std::vector<qint64> insertRows(const std::vector<Row>& rows);
+    std::vector<qint64> insertServerRows(const std::vector<Row>& rows);
+    // Sets the records' keys and stores their facts and digests.
+    void storeBesideRows(std::vector<Row>& rows, std::vector<qint64>& keys);
 
     DBConnection& m_connection;
     QHash<int, QString> m_statements;

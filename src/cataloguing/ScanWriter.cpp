@@ -17,8 +17,6 @@ constexpr size_t kMaxQueued = 65536;
 // The writer is woken for this many rows at a time, not for every row: handing rows over one
 // by one would cost more in thread switches than writing them.
 constexpr size_t kWakeAt = 64;
-// Plain file rows inserted by one statement.
-constexpr size_t kRowsPerStatement = 64;
 
 } // namespace
 
@@ -170,7 +168,7 @@ void ScanWriter::writeFile(ScanItem& item)
             item.prepared->folderID = folderID;
         m_rows.push_back({item.file, std::move(item.prepared)});
         m_rowOwners.push_back({std::move(item.ownedFile), item.holder});
-        if (m_rows.size() >= kRowsPerStatement)
+        if (m_rows.size() >= m_rowWriter.rowsPerStatement())
             flushRows();
         return;
     }

@@ -152,13 +152,13 @@ QHash<qint64, VolumeTotals> CatalogueStore::volumeTotals()
     return totals;
 }
 
-FileRows CatalogueStore::searchFiles(const SearchCriteria& criteria)
+FileRows CatalogueStore::searchFiles(const SearchStatement& statement,
+                                     const SearchCriteria& criteria)
 {
     // A catalogue without the facts' tables has no file with facts: a search on them finds
     // nothing, and does not fail on the missing tables.
     if (criteria.asksFactsOrKeywords() && !FactsStore(m_connection).hasTables())
         return FileRows(m_connection, QLatin1String(kNoFiles), {});
-    const SearchStatement statement = searchStatement(criteria);
     return FileRows(m_connection, statement.sql, statement.params);
 }
 

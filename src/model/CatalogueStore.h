@@ -63,14 +63,29 @@ struct SearchCriteria {
     bool asksFactsOrKeywords() const { return asksFacts() || !keyword.isEmpty(); }
 };
 
-// A search's statement and its parameters, in order.
+// A pattern the program tests on each row the statement gives, where the engine cannot: the
+// row is kept when the pattern matches the text of one of the columns (by their names in the
+// statement's rows); a Null text matches nothing.
+struct RowPattern {
+    QString pattern;
+    QStringList columns;
+};
+
+// A search's statement and its parameters, in order, and the patterns left to the program.
+// On the embedded engine the statement tests every criterion itself, through the program's
+// name-matching function and the name indexes. A server runs no function of the program and
+// orders texts by its own collation: there the statement keeps the criteria the server
+// decides exactly (sizes, dates, types, facts' numbers), selects the columns of the text
+// patterns, and the patterns are tested on its rows as they are read (rowPatterns).
 struct SearchStatement {
     QString sql;
     SqlParams params;
+    std::vector<RowPattern> rowPatterns;
 };
-SearchStatement searchStatement(const SearchCriteria& criteria);
-// How many rows a statement gives, read on the caller's connection (which knows the
-// functions the statement calls). Errors of the engine reach the caller as SqlError.
+SearchStatement searchStatement(const SearchCriteria& criteria,
+                                DBConnection::Engine engine = DBConnection::Engine::Sqlite);
+// How many rows a statement without rowPatterns gives, read on the caller's connection (which
+// knows the functions the statement calls). Errors of the engine reach the caller as SqlError.
 qint64 countStatementRows(DBConnection& connection, const QString& sql, const SqlParams& params);
 
 // What a volume holds, as the catalogue's model counts it: the folders below its root, and
@@ -139,7 +154,9 @@ public:
     // text; the files a search finds, with every column of the list.
     FileRows folderFiles(qint64 volumnID, qint64 folderID);
     FileRows folderPictures(qint64 volumnID, qint64 folderID);
-    FileRows searchFiles(const SearchCriteria& criteria);
+    // A search's rows are those the statement gives: on a server the caller tests the
+    // statement's rowPatterns on them (searchStatement).
+    FileRows searchFiles(const SearchStatement& statement, const SearchCriteria& criteria);
     std::optional<StoredThumbnail> thumbnail(qint64 fileID);
     // A file's typed facts; none when none are stored.
     std::optional<MediaFacts> facts(qint64 fileID);

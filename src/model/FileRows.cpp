@@ -24,7 +24,11 @@ FileRows::~FileRows() = default;
 
 bool FileRows::next()
 {
-    return m_query->next();
+    while (m_query->next()) {
+        if (!m_test || m_test(*m_query))
+            return true;
+    }
+    return false;
 }
 
 qint64 FileRows::int64At(Column column) const

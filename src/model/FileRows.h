@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,12 @@ public:
     FileRows& operator=(FileRows&&) noexcept;
     ~FileRows();
 
+    // Moves to the next row the test keeps (keepOnly); false after the last.
     bool next();
+    // From now on the rows `test` returns false for are passed over: a test the engine cannot
+    // make (a server runs none of the program's functions). It reads the row's columns.
+    using RowTest = std::function<bool(const SqlQuery& row)>;
+    void keepOnly(RowTest test) { m_test = std::move(test); }
 
     qint64 fileID() const;
     qint64 folderID() const;
@@ -69,4 +75,5 @@ private:
 
     std::unique_ptr<SqlQuery> m_query;
     int m_columns[ColumnCount];
+    RowTest m_test;
 };

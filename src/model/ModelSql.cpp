@@ -1,7 +1,5 @@
 #include "model/ModelSql.h"
 
-#include "app/NameOrder.h"
-
 bool writeRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
                     WriteErrors errors)
 {
@@ -20,12 +18,4 @@ qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlPa
     if (const std::optional<qint64> key = ExecuteInsert(connection, sql, params))
         return *key;
     throw SqlError(QStringLiteral("The %1 %2 was not stored.").arg(QLatin1String(kind), name), sql);
-}
-
-bool writeNameKey(DBConnection& connection, NamedTable table, qint64 key, const QString& name,
-                  WriteErrors errors)
-{
-    if (!keepsNameKeys(connection))
-        return true;
-    return writeRecordRow(connection, nameKeyUpdate(table), {nameOrderKey(name), key}, errors);
 }

@@ -24,12 +24,6 @@ bool writeRecordRow(DBConnection& connection, const QString& sql, const SqlParam
 qint64 insertRecordRow(DBConnection& connection, const QString& sql, const SqlParams& params,
                        WriteErrors errors, const char* kind, const QString& name);
 
-// Stores the order key of a row's name (see nameOrderBy) after the row was inserted or renamed
-// with it, on an engine that keeps the keys; true at once on one that does not. Errors go as
-// in writeRecordRow.
-bool writeNameKey(DBConnection& connection, NamedTable table, qint64 key, const QString& name,
-                  WriteErrors errors);
-
 // A date-time as it is bound: its stored text, or Null when it is not valid.
 inline QVariant dateParam(const QDateTime& when)
 {

@@ -65,24 +65,62 @@ QString patternTest(const ColumnPattern& pattern, const char* column, SqlParams&
     return test;
 }
 
-void addPattern(SearchStatement& statement, const ColumnPattern& pattern, const char* column)
-{
-    if (!pattern.pattern.isEmpty())
-        statement.sql += QStringLiteral(" AND ") + patternTest(pattern, column, statement.params);
-}
+// The statement being made; `matchesNames`: its engine runs the program's name matching (the
+// embedded one), else the patterns go to the statement's rowPatterns and their columns are
+// selected (`patternColumns`).
+struct Builder {
+    SearchStatement statement;
+    bool matchesNames = true;
+    QString patternColumns;
 
-void addCamera(SearchStatement& statement, const ColumnPattern& pattern)
+    void leaveToProgram(const QString& pattern, const QStringList& columns)
+    {
+        statement.rowPatterns.push_back({pattern, columns});
+        for (const QString& column : columns)
+            patternColumns += QLatin1Char(',') + column;
+    }
+};
+
+void addPattern(Builder& builder, const ColumnPattern& pattern, const char* column)
 {
     if (pattern.pattern.isEmpty())
         return;
+    if (!builder.matchesNames) {
+        builder.leaveToProgram(pattern.pattern, {QLatin1String(column)});
+        return;
+    }
+    SearchStatement& statement = builder.statement;
+    statement.sql += QStringLiteral(" AND ") + patternTest(pattern, column, statement.params);
+}
+
+void addCamera(Builder& builder, const ColumnPattern& pattern)
+{
+    if (pattern.pattern.isEmpty())
+        return;
+    if (!builder.matchesNames) {
+        builder.leaveToProgram(pattern.pattern,
+                               {QStringLiteral("CameraModel"), QStringLiteral("CameraMake")});
+        return;
+    }
+    SearchStatement& statement = builder.statement;
     statement.sql += QStringLiteral(" AND (") +
                      patternTest(pattern, "CameraModel", statement.params) +
                      QStringLiteral(" OR ") + patternTest(pattern, "CameraMake", statement.params) +
                      QStringLiteral(")");
 }
 
-void addFileCriteria(SearchStatement& statement, const SearchCriteria& criteria)
+void addNamePatterns(Builder& builder, const SearchCriteria& criteria)
 {
+    SearchStatement& statement = builder.statement;
+    if (!builder.matchesNames) {
+        // FileName and Description are selected anyway.
+        if (!criteria.namePattern.isEmpty())
+            statement.rowPatterns.push_back({criteria.namePattern, {QStringLiteral("FileName")}});
+        if (!criteria.descriptionPattern.isEmpty())
+            statement.rowPatterns.push_back(
+                {criteria.descriptionPattern, {QStringLiteral("Description")}});
+        return;
+    }
     if (!criteria.namePattern.isEmpty()) {
         // A pattern with a fixed beginning reads only that stretch of the name index.
         if (!criteria.namesFrom.isEmpty()) {
@@ -96,6 +134,12 @@ void addFileCriteria(SearchStatement& statement, const SearchCriteria& criteria)
         add(statement, kDescriptionClause);
         statement.params << criteria.descriptionPattern;
     }
+}
+
+void addFileCriteria(Builder& builder, const SearchCriteria& criteria)
+{
+    addNamePatterns(builder, criteria);
+    SearchStatement& statement = builder.statement;
     if (criteria.atLeastBytes) {
         add(statement, kAtLeastClause);
         statement.params << *criteria.atLeastBytes;
@@ -118,9 +162,10 @@ void addFileCriteria(SearchStatement& statement, const SearchCriteria& criteria)
         addTypes(statement, kTypesExcludedClause, *criteria.typesExcluded);
 }
 
-void addFactCriteria(SearchStatement& statement, const SearchCriteria& criteria)
+void addFactCriteria(Builder& builder, const SearchCriteria& criteria)
 {
-    addCamera(statement, criteria.camera);
+    SearchStatement& statement = builder.statement;
+    addCamera(builder, criteria.camera);
     if (!criteria.takenFrom.isEmpty()) {
         add(statement, kTakenFromClause);
         statement.params << criteria.takenFrom;
@@ -129,9 +174,9 @@ void addFactCriteria(SearchStatement& statement, const SearchCriteria& criteria)
         add(statement, kTakenToClause);
         statement.params << criteria.takenTo;
     }
-    addPattern(statement, criteria.artist, "Artist");
-    addPattern(statement, criteria.album, "Album");
-    addPattern(statement, criteria.title, "Title");
+    addPattern(builder, criteria.artist, "Artist");
+    addPattern(builder, criteria.album, "Album");
+    addPattern(builder, criteria.title, "Title");
     if (criteria.ratingAtLeast) {
         add(statement, kRatingClause);
         statement.params << *criteria.ratingAtLeast;
@@ -161,18 +206,20 @@ bool SearchCriteria::asksFacts() const
            ratingAtLeast || withPosition || durationAtLeast || durationAtMost;
 }
 
-SearchStatement searchStatement(const SearchCriteria& criteria)
+SearchStatement searchStatement(const SearchCriteria& criteria, DBConnection::Engine engine)
 {
-    SearchStatement statement;
+    Builder builder;
+    builder.matchesNames = engine == DBConnection::Engine::Sqlite;
+    addFileCriteria(builder, criteria);
+    addFactCriteria(builder, criteria);
+    SearchStatement& statement = builder.statement;
     statement.sql = QLatin1String(kColumns) +
                     (criteria.withVolumn ? QLatin1String(kVolumnColumn) : QLatin1String()) +
-                    QLatin1String(kFrom) +
+                    builder.patternColumns + QLatin1String(kFrom) +
                     (criteria.asksFacts() ? QLatin1String(kWithFacts) : QLatin1String()) +
                     (criteria.keyword.isEmpty() ? QLatin1String() : QLatin1String(kWithKeyword)) +
-                    QLatin1String(kWhere);
-    addFileCriteria(statement, criteria);
-    addFactCriteria(statement, criteria);
-    return statement;
+                    QLatin1String(kWhere) + statement.sql;
+    return std::move(statement);
 }
 
 qint64 countStatementRows(DBConnection& connection, const QString& sql, const SqlParams& params)

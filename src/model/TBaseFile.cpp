@@ -19,8 +19,8 @@ namespace
 
 const char* const kInsertFiles =
     "INSERT INTO Files(VolumnID,FolderID,\"Size\",FileName,DateModified,Description,FileType,"
-    "FileInfo,ExtraInfo) VALUES";
-const char* const kFileRowValues = "(?,?,?,?,?,?,?,?,?)";
+    "FileInfo,ExtraInfo%1) VALUES";
+const char* const kFileRowValues = "(?,?,?,?,?,?,?,?,?%2)";
 const char* const kInsertThumbnail = "INSERT INTO Thumbnails (FileID, Thumbnail) VALUES (?, ?)";
 const char* const kUpdateFileDescription = "UPDATE Files SET Description=? WHERE FileID=?";
 const char* const kLoadFile =
@@ -28,6 +28,18 @@ const char* const kLoadFile =
     "ExtraInfo,Volumns.VolumnName AS Volumn, Volumns.SerialNumber FROM (Files INNER JOIN "
     "Volumns ON Files.VolumnID=Volumns.VolumnID) WHERE Files.FileID=?";
 const char* const kFileTexts = "SELECT FileInfo,ExtraInfo,Description FROM Files WHERE FileID=?";
+
+// The insert of `rows` file rows with the name key's marks (withNameKey) in each.
+QString filesInsertForm(int rows)
+{
+    QString sql = QLatin1String(kInsertFiles);
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QLatin1String(kFileRowValues);
+    }
+    return sql + QLatin1String(" RETURNING FileID");
+}
 
 } // namespace
 
@@ -130,16 +142,16 @@ void TBaseFile::Save(WriteErrors errors)
 
 void TBaseFile::insertRow(WriteErrors errors)
 {
-    const QString sql = insertFilesStatement(1);
-    const SqlParams params{VolumnID,
-                           FolderID,
-                           Size,
-                           textParam(Name),
-                           dateParam(DateModified),
-                           textParam(Description),
-                           textParam(FileType),
-                           textParam(FileInfo),
-                           textParam(ExtraInfo)};
+    SqlParams params{VolumnID,
+                     FolderID,
+                     Size,
+                     textParam(Name),
+                     dateParam(DateModified),
+                     textParam(Description),
+                     textParam(FileType),
+                     textParam(FileInfo),
+                     textParam(ExtraInfo)};
+    const QString sql = withNameKey(connection(), filesInsertForm(1), Name, params);
     ID = insertRecordRow(connection(), sql, params, errors, "file", Name);
 }
 
@@ -244,15 +256,9 @@ void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QS
     description = query.text(2);
 }
 
-QString insertFilesStatement(int rows)
+QString insertFilesStatement(const DBConnection& connection, int rows)
 {
-    QString sql = QLatin1String(kInsertFiles);
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0)
-            sql += QLatin1Char(',');
-        sql += QLatin1String(kFileRowValues);
-    }
-    return sql + QLatin1String(" RETURNING FileID");
+    return withNameKeyColumn(connection, filesInsertForm(rows));
 }
 
 void insertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg)

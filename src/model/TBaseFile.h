@@ -145,8 +145,9 @@ void GetFileTexts(DBConnection& connection, qint64 fileID, QString& fileInfo, QS
                   QString& description);
 
 // The statement that inserts `rows` rows of Files, each with the nine columns a file
-// record's Save writes, in its order; one text for a single row and for a batch. It returns
-// the new keys (FileID), one row per inserted row.
-QString insertFilesStatement(int rows);
+// record's Save writes, in its order, and on an engine that keeps name keys the name's order
+// key after them (withNameKey); one text for a single row and for a batch. It returns the new
+// keys (FileID), one row per inserted row.
+QString insertFilesStatement(const DBConnection& connection, int rows);
 // Stores a file's thumbnail (a JPEG stream). Throws SqlError.
 void insertThumbnailRow(DBConnection& connection, qint64 fileID, const QByteArray& jpeg);

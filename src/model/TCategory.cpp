@@ -10,10 +10,10 @@ namespace
 {
 
 const char* const kInsertCategory =
-    "INSERT INTO Categories(ParentCategoryID,\"Name\",ImageIndex) VALUES(?,?,?) "
+    "INSERT INTO Categories(ParentCategoryID,\"Name\",ImageIndex%1) VALUES(?,?,?%2) "
     "RETURNING CategoryID";
 const char* const kUpdateCategory =
-    "UPDATE Categories SET ParentCategoryID=?,\"Name\"=?,ImageIndex=? WHERE CategoryID=?";
+    "UPDATE Categories SET (ParentCategoryID,\"Name\",ImageIndex%1)=(?,?,?%2) WHERE CategoryID=?";
 const char* const kDeleteCategory = "DELETE FROM Categories WHERE CategoryID = ?";
 // Whether the category (second value) is the new parent (first value) or one of its
 // ancestors. UNION ends the walk even on a cycle already stored.
@@ -65,19 +65,18 @@ void TCategory::Load()
 bool TCategory::Save(WriteErrors errors)
 {
     if (IsNew()) {
-        const QString sql = QLatin1String(kInsertCategory);
-        const SqlParams params{ParentCategoryID, textParam(Name), ImageIndex};
+        SqlParams params{ParentCategoryID, textParam(Name), ImageIndex};
+        const QString sql = withNameKey(connection(), QLatin1String(kInsertCategory), Name, params);
         ID = insertRecordRow(connection(), sql, params, errors, "category", Name);
-        writeNameKey(connection(), NamedTable::Categories, ID, Name, errors);
         return true;
     }
     if (ParentCategoryID != 0 &&
         QueryValue(connection(), QLatin1String(kIsAncestorOrSelf), {ParentCategoryID, ID})
                 .toLongLong() > 0)
         throw CategoryCycleError();
-    return writeRecordRow(connection(), QLatin1String(kUpdateCategory),
-                          {ParentCategoryID, textParam(Name), ImageIndex, ID}, errors) &&
-           writeNameKey(connection(), NamedTable::Categories, ID, Name, errors);
+    SqlParams params{ParentCategoryID, textParam(Name), ImageIndex, ID};
+    const QString sql = withNameKey(connection(), QLatin1String(kUpdateCategory), Name, params);
+    return writeRecordRow(connection(), sql, params, errors);
 }
 
 void TCategory::Delete()

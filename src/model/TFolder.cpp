@@ -9,12 +9,12 @@ namespace
 {
 
 const char* const kInsertFolder =
-    "INSERT INTO Folders(VolumnID,ParentFolderID,FolderName,Path,DateModified) "
-    "VALUES(?,?,?,?,?) RETURNING FolderID";
+    "INSERT INTO Folders(VolumnID,ParentFolderID,FolderName,Path,DateModified%1) "
+    "VALUES(?,?,?,?,?%2) RETURNING FolderID";
 // A folder whose date is unknown (Null) keeps the stored one.
 const char* const kUpdateFolder =
-    "UPDATE Folders SET VolumnID=?,ParentFolderID=?,FolderName=?,Path=?,"
-    "DateModified=COALESCE(?,DateModified),Description=? WHERE FolderID=?";
+    "UPDATE Folders SET (VolumnID,ParentFolderID,FolderName,Path,DateModified,Description%1)="
+    "(?,?,?,?,COALESCE(?,DateModified),?%2) WHERE FolderID=?";
 
 } // namespace
 
@@ -124,23 +124,21 @@ TFolder& TFolder::addSubFolder(std::unique_ptr<TFolder> folder)
 void TFolder::Store(WriteErrors errors)
 {
     if (IsNew()) {
-        const QString sql = QLatin1String(kInsertFolder);
-        const SqlParams params{VolumnID, ParentFolderID, textParam(Name),
-                               textParam(fileNameText(Path)), dateParam(DateModified)};
+        SqlParams params{VolumnID, ParentFolderID, textParam(Name), textParam(fileNameText(Path)),
+                         dateParam(DateModified)};
+        const QString sql = withNameKey(connection(), QLatin1String(kInsertFolder), Name, params);
         ID = insertRecordRow(connection(), sql, params, errors, "folder", Name);
-        writeNameKey(connection(), NamedTable::Folders, ID, Name, errors);
         return;
     }
-    const QString sql = QLatin1String(kUpdateFolder);
-    const SqlParams params{VolumnID,
-                           ParentFolderID,
-                           textParam(Name),
-                           textParam(fileNameText(Path)),
-                           dateParam(DateModified),
-                           textParam(Description),
-                           ID};
-    if (writeRecordRow(connection(), sql, params, errors))
-        writeNameKey(connection(), NamedTable::Folders, ID, Name, errors);
+    SqlParams params{VolumnID,
+                     ParentFolderID,
+                     textParam(Name),
+                     textParam(fileNameText(Path)),
+                     dateParam(DateModified),
+                     textParam(Description),
+                     ID};
+    const QString sql = withNameKey(connection(), QLatin1String(kUpdateFolder), Name, params);
+    writeRecordRow(connection(), sql, params, errors);
 }
 
 int TFolder::SubFolderCount() const

@@ -9,10 +9,10 @@ namespace
 {
 
 const char* const kInsertVolumn =
-    "INSERT INTO Volumns(CategoryID,VolumnName,\"Type\",SerialNumber,Path,Description) "
-    "VALUES(?,?,?,?,?,?) RETURNING VolumnID";
+    "INSERT INTO Volumns(CategoryID,VolumnName,\"Type\",SerialNumber,Path,Description%1) "
+    "VALUES(?,?,?,?,?,?%2) RETURNING VolumnID";
 const char* const kUpdateVolumn =
-    "UPDATE Volumns SET VolumnName=?,Description=?,CategoryID=? WHERE VolumnID=?";
+    "UPDATE Volumns SET (VolumnName,Description,CategoryID%1)=(?,?,?%2) WHERE VolumnID=?";
 const char* const kDeleteVolumn = "DELETE FROM Volumns WHERE VolumnID = ?";
 
 } // namespace
@@ -21,24 +21,20 @@ qint64 InsertVolumn(DBConnection& connection, qint64 categoryID, const QString& 
                     const QString& type, const QString& serialNumber, const QString& path,
                     const QString& description, WriteErrors errors)
 {
-    const SqlParams params{categoryID,      textParam(name),
-                           textParam(type), textParam(serialNumber),
-                           textParam(path), textParam(description)};
-    const QString sql = QLatin1String(kInsertVolumn);
-    const qint64 key = errors == WriteErrors::Throw
-                           ? connection.insertReturningKey(sql, params)
-                           : ExecuteInsert(connection, sql, params).value_or(0);
-    if (key > 0)
-        writeNameKey(connection, NamedTable::Volumns, key, name, errors);
-    return key;
+    SqlParams params{categoryID,      textParam(name),
+                     textParam(type), textParam(serialNumber),
+                     textParam(path), textParam(description)};
+    const QString sql = withNameKey(connection, QLatin1String(kInsertVolumn), name, params);
+    return errors == WriteErrors::Throw ? connection.insertReturningKey(sql, params)
+                                        : ExecuteInsert(connection, sql, params).value_or(0);
 }
 
 void UpdateVolumn(DBConnection& connection, qint64 volumnID, qint64 categoryID, const QString& name,
                   const QString& description)
 {
-    if (ExecuteSQL(connection, QLatin1String(kUpdateVolumn),
-                   {textParam(name), textParam(description), categoryID, volumnID}))
-        writeNameKey(connection, NamedTable::Volumns, volumnID, name, WriteErrors::Report);
+    SqlParams params{textParam(name), textParam(description), categoryID, volumnID};
+    ExecuteSQL(connection, withNameKey(connection, QLatin1String(kUpdateVolumn), name, params),
+               params);
 }
 
 TVolumn::TVolumn(DBConnection& connection) : TBaseObject(connection) {}
@@ -60,9 +56,9 @@ bool TVolumn::Store(WriteErrors errors)
                           fileNameText(Path), Description, errors);
         return !IsNew();
     }
-    return writeRecordRow(connection(), QLatin1String(kUpdateVolumn),
-                          {textParam(Name), textParam(Description), CategoryID, ID}, errors) &&
-           writeNameKey(connection(), NamedTable::Volumns, ID, Name, errors);
+    SqlParams params{textParam(Name), textParam(Description), CategoryID, ID};
+    const QString sql = withNameKey(connection(), QLatin1String(kUpdateVolumn), Name, params);
+    return writeRecordRow(connection(), sql, params, errors);
 }
 
 void TVolumn::Delete()

@@ -106,13 +106,16 @@ SearchCriteria TSearch::criteria() const
 
 SearchStatement TSearch::buildQuery() const
 {
-    return searchStatement(criteria());
+    return searchStatement(criteria(), m_connection.engine());
 }
 
 FileRows TSearch::Execute()
 {
     const SearchCriteria wanted = criteria();
+    const SearchStatement statement = searchStatement(wanted, m_connection.engine());
     registerSearchFunctions(m_connection);
     ensureFileNameIndex(m_connection);
-    return CatalogueStore(m_connection).searchFiles(wanted);
+    FileRows rows = CatalogueStore(m_connection).searchFiles(statement, wanted);
+    keepMatchingRows(rows, statement);
+    return rows;
 }

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -192,6 +193,51 @@ void likeFunction(sqlite3_context* context, int, sqlite3_value** argv)
 }
 
 } // namespace
+
+void keepMatchingRows(FileRows& rows, const SearchStatement& statement)
+{
+    if (statement.rowPatterns.empty())
+        return;
+    struct Test {
+        NamePattern pattern;
+        QStringList names;
+        std::vector<int> columns; // found in the first row
+    };
+    auto tests = std::make_shared<std::vector<Test>>();
+    for (const RowPattern& wanted : statement.rowPatterns)
+        tests->push_back({NamePattern(wanted.pattern), wanted.columns, {}});
+    rows.keepOnly([tests](const SqlQuery& row) {
+        for (Test& test : *tests) {
+            if (test.columns.empty()) {
+                for (const QString& name : test.names)
+                    test.columns.push_back(row.columnIndex(name.toLatin1().constData()));
+            }
+            const bool matched =
+                std::any_of(test.columns.begin(), test.columns.end(), [&](int column) {
+                    if (column < 0 || row.isNull(column))
+                        return false;
+                    const QByteArrayView text = row.utf8(column);
+                    return test.pattern.matchesUtf8(text.isEmpty() ? "" : text.data(),
+                                                    int(text.size()));
+                });
+            if (!matched)
+                return false;
+        }
+        return true;
+    });
+}
+
+qint64 countSearchRows(DBConnection& connection, const SearchStatement& statement)
+{
+    if (statement.rowPatterns.empty())
+        return countStatementRows(connection, statement.sql, statement.params);
+    FileRows rows(connection, statement.sql, statement.params);
+    keepMatchingRows(rows, statement);
+    qint64 count = 0;
+    while (rows.next())
+        ++count;
+    return count;
+}
 
 void registerSearchFunctions(DBConnection& connection)
 {

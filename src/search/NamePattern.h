@@ -8,6 +8,8 @@
 #include <vector>
 
 class DBConnection;
+class FileRows;
+struct SearchStatement;
 
 // A search pattern as the search sends it to the engine: "%" stands for any run of
 // characters (also none); every other character stands for itself, compared without regard
@@ -47,6 +49,13 @@ inline constexpr const char* kAsciiReachedByFolding = "ks;`";
 QString indexPrefix(const QString& pattern);
 // The prefix with its last character raised by one.
 QString prefixUpperBound(const QString& prefix);
+
+// Makes `rows` keep only those that the statement's patterns left to the program match
+// (SearchStatement::rowPatterns), each as pixlore_like matches it on the embedded engine.
+void keepMatchingRows(FileRows& rows, const SearchStatement& statement);
+// How many rows the statement gives, its rowPatterns tested; read on the caller's connection.
+// Throws SqlError.
+qint64 countSearchRows(DBConnection& connection, const SearchStatement& statement);
 
 // The SQL function pixlore_like(pattern, value) on the connection: 1 when the value matches
 // the pattern as NamePattern does, 0 when not, NULL when either is NULL. Registered once

@@ -21,6 +21,7 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class SearchFactsFields;
+struct SearchStatement;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
@@ -220,7 +221,7 @@ private:
     // After a search: the count of rows found in the status bar (counted off the window's
     // thread when the list has not read them all) and, when nothing was found by a name
     // without "*", how to find names containing it.
-    void showSearchOutcome(const QString& sql, const QList<QVariant>& params);
+    void showSearchOutcome(const SearchStatement& statement);
     int selectedRow() const;
     // A file row of a search (Form_MainFound.cpp).
     bool isFoundFileRow(int row) const;

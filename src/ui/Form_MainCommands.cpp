@@ -297,7 +297,7 @@ void TfrmMain::Action_SearchExecute()
         m_contents->showFileRows(m_session.connection(), search.Execute());
         m_listShowsSearch = true;
         showLocationColumn(true);
-        showSearchOutcome(statement.sql, statement.params);
+        showSearchOutcome(statement);
     });
     showSortIndicator();
 }
@@ -313,13 +313,13 @@ QString foundText(qint64 count)
 
 // The number of rows a search gives, on a connection of its own (run off the window's
 // thread); -1 when it cannot be counted.
-qint64 countRows(const QString& databasePath, const QString& sql, const SqlParams& params)
+qint64 countRows(const QString& databasePath, const SearchStatement& statement)
 {
     try {
         DBConnection connection;
         connection.open(databasePath);
         registerSearchFunctions(connection);
-        return countStatementRows(connection, sql, params);
+        return countSearchRows(connection, statement);
     } catch (const std::exception& error) {
         WriteLog(errorText(error));
         return -1;
@@ -328,7 +328,7 @@ qint64 countRows(const QString& databasePath, const QString& sql, const SqlParam
 
 } // namespace
 
-void TfrmMain::showSearchOutcome(const QString& sql, const QList<QVariant>& params)
+void TfrmMain::showSearchOutcome(const SearchStatement& statement)
 {
     const int rows = m_contents->rowCount();
     const QString name = edtFileName->text().trimmed();
@@ -352,7 +352,7 @@ void TfrmMain::showSearchOutcome(const QString& sql, const QList<QVariant>& para
         if (number == m_searchNumber && m_listShowsSearch)
             setStatusText(0, count < 0 ? QString() : foundText(count));
     });
-    watcher->setFuture(QtConcurrent::run(countRows, m_session.connection().path(), sql, params));
+    watcher->setFuture(QtConcurrent::run(countRows, m_session.connection().path(), statement));
 }
 
 // ---- Export to HTML File

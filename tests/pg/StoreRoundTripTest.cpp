@@ -16,6 +16,8 @@
 #include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
 #include "model/UpdateStore.h"
+#include "search/Manage_Search.h"
+#include "search/NamePattern.h"
 
 #include <QFile>
 
@@ -418,16 +420,140 @@ TEST_P(StoreRoundTripTest, FoldersAreListedInTheCatalogueNameOrderAlsoAfterARena
         listed << folder.name;
     EXPECT_EQ(listed, expected);
 
-    // A server keeps each name's order key beside it, also of categories and volumes.
+    // A server keeps each name's order key beside it, also of categories, volumes and files,
+    // from the insert on and through a rename.
     if (onServer()) {
         auto named = newCategory(category->ID, "Äpfel");
         auto disc = newVolume(category->ID, "straße");
-        EXPECT_EQ(QueryValue(db, "SELECT NameKey FROM Categories WHERE CategoryID = ?", {named->ID})
-                      .toByteArray(),
-                  nameOrderKey(u"Äpfel"));
-        EXPECT_EQ(QueryValue(db, "SELECT NameKey FROM Volumns WHERE VolumnID = ?", {disc->ID})
-                      .toByteArray(),
-                  nameOrderKey(u"straße"));
+        TBaseFile& file = newFile(*disc, nullptr, "Ωmega.txt", 1);
+        const auto storedKey = [&](const char* table, const char* keyColumn, qint64 key) {
+            return QueryValue(db,
+                              QString("SELECT NameKey FROM %1 WHERE %2 = ?")
+                                  .arg(QLatin1String(table), QLatin1String(keyColumn)),
+                              {key})
+                .toByteArray();
+        };
+        EXPECT_EQ(storedKey("Categories", "CategoryID", named->ID), nameOrderKey(u"Äpfel"));
+        EXPECT_EQ(storedKey("Volumns", "VolumnID", disc->ID), nameOrderKey(u"straße"));
+        EXPECT_EQ(storedKey("Files", "FileID", file.ID), nameOrderKey(u"Ωmega.txt"));
+        named->Name = "Birnen";
+        named->Save();
+        disc->Name = "Disc 2";
+        disc->Store();
+        EXPECT_EQ(storedKey("Categories", "CategoryID", named->ID), nameOrderKey(u"Birnen"));
+        EXPECT_EQ(storedKey("Volumns", "VolumnID", disc->ID), nameOrderKey(u"Disc 2"));
+        EXPECT_EQ(storedKey("Folders", "FolderID", renamed.ID), nameOrderKey(u"zz last"));
+    }
+}
+
+TEST_P(StoreRoundTripTest, SearchPatternsFindTheFilesTheProgramsMatchingFindsOnBothEngines)
+{
+    // Letter case, accents, the sharp s, Greek, CJK, a character beyond the BMP, names that
+    // are not UTF-8 and names that hold the search's own wildcard characters.
+    const QStringList names = {"banana.txt",
+                               "Äpfel.jpg",
+                               "apple.JPG",
+                               "Banana2.txt",
+                               "é",
+                               "e",
+                               "E",
+                               "straße.mp3",
+                               "strasse.mp3",
+                               "STRASSE.MP3",
+                               "ωmega",
+                               "Ωmega",
+                               "日本.txt",
+                               "😀 smile.png",
+                               "café.txt",
+                               "Cafe.TXT",
+                               fileNameText(QByteArray("caf\xE9.txt")),
+                               fileNameText(QByteArray("Caf\xC9.TXT")),
+                               "100%.txt",
+                               "a?b"};
+    auto category = newCategory(0, "Photos");
+    auto volumn = newVolume(category->ID, "Disc");
+    TFolder& folder = newFolder(*volumn, nullptr, "All");
+    for (int i = 0; i < names.size(); ++i) {
+        TBaseFile& file = newFile(*volumn, &folder, names[i], 10 + i);
+        file.SetDescription(i % 2 ? "Holiday in Zürich" : "");
+        file.Save();
+        MediaFacts facts;
+        facts.cameraMake = i % 3 == 0 ? "Canon" : "NIKON CORPORATION";
+        facts.cameraModel = i % 3 == 0 ? "Canon EOS 40D" : "ÉOS-like";
+        facts.artist = names[(i + 1) % names.size()];
+        FactsStore(db).insert(file.ID, facts);
+    }
+
+    struct Case {
+        const char* name = "";
+        const char* description = "";
+        const char* camera = "";
+        const char* artist = "";
+    };
+    const Case cases[] = {
+        {"*"},
+        {"*.txt"},
+        {"B*"},
+        {"b*"},
+        {"äpfel*"},
+        {"ÄPFEL.JPG"},
+        {"e"},
+        {"É"},
+        {"STRAßE*"},
+        {"strasse*"},
+        {"Ω*"},
+        {"ωMEGA"},
+        {"日*"},
+        {"*😀*"},
+        {"caf*"},
+        {"CAFÉ*"},
+        {"?"},
+        {"a?b"},
+        {"100%*"},
+        {"*%*"},
+        {"x*"},
+        {"", "*zürich"},
+        {"", "*ZÜRICH*"},
+        {"", "*"},
+        {"*a*", "*holiday*"},
+        {"", "", "canon*"},
+        {"", "", "*éos*"},
+        {"", "", "NIKON*"},
+        {"", "", "", "b*"},
+        {"*.mp3", "", "", "s*"},
+    };
+    for (const Case& wanted : cases) {
+        SCOPED_TRACE(std::string(wanted.name) + " / " + wanted.description + " / " + wanted.camera +
+                     " / " + wanted.artist);
+        TSearch search(db);
+        search.SetFileName(QString::fromUtf8(wanted.name));
+        search.SetDescription(QString::fromUtf8(wanted.description));
+        search.SetCamera(QString::fromUtf8(wanted.camera));
+        search.SetArtist(QString::fromUtf8(wanted.artist));
+        QStringList found;
+        FileRows rows = search.Execute();
+        while (rows.next())
+            found << rows.name();
+        found.sort();
+
+        // The program's own matching decides: the engine only narrows the rows down.
+        const auto matches = [](const char* pattern, const QString& value) {
+            return !*pattern ||
+                   NamePattern(searchPattern(QString::fromUtf8(pattern))).matches(value);
+        };
+        QStringList expected;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString description = i % 2 ? "Holiday in Zürich" : "";
+            const bool canon = i % 3 == 0;
+            if (matches(wanted.name, names[i]) && matches(wanted.description, description) &&
+                (matches(wanted.camera, canon ? "Canon" : "NIKON CORPORATION") ||
+                 matches(wanted.camera, canon ? "Canon EOS 40D" : "ÉOS-like")) &&
+                matches(wanted.artist, names[(i + 1) % names.size()]))
+                expected << names[i];
+        }
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(countSearchRows(db, search.buildQuery()), expected.size());
     }
 }
 
