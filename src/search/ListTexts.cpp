@@ -79,8 +79,11 @@ void ListTextMaker::appendDateText(QByteArray& out, QByteArrayView stored)
     if (secondOfDay == 0)
         return;
     if (m_times.empty())
-        m_times.resize(24 * 3600);
-    QByteArray& text = m_times[size_t(secondOfDay)];
+        m_times.resize(24 * 60);
+    std::vector<QByteArray>& minute = m_times[size_t(secondOfDay / 60)];
+    if (minute.empty())
+        minute.resize(60);
+    QByteArray& text = minute[size_t(secondOfDay % 60)];
     if (text.isEmpty())
         text = ' ' + m_locale.toString(time, m_timeFormat).toUtf8();
     out.append(text);

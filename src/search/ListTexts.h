@@ -35,7 +35,9 @@ private:
     QLocale m_locale;
     bool m_groupByHand = false;
     QByteArray m_groupSeparator;
-    QHash<int, QByteArray> m_dates;  // by yyyymmdd
-    std::vector<QByteArray> m_times; // by second of the day; empty until used
+    QHash<int, QByteArray> m_dates; // by yyyymmdd
+    // By minute of the day, then by second; each minute's texts are made room for when the
+    // first of them is used, so that a few rows do not pay for a whole day's table.
+    std::vector<std::vector<QByteArray>> m_times;
     QString m_timeFormat;
 };
