@@ -22,6 +22,7 @@
 #include "ui/Form_AddingVolumn.h"
 #include "ui/Frame_Thumbnail.h"
 #include "ui/Icons.h"
+#include "ui/ListColumns.h"
 #include "ui/ListHint.h"
 #include "ui/SearchFactsFields.h"
 #include "ui/WindowLayout.h"
@@ -177,20 +178,7 @@ TfrmMain::TfrmMain(AppSession& session, QWidget* parent)
     ListView->setTextElideMode(Qt::ElideRight);
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSortIndicatorShown(false);
-    ListView->header()->setStretchLastSection(true);
-    // Name is wide enough for the names cameras and people give files; Type leaves room
-    // for a search's Location.
-    const int widths[ContentsModel::ColumnCount] = {320, 110, 150, 200, kLocationWidth};
-    for (int column = 0; column < ContentsModel::ColumnCount; ++column)
-        ListView->setColumnWidth(column, widths[column]);
-    // Location is a search's column; a hidden column reads as 0 wide, so its width is kept
-    // here for the next search and the layout.
-    ListView->setColumnHidden(ContentsModel::LocationColumn, true);
-    connect(ListView->header(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) {
-                if (column == ContentsModel::LocationColumn && width > 0)
-                    m_locationWidth = width;
-            });
+    m_columns = new ListColumns(ListView);
     ListView->viewport()->installEventFilter(this);
     ListView->installEventFilter(this);
     TreeView->installEventFilter(this); // Enter and the popup keys, with the list's
@@ -430,15 +418,7 @@ bool TfrmMain::FormCreate()
 void TfrmMain::restoreLayout()
 {
     const WindowLayout layout = WindowLayout::load(AppHome::iniPath());
-    // A layout kept before the Location column had four widths.
-    if (layout.columnWidths.size() == ContentsModel::LocationColumn ||
-        layout.columnWidths.size() == ContentsModel::ColumnCount) {
-        for (int column = 0; column < ContentsModel::LocationColumn; ++column)
-            ListView->setColumnWidth(column, layout.columnWidths[column]);
-        if (layout.columnWidths.size() == ContentsModel::ColumnCount &&
-            layout.columnWidths.back() > 0)
-            m_locationWidth = layout.columnWidths.back();
-    }
+    m_columns->setUserWidths(layout.columnWidths);
     if (layout.paneSizes.size() == 2)
         Splitter2->setSizes(layout.paneSizes);
     m_keptFrameSizes = layout.frameSizes;
@@ -447,9 +427,7 @@ void TfrmMain::restoreLayout()
 void TfrmMain::keepLayout()
 {
     WindowLayout layout;
-    for (int column = 0; column < ContentsModel::LocationColumn; ++column)
-        layout.columnWidths << ListView->columnWidth(column);
-    layout.columnWidths << m_locationWidth;
+    layout.columnWidths = m_columns->userWidths();
     layout.paneSizes = Splitter2->sizes();
     if (ThumbnailFrame)
         layout.frameSizes = pnlRight->sizes();
@@ -709,14 +687,7 @@ void TfrmMain::updateListHint()
 
 void TfrmMain::showLocationColumn(bool shown)
 {
-    if (shown == !ListView->isColumnHidden(ContentsModel::LocationColumn))
-        return;
-    // Showing the column gives it back the width it had when hidden, which a kept layout
-    // read since then replaces.
-    const int width = m_locationWidth;
-    ListView->setColumnHidden(ContentsModel::LocationColumn, !shown);
-    if (shown)
-        ListView->setColumnWidth(ContentsModel::LocationColumn, width);
+    m_columns->showLocation(shown);
 }
 
 void TfrmMain::showSortIndicator()

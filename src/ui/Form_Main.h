@@ -10,6 +10,7 @@
 class AppSession;
 class ContentsModel;
 class FileIcons;
+class ListColumns;
 class ListHint;
 class QComboBox;
 class QDateTimeEdit;
@@ -250,6 +251,5 @@ private:
     ListHint* m_listHint = nullptr;
     TfrmDuplicates* m_duplicates = nullptr;
     QList<int> m_keptFrameSizes; // the list's and the frame's heights as last left
-    static constexpr int kLocationWidth = 300;
-    int m_locationWidth = kLocationWidth; // the Location column's, also while it is hidden
+    ListColumns* m_columns = nullptr;
 };

@@ -1,15 +1,19 @@
 #include "WindowFixture.h"
 
+#include "app/AppHome.h"
 #include "model/CatalogueStore.h"
 #include "model/VolumeMedium.h"
 #include "ui/MainActions.h"
 #include "ui/SearchFactsFields.h"
+#include "ui/WindowLayout.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
@@ -140,13 +144,59 @@ TEST_F(SearchResultTest, TheLocationColumnKeepsItsWidthWhileHiddenAndBetweenRuns
     window->ListView->setColumnWidth(ContentsModel::LocationColumn, 222);
     open({"Pictures"});
     search(QStringLiteral("*"));
-    EXPECT_EQ(window->ListView->columnWidth(ContentsModel::LocationColumn), 222);
+    // The columns share the list's width, so what shows may be more or less; the width the
+    // user set is the one kept.
     open({"Pictures"});
     finishDesktop(session, std::move(window));
+    EXPECT_EQ(
+        WindowLayout::load(AppHome::iniPath()).columnWidths.value(ContentsModel::LocationColumn),
+        222);
 
     start();
     search(QStringLiteral("*"));
-    EXPECT_EQ(window->ListView->columnWidth(ContentsModel::LocationColumn), 222);
+    finishDesktop(session, std::move(window));
+    EXPECT_EQ(
+        WindowLayout::load(AppHome::iniPath()).columnWidths.value(ContentsModel::LocationColumn),
+        222);
+    start();
+}
+
+// At the window's smallest size the found files' columns share the list's width: every
+// header lies within the view, and nothing scrolls sideways. The widths the user set come
+// back when the window grows, and the layout keeps them.
+TEST_F(SearchResultTest, AtTheSmallestWindowEveryColumnOfFoundFilesShowsWithoutScrolling)
+{
+    start();
+    QTreeView* view = window->ListView;
+    const QHeaderView* header = view->header();
+    search(QStringLiteral("*"));
+    view->setColumnWidth(ContentsModel::NameColumn, 350);
+    const auto resized = [&](int width, int height) {
+        window->resize(width, height);
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(width, height), 5000);
+        QCoreApplication::processEvents();
+    };
+    resized(640, 480);
+    const int room = view->viewport()->width();
+    for (int column = 0; column < ContentsModel::ColumnCount; ++column) {
+        const int left = header->sectionViewportPosition(column);
+        EXPECT_GE(left, 0) << column;
+        EXPECT_LE(left + header->sectionSize(column), room) << column << " in " << room;
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    }
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(view->columnWidth(ContentsModel::NameColumn), 350);
+
+    resized(1600, 1000);
+    EXPECT_EQ(view->columnWidth(ContentsModel::NameColumn), 350);
+    EXPECT_EQ(header->sectionViewportPosition(ContentsModel::LocationColumn) +
+                  header->sectionSize(ContentsModel::LocationColumn),
+              view->viewport()->width())
+        << "Location takes the room left";
+    resized(640, 480);
+    finishDesktop(session, std::move(window));
+    start();
+    EXPECT_EQ(window->ListView->columnWidth(ContentsModel::NameColumn), 350);
 }
 
 // Show in Catalogue, from each way a user reaches it, takes the tree to the file's folder
