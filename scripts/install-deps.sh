@@ -19,9 +19,10 @@ PACKAGES=(
     # the tests; heif-thumbnailer and libvips-tools are the photo benchmark's alternatives.
     libheif-dev libjxl-dev libheif-examples libavif-bin webp libjxl-tools libimage-exiftool-perl
     heif-thumbnailer libvips-tools
-    # The catalogue on a PostgreSQL server: Qt's driver, and the server the tests run a
+    # The catalogue on a PostgreSQL server: Qt's driver, the client library (a running
+    # statement is cancelled through it), and the server the tests run a
     # throwaway cluster of (scripts/pg-test-server.sh).
-    libqt6sql6-psql postgresql-15
+    libqt6sql6-psql libpq-dev postgresql-15
     # xxhsum checks the files' full digests in the tests and is the digests benchmark's
     # alternative.
     xxhash

@@ -91,6 +91,7 @@ void DBConnection::openServer(const QString& location)
 {
     const ServerLocation where = parseServerLocation(location);
     m_server = std::make_unique<PgConnection>(where, location);
+    m_server->setCancelCheck(m_cancelCheck);
     m_path = location;
     m_readOnly = false;
 }
@@ -169,6 +170,8 @@ void DBConnection::setCancelCheck(CancelCheck check, int steps)
 
 void DBConnection::installCancelCheck()
 {
+    if (m_server)
+        m_server->setCancelCheck(m_cancelCheck);
     if (!m_db)
         return;
     if (!m_cancelCheck) {

@@ -88,8 +88,9 @@ public:
     // Makes the statements run on this connection stop with an error soon after `check`
     // returns true: it is asked about every `steps` steps of the engine's work, on the
     // connection's thread. It stays set across statements until cleared or replaced, and
-    // across a reopen. A server's catalogue keeps the check but is not stopped by it yet: its
-    // statements run to their end.
+    // across a reopen. On a server's catalogue it is asked every few milliseconds while a
+    // statement runs, on a thread of its own (so it must be safe to call from there, as a
+    // read of an atomic flag is), and the server is asked to cancel the statement.
     using CancelCheck = std::function<bool()>;
     void setCancelCheck(CancelCheck check, int steps = 10000);
     void clearCancelCheck() { setCancelCheck({}); }

@@ -8,8 +8,73 @@
 #include <QSqlField>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace
 {
+
+// How often a running statement's cancel check is asked.
+constexpr std::chrono::milliseconds kCancelInterval(20);
+
+// While it lives, asks the connection's cancel check every few milliseconds on a thread of
+// its own, as the statement it guards runs on the connection's thread; when the check says
+// so, asks the server to stop that statement, which then fails with the server's message.
+class CancelWatch
+{
+public:
+    CancelWatch(const QSqlDriver* driver, const CancelCheck& check)
+    {
+        if (!check)
+            return;
+        const QVariant handle = driver->handle();
+        // The driver's handle is its PGconn*, named by the struct's own name.
+        if (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+            qstrcmp(handle.typeName(), "PGconn*") != 0)
+            return;
+        PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+        PGcancel* cancel = connection ? PQgetCancel(connection) : nullptr;
+        if (!cancel)
+            return;
+        m_thread = std::thread([this, cancel, &check] { watch(cancel, check); });
+    }
+    ~CancelWatch()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+private:
+    void watch(PGcancel* cancel, const CancelCheck& check)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, kCancelInterval, [this] { return m_finished; })) {
+            if (check()) {
+                char message[256];
+                PQcancel(cancel, message, int(sizeof message));
+                break;
+            }
+        }
+        PQfreeCancel(cancel);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 // The server's own words: its message with its DETAIL and HINT lines, without the driver's
 // additions (the statement's echo, the caret line, the error code, "QPSQL: ...").
@@ -143,8 +208,8 @@ QString withLiterals(const QSqlDriver& driver, const QString& sql, const QVarian
 
 } // namespace
 
-PgStatement::PgStatement(const QSqlDatabase& db, const QString& sql)
-    : m_query(db), m_sql(sql),
+PgStatement::PgStatement(const QSqlDatabase& db, const QString& sql, const CancelCheck& cancelCheck)
+    : m_query(db), m_sql(sql), m_cancelCheck(cancelCheck),
       m_readsOnly(sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
 {
 }
@@ -155,7 +220,12 @@ void PgStatement::run(const QVariantList& params)
     // server then types each value where it stands (a bare `SELECT ?` or `? IS NULL` has no
     // type to prepare with), and the driver would send them as literals to EXECUTE anyway.
     const QString text = withLiterals(*m_query.driver(), m_sql, params);
-    if (!m_query.exec(text))
+    bool done = false;
+    {
+        const CancelWatch watch(m_query.driver(), m_cancelCheck);
+        done = m_query.exec(text);
+    }
+    if (!done)
         throw SqlError(serverMessage(m_query.lastError()), m_sql);
     m_record = m_query.record();
     m_utf8.assign(size_t(m_record.count()), QByteArray());
@@ -256,7 +326,12 @@ PgConnection::~PgConnection()
 void PgConnection::execPlain(const QString& sql)
 {
     QSqlQuery query(m_db);
-    if (!query.exec(sql))
+    bool done = false;
+    {
+        const CancelWatch watch(m_db.driver(), m_cancelCheck);
+        done = query.exec(sql);
+    }
+    if (!done)
         throw SqlError(serverMessage(query.lastError()), sql);
     if (!query.isSelect())
         m_changes = query.numRowsAffected();
@@ -294,9 +369,9 @@ PgStatement* PgConnection::statement(const QString& sql, bool* owned)
         }
         // The same statement is still being read further up the stack.
         *owned = true;
-        return new PgStatement(m_db, sql);
+        return new PgStatement(m_db, sql, m_cancelCheck);
     }
-    auto stmt = std::make_unique<PgStatement>(m_db, sql);
+    auto stmt = std::make_unique<PgStatement>(m_db, sql, m_cancelCheck);
     stmt->inUse = true;
     return m_statements.emplace(sql, std::move(stmt)).first->second.get();
 }

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -18,13 +19,17 @@
 // and SqlQuery hand their work to these when the catalogue's location names a server; the
 // statements are the same `?`-parameter SQL the embedded engine runs.
 
+// Asked while a statement runs; true stops it (DBConnection::setCancelCheck).
+using CancelCheck = std::function<bool()>;
+
 // One statement and the rows of its last run. The rows are read into the client
 // whole, so that another statement may run on the connection while these are still read
 // (the loaders read children while walking their parents).
 class PgStatement
 {
 public:
-    PgStatement(const QSqlDatabase& db, const QString& sql);
+    // `cancelCheck` is the connection's, asked while the statement runs.
+    PgStatement(const QSqlDatabase& db, const QString& sql, const CancelCheck& cancelCheck);
 
     // Binds the parameters (integers as BIGINT, texts, byte arrays as BYTEA, null) and runs
     // the statement; throws SqlError.
@@ -52,6 +57,7 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+    const CancelCheck& m_cancelCheck;
     bool m_readsOnly = false;
     QSqlRecord m_record;
     mutable std::vector<QByteArray> m_utf8;
@@ -85,12 +91,17 @@ public:
     int changes() const { return m_changes; }
     // The key an identity column gave last in this session (0 when none).
     qint64 lastGeneratedKey();
+    // Stops the statements that run on the connection soon after `check` returns true (it
+    // fails with the server's message): while a statement runs, a thread of its own asks the
+    // check every few milliseconds and has the server cancel the statement. No check: none.
+    void setCancelCheck(CancelCheck check) { m_cancelCheck = std::move(check); }
 
 private:
     void execPlain(const QString& sql);
 
     QString m_name;
     QSqlDatabase m_db;
+    CancelCheck m_cancelCheck; // before the statements, which refer to it
     std::unordered_map<QString, std::unique_ptr<PgStatement>> m_statements;
     bool m_inTransaction = false;
     int m_changes = 0;

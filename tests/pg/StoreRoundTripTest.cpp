@@ -22,6 +22,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -555,6 +556,32 @@ TEST_P(StoreRoundTripTest, SearchPatternsFindTheFilesTheProgramsMatchingFindsOnB
         EXPECT_EQ(found, expected);
         EXPECT_EQ(countSearchRows(db, search.buildQuery()), expected.size());
     }
+}
+
+TEST_P(StoreRoundTripTest, ALongStatementStopsWhenTheCancelCheckSaysSoAndRunsWholeOnceCleared)
+{
+    // Counts far beyond what either engine does before the check is asked.
+    const QString longQuery = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 30000000) SELECT count(*) FROM n";
+    // A server asks the check on a thread of its own.
+    std::atomic<int> asked{0};
+    db.setCancelCheck([&asked] { return ++asked >= 3; }, 1000);
+    EXPECT_THROW(QueryValue(db, longQuery), SqlError);
+    EXPECT_GE(asked.load(), 3);
+
+    // The check holds for the statements that follow, also for commands, and the connection
+    // goes on after a stopped statement.
+    std::atomic<bool> cancel{false};
+    db.setCancelCheck([&cancel] { return cancel.load(); }, 1000);
+    EXPECT_EQ(QueryValue(db, "SELECT count(*) FROM Volumns").toInt(), 0);
+    cancel = true;
+    EXPECT_THROW(QueryValue(db, longQuery), SqlError);
+    EXPECT_THROW(db.exec("CREATE TABLE Counted AS " + longQuery), SqlError);
+    EXPECT_FALSE(db.hasTable("Counted"));
+
+    db.clearCancelCheck();
+    const QString shorter = QString(longQuery).replace("30000000", "100000");
+    EXPECT_EQ(QueryValue(db, shorter).toLongLong(), 100000);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, StoreRoundTripTest,
