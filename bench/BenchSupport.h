@@ -58,6 +58,15 @@ struct Timing {
     double cpu = 0;
 };
 
+// The load averages of 1, 5 and 15 minutes, which the figures are read against.
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -18,13 +18,21 @@
 namespace bench
 {
 
-// Makes `homePath` the process's home and opens a new catalogue there on `db`.
-inline void openScratchCatalogue(DBConnection& db, const QString& homePath)
+// Makes `homePath` the process's home and opens a new catalogue there on `db`: a file in the
+// home, or with `server` (a postgresql:// location of a throwaway database, such as
+// scripts/pg-test-server.sh makes) that database, emptied first.
+inline void openScratchCatalogue(DBConnection& db, const QString& homePath,
+                                 const QString& server = QString())
 {
     AppHome::setDir(homePath);
-    db.open(homePath + QStringLiteral("/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    if (server.isEmpty()) {
+        db.open(homePath + QStringLiteral("/Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
+    } else {
+        db.open(server);
+        db.exec(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
+    }
     createCatalogue(db);
-    db.exec(QStringLiteral("INSERT INTO Categories ([Name], ImageIndex) VALUES ('bench', 3)"));
+    db.exec(QStringLiteral("INSERT INTO Categories (\"Name\", ImageIndex) VALUES ('bench', 3)"));
 }
 
 // A new volume of the scratch catalogue for the tree at `root`, as Add Volumn fills it in.
@@ -36,11 +44,13 @@ inline void prepareScratchVolume(TVolumn& volumn, const QString& root)
 
 // Catalogues the tree at `root` as a new volume of a scratch catalogue with `settings`; the
 // time covers the scan alone. `files`, when given, gets the number of files catalogued.
-inline Timing timeAddVolume(const QString& root, const ScanSettings& settings, int* files = nullptr)
+// With `server` the catalogue is that database's (openScratchCatalogue).
+inline Timing timeAddVolume(const QString& root, const ScanSettings& settings, int* files = nullptr,
+                            const QString& server = QString())
 {
     QTemporaryDir home;
     DBConnection db;
-    openScratchCatalogue(db, home.path());
+    openScratchCatalogue(db, home.path(), server);
     TVolumn volumn(db);
     prepareScratchVolume(volumn, root);
     const double cpuBefore = cpuSeconds();
