@@ -441,6 +441,11 @@ bool hasUnfinishedScansTable(DBConnection& connection)
 
 } // namespace
 
+void ensureUnfinishedScansTable(DBConnection& connection)
+{
+    connection.exec(QLatin1String(kUnfinishedScansTable));
+}
+
 void markScanUnfinished(DBConnection& connection, qint64 volumnID)
 {
     Transaction transaction(connection);

@@ -46,6 +46,8 @@ QString missingCatalogueTables(DBConnection& connection);
 // remove what it had stored. The marks live in a table of their own (UnfinishedScans),
 // created on first use; deleting the volume deletes its mark.
 void markScanUnfinished(DBConnection& connection, qint64 volumnID);
+// Makes the marks' table unless the catalogue has it.
+void ensureUnfinishedScansTable(DBConnection& connection);
 void markScanFinished(DBConnection& connection, qint64 volumnID);
 // Deletes every volume whose scan never finished, with its folders, files and thumbnails,
 // and logs a notice naming each. Returns how many were removed; a failure is logged and

@@ -98,6 +98,11 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
+void ensureVolumeMediaTable(DBConnection& connection)
+{
+    connection.exec(QLatin1String(kCreateTable));
+}
+
 void recordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place)
 {
     if ((!place.identified() && !place.mountKnown) || volumnID == 0)

@@ -10,6 +10,9 @@ class DBConnection;
 // card that is added again is recognised wherever it is mounted now. Kept in a table of its
 // own beside Volumns (VolumeMedia, made on first use), one row per volume, removed with it.
 
+// Makes the table, in its current columns, unless the catalogue has it.
+void ensureVolumeMediaTable(DBConnection& connection);
+
 // Records (or replaces) the place of a volume. Places that name no medium are not recorded.
 // Throws SqlError.
 void recordVolumeMedium(DBConnection& connection, qint64 volumnID, const MediumPlace& place);
