@@ -3,6 +3,10 @@
 #include "app/DataProvider.h"
 #include "model/FolderPlaces.h"
 
+#include <QHash>
+
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace
@@ -25,6 +29,52 @@ QString replaceDigestsStatement(size_t rows)
         sql += QLatin1String(kDigestValues);
     }
     return sql + QLatin1String(kReplaceExisting);
+}
+
+// The statement for `rows` digests, made once per count on each thread: a scan stores the
+// same counts over and over.
+const QString& cachedReplaceDigestsStatement(size_t rows)
+{
+    thread_local QHash<size_t, QString> statements;
+    auto it = statements.find(rows);
+    if (it == statements.end())
+        it = statements.insert(rows, replaceDigestsStatement(rows));
+    return *it;
+}
+
+// Binds a digest's bytes; the caller keeps them alive until the statement has run.
+void bindDigest(sqlite3_stmt* stmt, int pos, const QByteArray& digest)
+{
+    if (digest.isEmpty())
+        sqlite3_bind_null(stmt, pos);
+    else
+        sqlite3_bind_blob64(stmt, pos, digest.constData(), sqlite3_uint64(digest.size()),
+                            SQLITE_STATIC);
+}
+
+// The rows bound straight on the embedded engine's statement: a scan stores a digest for
+// nearly every file, and wrapping each value for the portable call costs more than the
+// insert of a small file's digest itself.
+void replaceManyOnSqlite(DBConnection& connection, const std::vector<FileDigestRow>& rows)
+{
+    const QString& sql = cachedReplaceDigestsStatement(rows.size());
+    bool owned = false;
+    sqlite3_stmt* stmt = connection.prepare(sql, &owned);
+    int pos = 0;
+    for (const FileDigestRow& row : rows) {
+        sqlite3_bind_int64(stmt, ++pos, row.fileID);
+        sqlite3_bind_int64(stmt, ++pos, row.size);
+        bindDigest(stmt, ++pos, row.digest.fast);
+        bindDigest(stmt, ++pos, row.digest.full);
+    }
+    const int rc = sqlite3_step(stmt);
+    const QString message =
+        rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+    const int code = rc == SQLITE_DONE ? 0 : sqlite3_extended_errcode(connection.handle());
+    owned ? void(sqlite3_finalize(stmt))
+          : (sqlite3_reset(stmt), void(sqlite3_clear_bindings(stmt)));
+    if (rc != SQLITE_DONE)
+        throw SqlError(message, sql, code);
 }
 
 void appendDigestParams(SqlParams& params, qint64 fileID, qint64 size, const ContentDigest& digest)
@@ -167,6 +217,10 @@ void DigestStore::replaceMany(const std::vector<FileDigestRow>& rows)
 {
     if (rows.empty())
         return;
+    if (m_connection.engine() == DBConnection::Engine::Sqlite) {
+        replaceManyOnSqlite(m_connection, rows);
+        return;
+    }
     SqlParams params;
     params.reserve(qsizetype(rows.size()) * 4);
     for (const FileDigestRow& row : rows)

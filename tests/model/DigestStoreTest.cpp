@@ -206,6 +206,37 @@ TEST_F(DigestStoreTest, DigestsAreReadBackReplacedAndGoWithTheirFiles)
     EXPECT_EQ(rowCount("FileDigests"), 0);
 }
 
+// Many digests in one statement, as a scan stores them: each lands on its own file, replaces
+// what that file had, and a statement that fails stores none of its rows and leaves the
+// next one working.
+TEST_F(DigestStoreTest, ManyDigestsAtOnceLandOnTheirOwnFiles)
+{
+    std::vector<qint64> files;
+    for (int i = 0; i < 70; ++i)
+        files.push_back(insertFile(i % 2 ? archive : backup, 0, QString("f%1").arg(i), 100 + i));
+    store.replace(files[3], 103, withFull('z', 'z'));
+    const auto digestFor = [](size_t i) {
+        const char letter = char('A' + i % 50);
+        return i % 3 ? fastOnly(letter) : withFull(letter, char('a' + i % 26));
+    };
+    std::vector<FileDigestRow> rows;
+    for (size_t i = 0; i < files.size(); ++i)
+        rows.push_back({files[i], qint64(100 + i), digestFor(i)});
+    store.replaceMany(rows);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(store.read(files[i]), digestFor(i)) << i;
+    EXPECT_EQ(rowCount("FileDigests"), int(files.size()));
+
+    // A digest for no file breaks the files' reference: none of the statement's rows stays.
+    const std::vector<FileDigestRow> broken = {{files[0], 100, fastOnly('q')},
+                                               {999999, 100, fastOnly('r')}};
+    EXPECT_THROW(store.replaceMany(broken), SqlError);
+    EXPECT_EQ(store.read(files[0]), digestFor(0));
+    store.replaceMany({{files[0], 100, withFull('s', 't')}, {files[1], 101, fastOnly('u')}});
+    EXPECT_EQ(store.read(files[0]), withFull('s', 't'));
+    EXPECT_EQ(store.read(files[1]), fastOnly('u'));
+}
+
 TEST_F(DigestStoreTest, TheGroupingReadsTheIndexOfSizesAndDigests)
 {
     addSharedFiles();
