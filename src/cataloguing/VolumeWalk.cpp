@@ -265,18 +265,41 @@ bool readsOnPool(const TBaseFile& file, const WalkEntry& entry)
     return file.digestReading != DigestReading::None && file.Size > 2 * kDigestEdgeBytes;
 }
 
+namespace
+{
+
+// Reads the record; a media record's reader that opens the file hands it to its digest too,
+// so that the file is opened once. True in `digested` when the reading took the digest.
+bool readRecordTakingDigest(TBaseFile& file, bool& digested)
+{
+    digested = false;
+    if (file.digestReading == DigestReading::None || file.kind() == FileKind::Plain)
+        return file.readInfoGuarded();
+    const DigestOnOpen digestOnOpen(encodeFileName(file.FullPath), file.Size, file.digestReading);
+    const bool read = file.readInfoGuarded();
+    if (const std::optional<ContentDigest> taken = digestOnOpen.taken()) {
+        file.digest = *taken;
+        digested = true;
+    }
+    return read;
+}
+
+} // namespace
+
 bool readWalkedFile(TBaseFile& file)
 {
-    const bool read = file.readInfoGuarded();
-    if (file.digestReading != DigestReading::None && !readCancelled())
+    bool digested = false;
+    const bool read = readRecordTakingDigest(file, digested);
+    if (!digested && file.digestReading != DigestReading::None && !readCancelled())
         file.digest = readContentDigest(file.FullPath, file.Size, file.digestReading);
     return read;
 }
 
 bool readWalkedFile(TBaseFile& file, const WalkEntry& entry)
 {
-    const bool read = file.readInfoGuarded();
-    if (file.digestReading != DigestReading::None && !readCancelled())
+    bool digested = false;
+    const bool read = readRecordTakingDigest(file, digested);
+    if (!digested && file.digestReading != DigestReading::None && !readCancelled())
         file.digest =
             entry.dirFd >= 0
                 ? readContentDigestAt(entry.dirFd, entry.name, file.Size, file.digestReading)

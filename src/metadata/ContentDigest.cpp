@@ -54,12 +54,15 @@ class DigestSource
 {
 public:
     DigestSource(int dirFd, const char* name)
-        : m_fd(::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+        : m_fd(::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), m_owned(true)
     {
     }
+    // A file someone else has open and closes: only read by position, so that its own
+    // reads go on from where they were.
+    explicit DigestSource(int fd) : m_fd(fd), m_owned(false) {}
     ~DigestSource()
     {
-        if (m_fd >= 0)
+        if (m_owned && m_fd >= 0)
             ::close(m_fd);
     }
     DigestSource(const DigestSource&) = delete;
@@ -101,6 +104,7 @@ public:
 
 private:
     int m_fd;
+    bool m_owned;
 };
 
 // The fast digest from the file's two edges of `edge` bytes each.
@@ -152,11 +156,12 @@ ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading 
     return readContentDigestAt(AT_FDCWD, encodeFileName(path), size, how);
 }
 
-ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size, DigestReading how)
+namespace
 {
-    if (how == DigestReading::None || size <= 0 || readCancelled())
-        return {};
-    const DigestSource file(dirFd, name.constData());
+
+// The digest of an open source whose size, taken by the walk, is `size`.
+ContentDigest digestOf(const DigestSource& file, qint64 size, DigestReading how)
+{
     if (size <= 2 * kDigestEdgeBytes)
         return smallFileDigest(file, size);
     if (!file.isFileOf(size))
@@ -174,4 +179,42 @@ ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size
             return {};
     }
     return digest;
+}
+
+thread_local DigestOnOpen* t_digestOnOpen = nullptr;
+
+} // namespace
+
+ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size, DigestReading how)
+{
+    if (how == DigestReading::None || size <= 0 || readCancelled())
+        return {};
+    return digestOf(DigestSource(dirFd, name.constData()), size, how);
+}
+
+ContentDigest readContentDigestOf(int fd, qint64 size, DigestReading how)
+{
+    if (how == DigestReading::None || size <= 0 || readCancelled())
+        return {};
+    return digestOf(DigestSource(fd), size, how);
+}
+
+DigestOnOpen::DigestOnOpen(QByteArray path, qint64 size, DigestReading how)
+    : m_path(std::move(path)), m_size(size), m_how(how), m_previous(t_digestOnOpen)
+{
+    t_digestOnOpen = this;
+}
+
+DigestOnOpen::~DigestOnOpen()
+{
+    t_digestOnOpen = m_previous;
+}
+
+void DigestOnOpen::opened(const QByteArray& path, int fd)
+{
+    DigestOnOpen* wanted = t_digestOnOpen;
+    if (!wanted || wanted->m_taken || path != wanted->m_path)
+        return;
+    wanted->m_taken = true;
+    wanted->m_digest = readContentDigestOf(fd, wanted->m_size, wanted->m_how);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // What a file's content is known by.
 struct ContentDigest {
     QByteArray fast; // XXH3-128 (16 bytes) of the size, the first 64 KiB and the last 64 KiB
@@ -34,3 +36,39 @@ ContentDigest readContentDigest(const QString& path, qint64 size, DigestReading 
 // folder), so that a walk that holds the directory open spares the lookup of its path.
 ContentDigest readContentDigestAt(int dirFd, const QByteArray& name, qint64 size,
                                   DigestReading how);
+// The same for a regular file open as `fd`, read by position only (the owner's own reads go
+// on from where they were); the descriptor stays open.
+ContentDigest readContentDigestOf(int fd, qint64 size, DigestReading how);
+
+// While it lasts, the first opening of the file at `path` (bytes as encodeFileName gives
+// them) by a reader on this thread (SourceFile) digests that file through the reader's own
+// descriptor, as readContentDigestOf does, before the reader reads: a media file is then
+// opened once for its metadata and its digest. A reader that never opens the file that way
+// leaves the digest untaken, and the caller reads it by path. Scopes nest; only the
+// innermost is served.
+class DigestOnOpen
+{
+public:
+    DigestOnOpen(QByteArray path, qint64 size, DigestReading how);
+    ~DigestOnOpen();
+    DigestOnOpen(const DigestOnOpen&) = delete;
+    DigestOnOpen& operator=(const DigestOnOpen&) = delete;
+
+    // The digest taken when a reader opened the file (empty if the file could not be read
+    // as the walk found it); none when no reader opened it.
+    std::optional<ContentDigest> taken() const
+    {
+        return m_taken ? std::optional<ContentDigest>(m_digest) : std::nullopt;
+    }
+
+    // Told by SourceFile of every regular file it opened on this thread.
+    static void opened(const QByteArray& path, int fd);
+
+private:
+    QByteArray m_path;
+    qint64 m_size;
+    DigestReading m_how;
+    DigestOnOpen* m_previous;
+    bool m_taken = false;
+    ContentDigest m_digest;
+};

@@ -1,6 +1,7 @@
 #include "metadata/SourceFile.h"
 
 #include "app/SystemError.h"
+#include "metadata/ContentDigest.h"
 
 #include <QDir>
 
@@ -168,6 +169,7 @@ bool SourceFile::openForReading(const QString& path)
         ::close(fd);
         return false;
     }
+    DigestOnOpen::opened(bytes, fd);
     return true;
 }
 

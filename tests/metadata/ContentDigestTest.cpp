@@ -139,3 +139,79 @@ TEST_F(ContentDigestTest, AFileThatCannotBeReadAsWalkedHasNoDigest)
     ReadCancelScope scope(&cancel);
     EXPECT_TRUE(readContentDigest(path, 3 * kDigestEdgeBytes, DigestReading::Full).isEmpty());
 }
+
+// A reader's own opening of the file gives the digest: the same as reading it by path, taken
+// before the reader reads, whatever the reader then does with its file.
+TEST_F(ContentDigestTest, AReaderOpeningTheFileDigestsItThroughItsOwnDescriptor)
+{
+    const struct {
+        const char* what;
+        qint64 size;
+        DigestReading how;
+        qint64 seekTo; // where the reader goes before it reads
+    } cases[] = {
+        {"small, read from the start", 1000, DigestReading::Fast, 0},
+        {"small, read from its middle", 1000, DigestReading::Full, 500},
+        {"two edges and more, fast", 3 * kDigestEdgeBytes + 5, DigestReading::Fast, 0},
+        {"two edges and more, whole, read near its end", 3 * kDigestEdgeBytes + 5,
+         DigestReading::Full, 3 * kDigestEdgeBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("media");
+        const QByteArray bytes = content(c.size);
+        writeFile(path, bytes);
+        const DigestOnOpen wanted(QFile::encodeName(path), c.size, c.how);
+        SourceFile reader;
+        ASSERT_TRUE(reader.openForReading(path));
+        ASSERT_TRUE(wanted.taken().has_value());
+        EXPECT_EQ(*wanted.taken(), readContentDigest(path, c.size, c.how));
+        // The digest's reads left the reader's place alone.
+        EXPECT_EQ(reader.pos(), 0);
+        ASSERT_TRUE(reader.seek(c.seekTo));
+        EXPECT_EQ(reader.read(16), bytes.mid(c.seekTo, 16));
+    }
+}
+
+TEST_F(ContentDigestTest, OnlyTheFirstOpeningOfTheWalkedFileAsWalkedGivesADigest)
+{
+    const QString path = dir.filePath("media");
+    const QString other = dir.filePath("sidecar");
+    writeFile(path, content(300));
+    writeFile(other, content(200));
+    const QByteArray name = QFile::encodeName(path);
+    {
+        // Another file opened first is not taken for it; a reading that never opens the
+        // file leaves the digest to be read by path.
+        const DigestOnOpen wanted(name, 300, DigestReading::Fast);
+        SourceFile sidecar;
+        ASSERT_TRUE(sidecar.openForReading(other));
+        EXPECT_EQ(wanted.taken(), std::nullopt);
+    }
+    {
+        // The file changed since the walk: taken, but empty, never another size's digest.
+        const DigestOnOpen wanted(name, 299, DigestReading::Fast);
+        SourceFile reader;
+        ASSERT_TRUE(reader.openForReading(path));
+        ASSERT_TRUE(wanted.taken().has_value());
+        EXPECT_TRUE(wanted.taken()->isEmpty());
+    }
+    {
+        // Only the innermost scope is served, and only at the file's first opening.
+        const ContentDigest first = readContentDigest(path, 300, DigestReading::Fast);
+        const DigestOnOpen outer(name, 300, DigestReading::Fast);
+        {
+            const DigestOnOpen inner(QFile::encodeName(other), 200, DigestReading::Fast);
+            SourceFile reader;
+            ASSERT_TRUE(reader.openForReading(path));
+            EXPECT_EQ(inner.taken(), std::nullopt);
+        }
+        EXPECT_EQ(outer.taken(), std::nullopt);
+        SourceFile reader;
+        ASSERT_TRUE(reader.openForReading(path));
+        EXPECT_EQ(outer.taken(), first);
+        writeFile(path, content(301));
+        ASSERT_TRUE(reader.openForReading(path));
+        EXPECT_EQ(outer.taken(), first);
+    }
+}

@@ -37,6 +37,11 @@ TEST_F(UpdateTest, EveryFileGetsTheDigestOfItsOwnContentWhicheverThreadReadIt)
         {"edges.bin", distinctContent(1000, edges)},      // the largest read in one go
         {"larger.bin", distinctContent(1001, edges + 1)}, // read at its two edges
         {"picture.jpg", jpeg(Qt::blue)},                  // read by the picture's reader
+        // Digested through the reader's open file: one larger than both edges, and one
+        // whose reader fails half-way.
+        {"large picture.jpg", jpeg(Qt::red) + distinctContent(1002, 3 * kDigestEdgeBytes)},
+        {"broken.jpg", jpeg(Qt::green).left(300)},
+        {"tune.mp3", distinctContent(1003, 4000)},
     };
     for (const auto& other : others) {
         files << other.name;
@@ -44,13 +49,16 @@ TEST_F(UpdateTest, EveryFileGetsTheDigestOfItsOwnContentWhicheverThreadReadIt)
     }
     file("empty.txt", QByteArray());
 
-    for (const int readers : {0, 2}) {
+    for (const auto& [readers, full] :
+         {std::pair(0, false), std::pair(2, false), std::pair(2, true)}) {
         SCOPED_TRACE(readers);
+        SCOPED_TRACE(full);
         TVolumn volumn(db);
         readVolumeMedium(volumn, root);
         volumn.CategoryID = 1;
         ScanSettings settings;
         settings.readerThreads = readers;
+        settings.fullDigests = full;
         AddVolumeJob job(db, volumn, settings);
         ASSERT_TRUE(job.start());
         ASSERT_TRUE(job.finish().error.isEmpty());
@@ -61,9 +69,10 @@ TEST_F(UpdateTest, EveryFileGetsTheDigestOfItsOwnContentWhicheverThreadReadIt)
             const qint64 size = QFileInfo(root + "/" + path).size();
             const std::optional<ContentDigest> stored = store.read(keyOf(volumn.ID, path));
             ASSERT_TRUE(stored.has_value());
-            EXPECT_EQ(*stored, readContentDigest(root + "/" + path, size, DigestReading::Fast));
+            EXPECT_EQ(*stored, readContentDigest(root + "/" + path, size,
+                                                 full ? DigestReading::Full : DigestReading::Fast));
             // Read whole, a small file's full digest comes with its fast one.
-            EXPECT_EQ(stored->full.isEmpty(), size > edges);
+            EXPECT_EQ(stored->full.isEmpty(), !full && size > edges);
         }
         const qint64 empty = keyOf(volumn.ID, "empty.txt");
         ASSERT_NE(empty, 0);
