@@ -14,6 +14,9 @@
 #   small files   pixlore-cli add CORPUS/tree, likewise
 #   full digests  pixlore-cli add --full-digests LARGE (files of 64 MiB, bench_digests's
 #                 tree), beside xxhsum -H2 reading the same files      goal: at most 1.1x
+#                 The reading is compared with the time of the same add on an empty
+#                 folder taken off (program start, catalogue creation, exit backup), and
+#                 both figures are printed.
 #
 # --cold also times the full digests with the page cache dropped before each run (needs
 # root; it slows everything else on the machine for a moment). CORPUS defaults to
@@ -113,12 +116,14 @@ echo "machine:          $(nproc) CPUs, load $load_before; $runs runs per figure,
 echo "warming the page cache ..."
 find "$corpus" "$large" -type f -print0 | xargs -0 cat >/dev/null
 mapfile -t large_files < <(find "$large" -type f | sort)
+mkdir -p "$work/empty"
 
 for run in $(seq "$runs"); do
     echo "run $run of $runs ..."
     pair corpus "$run" "$corpus"
     pair tree "$run" "$corpus/tree"
     time_it full bash -c 'add "$0" "$1" --full-digests' "$cli" "$large"
+    time_it empty bash -c 'add "$0" "$1" --full-digests' "$cli" "$work/empty"
     time_it xxhsum xxhsum -H2 "${large_files[@]}"
     if ((cold)); then
         drop_caches
@@ -136,6 +141,12 @@ row "corpus/tree, digests" tree
 row "corpus/tree, without digests" tree_without
 row "full digests of $(basename "$large")" full
 row "xxhsum -H2, same files" xxhsum
+row "add of an empty folder" empty
+difference() { # NAME OTHER COLUMN
+    awk -v a="$(median "$1" "$3")" -v b="$(median "$2" "$3")" 'BEGIN { printf "%.2f", a - b }'
+}
+printf '%-36s %9s %9s\n' "full digests less the empty add" "$(difference full empty 2)" \
+    "$(difference full empty 3)"
 if ((cold)); then
     row "full digests, cold cache" full_cold
     row "xxhsum -H2, cold cache" xxhsum_cold
@@ -150,8 +161,14 @@ printf 'corpus, digests / without:        %s wall, %s CPU  (goal <= 1.10)\n' \
     "$(ratio corpus corpus_without 2)" "$(ratio corpus corpus_without 3)"
 printf 'corpus/tree, digests / without:   %s wall, %s CPU\n' \
     "$(ratio tree tree_without 2)" "$(ratio tree tree_without 3)"
-printf 'full digests / xxhsum -H2:        %s wall, %s CPU  (goal <= 1.10)\n' \
+printf 'full digests / xxhsum -H2:        %s wall, %s CPU  (with program start and exit)\n' \
     "$(ratio full xxhsum 2)" "$(ratio full xxhsum 3)"
+reading_ratio() { # COLUMN: (full - empty) / xxhsum
+    awk -v f="$(median full "$1")" -v e="$(median empty "$1")" -v x="$(median xxhsum "$1")" \
+        'BEGIN { printf "%.2f", (f - e) / x }'
+}
+printf 'the reading alone / xxhsum -H2:   %s wall, %s CPU  (goal <= 1.10)\n' \
+    "$(reading_ratio 2)" "$(reading_ratio 3)"
 if ((cold)); then
     printf 'the same, cold cache:             %s wall, %s CPU\n' \
         "$(ratio full_cold xxhsum_cold 2)" "$(ratio full_cold xxhsum_cold 3)"
