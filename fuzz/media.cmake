@@ -1,6 +1,7 @@
 # Media readers: ID3v1 tags, ASF (WMA) headers, and the JPEG path of the thumbnail maker.
 set(MEDIA_DIR ${SRC}/cataloguing)
-set(SOURCE_FILE ${SRC}/metadata/SourceFile.cpp)
+# A reader's open file may serve a scan's content digest too.
+set(SOURCE_FILE ${SRC}/metadata/SourceFile.cpp ${SRC}/metadata/ContentDigest.cpp)
 pixlore_fuzz_target(fuzz_id3v1 ${MEDIA_DIR}/Mp3Tag.cpp ${SRC}/metadata/TextHelpers.cpp ${SOURCE_FILE})
 pixlore_fuzz_target(fuzz_asf ${MEDIA_DIR}/WmaReader.cpp ${SRC}/metadata/TextHelpers.cpp ${LOCALE_SOURCE}
     ${SOURCE_FILE})
