@@ -41,7 +41,7 @@ constexpr int kFetchRows = 2000;
 // once a batch of large values (thumbnails) has come together.
 constexpr int kValuesPerStatement = 4000;
 constexpr int kRowsPerStatement = 256;
-constexpr qsizetype kBytesPerStatement = 4 * 1024 * 1024;
+constexpr qsizetype kBytesPerStatement = qsizetype(4) * 1024 * 1024;
 
 bool onServer(const DBConnection& connection)
 {
