@@ -38,7 +38,7 @@ unexpected=$(grep -v -e '/$' -e '^/usr/bin/pixlore$' -e '^/usr/bin/pixlore-cli$'
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6widgets6 libsqlite3-0 libturbojpeg0 libraw libtag1v5 libavformat \
-    libxxhash0 libpq5; do
+    libxxhash0 libqt6sql6-psql; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 

@@ -10,6 +10,8 @@
 
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +22,36 @@ namespace
 
 // How often a running statement's cancel check is asked.
 constexpr std::chrono::milliseconds kCancelInterval(20);
+
+// The client library's cancel calls, found in the process at run time: the SQL driver's
+// plugin loads the library as it connects, so it is there whenever a server connection is.
+// Linking it instead would load it, and the many libraries it needs, at every start of the
+// programs, also for the catalogue files that never reach a server.
+struct CancelCalls {
+    decltype(&PQgetCancel) getCancel = nullptr;
+    decltype(&PQcancel) cancel = nullptr;
+    decltype(&PQfreeCancel) freeCancel = nullptr;
+
+    static const CancelCalls& inProcess()
+    {
+        static const CancelCalls calls = [] {
+            CancelCalls found;
+            // The plugin keeps the library's symbols to itself: ask for the loaded library by
+            // name (RTLD_NOLOAD never loads it), then for the calls within it.
+            void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+            if (!library)
+                return found;
+            found.getCancel =
+                reinterpret_cast<decltype(&PQgetCancel)>(dlsym(library, "PQgetCancel"));
+            found.cancel = reinterpret_cast<decltype(&PQcancel)>(dlsym(library, "PQcancel"));
+            found.freeCancel =
+                reinterpret_cast<decltype(&PQfreeCancel)>(dlsym(library, "PQfreeCancel"));
+            return found;
+        }();
+        return calls;
+    }
+    bool complete() const { return getCancel && cancel && freeCancel; }
+};
 
 // While it lives, asks the connection's cancel check every few milliseconds on a thread of
 // its own, as the statement it guards runs on the connection's thread; when the check says
@@ -37,7 +69,10 @@ public:
             qstrcmp(handle.typeName(), "PGconn*") != 0)
             return;
         PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-        PGcancel* cancel = connection ? PQgetCancel(connection) : nullptr;
+        const CancelCalls& calls = CancelCalls::inProcess();
+        if (!connection || !calls.complete())
+            return;
+        PGcancel* cancel = calls.getCancel(connection);
         if (!cancel)
             return;
         m_thread = std::thread([this, cancel, &check] { watch(cancel, check); });
@@ -63,11 +98,11 @@ private:
         while (!m_wake.wait_for(lock, kCancelInterval, [this] { return m_finished; })) {
             if (check()) {
                 char message[256];
-                PQcancel(cancel, message, int(sizeof message));
+                CancelCalls::inProcess().cancel(cancel, message, int(sizeof message));
                 break;
             }
         }
-        PQfreeCancel(cancel);
+        CancelCalls::inProcess().freeCancel(cancel);
     }
 
     std::mutex m_mutex;
