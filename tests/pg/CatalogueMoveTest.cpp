@@ -144,21 +144,13 @@ void fillCatalogue(DBConnection& db)
             "FsType, Label) VALUES (9, 'abcd-ef', NULL, '/', 1, '/dev/sdb1', 'vfat', 'CARD')");
 }
 
-void emptyServer(const QString& url)
-{
-    DBConnection db;
-    db.open(url);
-    db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
-}
-
 } // namespace
 
 TEST(CatalogueMoveTest, AFileCatalogueGoesToTheServerAndBackByteForByte)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
-    emptyServer(url);
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     TempHome home;
     QTemporaryDir files;
     const QString original = files.filePath("original.mdb");
@@ -206,7 +198,7 @@ TEST(CatalogueMoveTest, AFileCatalogueGoesToTheServerAndBackByteForByte)
     }
 
     // And from the exported file into a new, empty server catalogue once more.
-    emptyServer(url);
+    emptyTestServer(url);
     const CliRun again = runCli(onServer + QStringList{"import-catalogue", exported});
     ASSERT_EQ(again.status, 0) << again.err.toStdString();
     DBConnection server;
@@ -217,9 +209,8 @@ TEST(CatalogueMoveTest, AFileCatalogueGoesToTheServerAndBackByteForByte)
 TEST(CatalogueMoveTest, ACatalogueIsImportedOnlyIntoAnEmptyOne)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
-    emptyServer(url);
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     TempHome home;
     QTemporaryDir files;
     const QString file = files.filePath("one.mdb");

@@ -16,13 +16,8 @@ using namespace testing_support;
 TEST(CliServerCatalogueTest, InitMakesTheCatalogueInAnEmptyDatabaseAndKeepsItOnTheNextRun)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
-    {
-        DBConnection db;
-        db.open(url);
-        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
-    }
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     TempHome home;
     const QStringList init{"--home", home.path(), "--catalogue", url, "init"};
     const CliRun first = runCli(init);
@@ -48,12 +43,12 @@ TEST(CliServerCatalogueTest, InitMakesTheCatalogueInAnEmptyDatabaseAndKeepsItOnT
 TEST(CliServerCatalogueTest, ADatabaseHoldingOtherTablesIsNotTakenForACatalogue)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     {
         DBConnection db;
         db.open(url);
-        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public; CREATE TABLE Files (A TEXT);");
+        db.exec("CREATE TABLE Files (A TEXT);");
     }
     TempHome home;
     const CliRun run = runCli({"--home", home.path(), "--catalogue", url, "init"});
@@ -66,13 +61,8 @@ TEST(CliServerCatalogueTest, ADatabaseHoldingOtherTablesIsNotTakenForACatalogue)
 TEST(CliServerCatalogueTest, BackupAndRestoreAreLeftToTheServersTools)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
-    {
-        DBConnection db;
-        db.open(url);
-        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
-    }
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     TempHome home;
     for (const char* command : {"backup", "restore"}) {
         SCOPED_TRACE(command);

@@ -17,8 +17,7 @@ using testing_support::testServerUrl;
 TEST(PgServerTest, TheTestServerAnswersOnItsSocketAsVersion15)
 {
     const QString text = testServerUrl();
-    if (text.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    SKIP_WITHOUT_TEST_SERVER(text);
     ASSERT_TRUE(QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         << "Qt's PostgreSQL driver is missing (libqt6sql6-psql)";
 

@@ -124,12 +124,9 @@ protected:
     void SetUp() override
     {
         url = testServerUrl();
-        if (url.isEmpty())
-            GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+        SKIP_WITHOUT_TEST_SERVER(url);
         SKIP_WITHOUT_TESTDATA();
-        DBConnection db;
-        db.open(url);
-        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+        emptyTestServer(url);
         makeTree(tree.path());
     }
 

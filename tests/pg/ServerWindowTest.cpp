@@ -21,12 +21,11 @@ using namespace testing_support;
 TEST(ServerWindowTest, TheSettingsServerCatalogueOpensInTheWindowWithoutLockOrBackup)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
     {
         DBConnection db;
         db.open(url);
-        db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
         createCatalogue(db);
         db.exec("INSERT INTO Categories (ParentCategoryID, \"Name\", ImageIndex) "
                 "VALUES (0, 'Shared Photos', 0)");

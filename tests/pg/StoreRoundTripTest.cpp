@@ -49,11 +49,10 @@ protected:
             db.open(home.file("Data.mdb"), DBConnection::OpenMode::CreateIfMissing);
         } else {
             const QString url = testServerUrl();
-            if (url.isEmpty())
-                GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
-            db.open(url);
+            SKIP_WITHOUT_TEST_SERVER(url);
             // Each case starts on an empty database.
-            db.exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+            emptyTestServer(url);
+            db.open(url);
         }
         home.reportCommandErrors(db);
         createCatalogue(db);
@@ -590,8 +589,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, StoreRoundTripTest,
 TEST(ServerConnectionTest, AFailedConnectionGivesTheServersMessageAndTheLocation)
 {
     const QString url = testServerUrl();
-    if (url.isEmpty())
-        GTEST_SKIP() << "no test server runs (see the pg_server_start test's output)";
+    SKIP_WITHOUT_TEST_SERVER(url);
     QString missing = url;
     missing.replace("/pixlore_test?", "/no_such_catalogue?");
     DBConnection db;
