@@ -70,6 +70,18 @@ MediaFacts clip()
 class FactSearchTest : public SearchFixture
 {
 protected:
+    // The engine's plan for the search's statement, one step a line.
+    QString planOf(TSearch& search)
+    {
+        const TSearch::Statement statement = search.buildQuery();
+        search.Execute(); // registers the pattern function the plan needs
+        SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
+        QString plan;
+        while (steps.next())
+            plan += steps.text("detail") + '\n';
+        return plan;
+    }
+
     void SetUp() override
     {
         SearchFixture::SetUp();
@@ -356,12 +368,7 @@ TEST_F(FactSearchTest, PatternsWithAFixedBeginningAndKeywordsReadTheirIndexes)
     for (const IndexCase& c : cases) {
         TSearch search(db);
         c.set(search);
-        const TSearch::Statement statement = search.buildQuery();
-        search.Execute(); // registers the pattern function the plan needs
-        SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
-        QString plan;
-        while (steps.next())
-            plan += steps.text("detail") + '\n';
+        const QString plan = planOf(search);
         for (const QString& index : c.indexes)
             EXPECT_TRUE(plan.contains(index)) << c.what << ":\n" << plan.toStdString();
     }
@@ -377,12 +384,7 @@ TEST_F(FactSearchTest, AKeywordSearchBuildsNoListBeforeItsFirstRow)
         TSearch search(db);
         set(search);
         search.SetKeyword("Paris");
-        const TSearch::Statement statement = search.buildQuery();
-        search.Execute(); // registers the pattern function the plan needs
-        SqlQuery steps(db, "EXPLAIN QUERY PLAN " + statement.sql, statement.params);
-        QString plan;
-        while (steps.next())
-            plan += steps.text("detail") + '\n';
+        const QString plan = planOf(search);
         EXPECT_FALSE(plan.contains("LIST SUBQUERY")) << plan.toStdString();
         EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
     }
