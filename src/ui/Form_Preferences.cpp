@@ -43,6 +43,9 @@ TfrmPreferences::TfrmPreferences(TPixlorePreferences& preferences, QWidget* pare
     auto* catalogueForm = new QFormLayout(cataloguePage);
     m_ui.edtServerCatalogue = new QLineEdit(cataloguePage);
     m_ui.edtServerCatalogue->setPlaceholderText(QStringLiteral("postgresql://user@host/database"));
+    // Wide enough for a location with a host, a port and a database name.
+    m_ui.edtServerCatalogue->setMinimumWidth(
+        m_ui.edtServerCatalogue->fontMetrics().averageCharWidth() * 44);
     dialogkit::addRow(catalogueForm, QStringLiteral("Shared &catalogue"), m_ui.edtServerCatalogue);
     auto* hint = new QLabel(QStringLiteral("A catalogue on a PostgreSQL server, with its "
                                            "password in ~/.pgpass. Empty: the catalogue file "

@@ -132,7 +132,8 @@ void ListColumns::fitToView()
     if (total <= room) {
         widths[ContentsModel::LocationColumn] += room - total;
     } else {
-        // Down to the texts' widths first, then down to the headers' own.
+        // Down to the texts' widths first, then down to the headers' own. A size is a few
+        // letters that say nothing once cut, so Name gives up its room before Size does.
         int excess =
             giveUp(widths, textWidths(),
                    {ContentsModel::TypeColumn, ContentsModel::DateColumn, ContentsModel::SizeColumn,
@@ -140,7 +141,7 @@ void ListColumns::fitToView()
                    total - room);
         giveUp(widths, headerWidths(),
                {ContentsModel::TypeColumn, ContentsModel::DateColumn, ContentsModel::LocationColumn,
-                ContentsModel::SizeColumn, ContentsModel::NameColumn},
+                ContentsModel::NameColumn, ContentsModel::SizeColumn},
                excess);
     }
     m_settingWidths = true;

@@ -12,7 +12,7 @@ class QTreeView;
 // the columns share the view's width so that every one shows without a horizontal scroll:
 // when the user's widths do not fit, Type, Date and Size give up room down to the width of
 // their texts, then Name and Location down to a share of the view, and at last Type, Date,
-// Location, Size and Name down to their headers' titles; when they leave room, Location
+// Location, Name and Size down to their headers' titles; when they leave room, Location
 // takes it. Names elide in the middle, keeping their endings.
 //
 // The user's widths, also those set while a search is shown, are the ones kept: they come

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace
@@ -133,6 +134,10 @@ TEST_F(DialogPictures, EachDialog)
     {
         TfrmPreferences dialog(preferences);
         save(&dialog, "dialog-preferences");
+        auto* pages = dialog.findChild<QTabWidget*>();
+        ASSERT_NE(pages, nullptr);
+        pages->setCurrentIndex(pages->count() - 1);
+        save(&dialog, "dialog-preferences-catalogue");
     }
     {
         TfrmAbout dialog;

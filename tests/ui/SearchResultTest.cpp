@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -166,6 +167,10 @@ TEST_F(SearchResultTest, TheLocationColumnKeepsItsWidthWhileHiddenAndBetweenRuns
 // back when the window grows, and the layout keeps them.
 TEST_F(SearchResultTest, AtTheSmallestWindowEveryColumnOfFoundFilesShowsWithoutScrolling)
 {
+    // A size text wider than the Size header's title.
+    const QString big = tree.path() + QStringLiteral("/Big");
+    testing_support::writeFile(big + QStringLiteral("/photo.txt"), QByteArray(14 * 1024, 'x'));
+    addVolume(big, 1);
     start();
     QTreeView* view = window->ListView;
     const QHeaderView* header = view->header();
@@ -186,6 +191,15 @@ TEST_F(SearchResultTest, AtTheSmallestWindowEveryColumnOfFoundFilesShowsWithoutS
     }
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_LT(view->columnWidth(ContentsModel::NameColumn), 350);
+    // A size is never cut while Name has room to give.
+    const int textMargins =
+        2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int row = 0; row < list().rowCount(); ++row) {
+        const QString size = list().text(row, ContentsModel::SizeColumn);
+        EXPECT_GE(header->sectionSize(ContentsModel::SizeColumn),
+                  view->fontMetrics().horizontalAdvance(size) + textMargins)
+            << size.toStdString();
+    }
 
     resized(1600, 1000);
     EXPECT_EQ(view->columnWidth(ContentsModel::NameColumn), 350);
