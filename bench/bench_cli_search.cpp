@@ -284,10 +284,7 @@ void measureKindWithoutCache(const QString& cli, const QString& home)
 
 void printLoad(const char* when)
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QByteArray load =
-        file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
-    std::printf("load average %s: %s\n", when, load.constData());
+    std::printf("load average %s: %s\n", when, qPrintable(bench::loadAverage()));
     std::fflush(stdout);
 }
 

@@ -5,10 +5,20 @@
 // $PIXLORE_BENCH, else ~/pixlore-bench. Then opens it a few times, each time to a complete
 // model (every category, volume and folder, every count and total), and prints the seconds
 // and the peak memory (VmHWM) of the process.
+//
+// With --server LOCATION (a postgresql:// location of a database of its own, e.g. on the
+// server that scripts/pg-test-server.sh starts) the same catalogue is loaded into that
+// database once (it is emptied first unless it holds the catalogue already) and each run
+// opens the file and the server in turn, printing both side by side.
+//
+//   bench_open_catalogue [--covering-index] [--server LOCATION] [CACHE]
+#include "BenchSupport.h"
 #include "SyntheticCatalogue.h"
 #include "app/AppHome.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "app/Manage_Utilities.h"
+#include "model/CatalogueCopy.h"
 #include "model/Manage_Objects.h"
 
 #include <QCoreApplication>
@@ -19,21 +29,14 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
+#include <malloc.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
 
 constexpr int kRuns = 3;
-
-QString cacheDir(int argc, char** argv)
-{
-    if (argc > 1)
-        return QString::fromLocal8Bit(argv[1]);
-    const QString env = qEnvironmentVariable("PIXLORE_BENCH");
-    return env.isEmpty() ? QDir::homePath() + QStringLiteral("/pixlore-bench") : env;
-}
 
 // A value of /proc/self/status in megabytes.
 double statusMegabytes(const char* key)
@@ -58,15 +61,6 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-// Seconds of processor time this process has used: unlike the wall clock, not inflated when
-// other work shares the machine.
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 struct Totals {
     int categories = 0;
     int volumns = 0;
@@ -88,21 +82,156 @@ void addUp(const TCategory& category, Totals& totals)
         addUp(*sub, totals);
 }
 
+// Seconds of processor time the process `pid` has used (the server's process that serves a
+// connection runs on this machine: its share of an open is part of the cost).
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are the 14th and 15th fields of the line, the 12th and 13th here.
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct OpenRun {
+    double wall = 0;
+    double cpu = 0;
+    double serverCpu = 0; // of the server's process, on a server
+    double peak = 0;      // MB, VmHWM from the open's start
+    Totals totals;
+};
+
+// Opens the catalogue at `location` to a complete model, as the window does at its start.
+OpenRun openOnce(const QString& location)
+{
+    malloc_trim(0); // what the last run freed does not count in this one's peak
+    resetPeakMemory();
+    OpenRun run;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = bench::cpuSeconds();
+    DBConnection connection;
+    connection.open(location);
+    const qint64 backend =
+        connection.engine() == DBConnection::Engine::PostgreSql
+            ? QueryValue(connection, QStringLiteral("SELECT pg_backend_pid()")).toLongLong()
+            : 0;
+    const double backendStart = backend ? processCpuSeconds(backend) : 0;
+    auto catalog = std::make_unique<TCatalog>(connection);
+    for (const auto& category : catalog->Categories)
+        addUp(*category, run.totals);
+    run.wall = bench::seconds(timer);
+    run.cpu = bench::cpuSeconds() - cpuStart;
+    run.serverCpu = backend ? processCpuSeconds(backend) - backendStart : 0;
+    run.peak = statusMegabytes("VmHWM:");
+    return run;
+}
+
+QString describe(const OpenRun& run)
+{
+    return QStringLiteral("%1 s (%2 s CPU%8), peak %3 MB: %4 categories, %5 volumns, %6 folders, "
+                          "%7 files")
+        .arg(run.wall, 0, 'f', 3)
+        .arg(run.cpu, 0, 'f', 3)
+        .arg(run.peak, 0, 'f', 0)
+        .arg(run.totals.categories)
+        .arg(run.totals.volumns)
+        .arg(run.totals.folders)
+        .arg(run.totals.files)
+        .arg(run.serverCpu > 0
+                 ? QStringLiteral(" + %1 s of the server's").arg(run.serverCpu, 0, 'f', 3)
+                 : QString());
+}
+
+// The synthetic catalogue in the server's database, loaded from the file unless the database
+// holds it already.
+void ensureOnServer(const QString& file, const QString& server)
+{
+    DBConnection db;
+    db.open(server);
+    const auto count = [&db](const char* table) {
+        return db.hasTable(QLatin1String(table))
+                   ? QueryValue(db,
+                                QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
+                         .toLongLong()
+                   : -1;
+    };
+    if (count("Files") == bench::kFiles && count("Folders") == bench::kFolders)
+        return;
+    QTextStream(stderr) << "Loading the synthetic catalogue into " << server << " (once)...\n";
+    QElapsedTimer timer;
+    timer.start();
+    db.exec(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
+    createCatalogue(db);
+    DBConnection source;
+    source.open(file);
+    copyCatalogueRows(source, db);
+    db.exec(QStringLiteral("ANALYZE"));
+    QTextStream(stderr)
+        << QStringLiteral("Loaded in %1 s.\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+}
+
+// Each run opens the file and then the server; medians of the runs.
+int compareWithServer(const QString& file, const QString& server)
+{
+    ensureOnServer(file, server);
+    QTextStream out(stdout);
+    out << "load average at the start: " << bench::loadAverage() << '\n';
+    std::vector<double> fileWall, fileCpu, filePeak, serverWall, serverCpu, serverPeak, backendCpu;
+    for (int run = 1; run <= kRuns; ++run) {
+        const OpenRun f = openOnce(file);
+        const OpenRun s = openOnce(server);
+        out << "run " << run << ": file " << describe(f) << "\n       server " << describe(s)
+            << '\n';
+        out.flush();
+        fileWall.push_back(f.wall), fileCpu.push_back(f.cpu), filePeak.push_back(f.peak);
+        serverWall.push_back(s.wall), serverCpu.push_back(s.cpu), serverPeak.push_back(s.peak);
+        backendCpu.push_back(s.serverCpu);
+    }
+    out << QStringLiteral("medians of %1 runs, by turns:\n"
+                          "  file:   %2 s wall, %3 s CPU, peak %4 MB\n"
+                          "  server: %5 s wall, %6 s CPU of this process + %8 s of the "
+                          "server's, peak %7 MB (goal: under 3 s and 400 MB)\n")
+               .arg(kRuns)
+               .arg(bench::median(fileWall), 0, 'f', 3)
+               .arg(bench::median(fileCpu), 0, 'f', 3)
+               .arg(bench::median(filePeak), 0, 'f', 0)
+               .arg(bench::median(serverWall), 0, 'f', 3)
+               .arg(bench::median(serverCpu), 0, 'f', 3)
+               .arg(bench::median(serverPeak), 0, 'f', 0)
+               .arg(bench::median(backendCpu), 0, 'f', 3)
+        << "load average at the end: " << bench::loadAverage() << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    setUpProcessTimeZone(); // as both programs do at their start
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     // --covering-index: first add an index on Files(FolderID, VolumnID, Size) to the bench
     // catalogue, to see what the per-folder totals cost when they need not touch the table.
-    bool coveringIndex = false;
-    if (argc > 1 && std::strcmp(argv[1], "--covering-index") == 0) {
-        coveringIndex = true;
-        --argc;
-        ++argv;
+    QStringList args = app.arguments().mid(1);
+    const bool coveringIndex = args.removeAll(QStringLiteral("--covering-index")) > 0;
+    QString server;
+    const qsizetype serverAt = args.indexOf(QStringLiteral("--server"));
+    if (serverAt >= 0) {
+        if (serverAt + 1 >= args.size()) {
+            QTextStream(stderr) << "usage: bench_open_catalogue [--covering-index] "
+                                   "[--server LOCATION] [CACHE]\n";
+            return 2;
+        }
+        server = args.at(serverAt + 1);
+        args.remove(serverAt, 2);
     }
-    const QString dir = cacheDir(argc, argv);
+    const QString dir = args.isEmpty() ? bench::cacheDir() : args.first();
     if (!QDir().mkpath(dir)) {
         QTextStream(stderr) << "Cannot create " << dir << '\n';
         return 1;
@@ -122,6 +251,8 @@ int main(int argc, char** argv)
             connection.exec(QStringLiteral("DROP INDEX IF EXISTS BenchFilesTotals"));
     }
 
+    if (!server.isEmpty())
+        return compareWithServer(path, server);
     out << QStringLiteral("Catalogue: %1 (%2 MB)\n")
                .arg(path)
                .arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 0);
@@ -132,7 +263,7 @@ int main(int argc, char** argv)
     for (int run = 1; run <= kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = cpuSeconds();
+        const double cpuStart = bench::cpuSeconds();
         DBConnection connection;
         connection.open(path);
         auto catalog = std::make_unique<TCatalog>(connection);
@@ -140,7 +271,7 @@ int main(int argc, char** argv)
         for (const auto& category : catalog->Categories)
             addUp(*category, totals);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const double cpu = cpuSeconds() - cpuStart;
+        const double cpu = bench::cpuSeconds() - cpuStart;
         best = std::min(best, seconds);
         bestCpu = std::min(bestCpu, cpu);
         out << QStringLiteral("run %1: opened in %2 s (%3 s processor time): %4 categories, "

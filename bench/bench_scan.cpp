@@ -9,7 +9,8 @@
 //   bench_scan --server LOCATION [TREE]
 //                                LOCATION: postgresql://... of a throwaway database (its
 //                                public schema is emptied), e.g. the url file that
-//                                scripts/pg-test-server.sh start DIR writes
+//                                scripts/pg-test-server.sh start DIR writes (with --fsync,
+//                                for a server that syncs its commits as the file does)
 
 #include "BenchSupport.h"
 #include "ScratchCatalogue.h"
@@ -43,6 +44,10 @@ bench::Timing timeScan(const QString& root, int readers, int& files,
 // The tree catalogued into a file and into the server by turns, medians of 3 runs each.
 int compareWithServer(const QString& root, const QString& server)
 {
+    std::printf("load average at the start: %s\n", qPrintable(bench::loadAverage()));
+    // Both sides start with the tree in the page cache: without this the first run's file
+    // side would read it from the disc alone.
+    bench::timeFind(root);
     std::vector<double> files, servers, fileCpus, serverCpus;
     int count = 0;
     for (int i = 0; i < 3; ++i) {

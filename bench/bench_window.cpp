@@ -45,14 +45,6 @@ double processSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 QByteArray sampleThumbnail()
 {
     QImage image(160, 120, QImage::Format_RGB32);
@@ -151,7 +143,7 @@ int main(int argc, char** argv)
     AppHome::setDir(home);
     const QString path = prepareCatalogue(cache, home);
     out << "Catalogue: " << path << QStringLiteral(" (%1 MB)\n").arg(QFileInfo(path).size() >> 20)
-        << "Load average before: " << loadAverage() << '\n';
+        << "Load average before: " << bench::loadAverage() << '\n';
     out.flush();
 
     // Start: settings, catalogue, model, tree, window shown and painted.
@@ -239,7 +231,7 @@ int main(int argc, char** argv)
     out << "  header click on Location over all of them: " << figure(sortPlaces) << "; peak memory "
         << QString::number(bench::peakMemoryMiB(), 'f', 0) << " MB (goal 400 MB)\n";
 
-    out << "Load average after: " << loadAverage() << '\n';
+    out << "Load average after: " << bench::loadAverage() << '\n';
     out.flush();
     // Leave without writing a backup of the large catalogue.
     window->FormDestroy();

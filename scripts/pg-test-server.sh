@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 server for the tests: a new cluster in a folder of its own, reached
 # only through a socket in that folder (no TCP port, no system service), removed when stopped.
-#   scripts/pg-test-server.sh start DIR   makes the cluster in DIR, starts it, creates the
-#                                         database pixlore_test and writes DIR/url
+#   scripts/pg-test-server.sh start DIR [--fsync]
+#                                         makes the cluster in DIR, starts it, creates the
+#                                         database pixlore_test and writes DIR/url; the server
+#                                         runs with fsync off (nothing it holds outlives it)
+#                                         unless --fsync asks for a server that syncs its
+#                                         commits as a real one does (for the benchmarks)
 #   scripts/pg-test-server.sh stop DIR    stops the server and removes DIR
 # Clients connect as the role pixlore to the socket folder DIR, without a password (only
 # local users who can enter DIR reach it), e.g.
@@ -17,7 +21,7 @@ bindir=${PIXLORE_PG_BINDIR:-/usr/lib/postgresql/15/bin}
 port=5432 # names the socket file only: the server listens on no TCP address
 
 usage() {
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start DIR [--fsync] | stop DIR" >&2
     exit 2
 }
 
@@ -26,9 +30,15 @@ skip() {
     exit 77
 }
 
-[ $# -eq 2 ] || usage
+[ $# -ge 2 ] || usage
 command=$1
 dir=$2
+fsync=off
+if [ $# -eq 3 ] && [ "$command" = start ] && [ "$3" = --fsync ]; then
+    fsync=on
+elif [ $# -ne 2 ]; then
+    usage
+fi
 [ -n "$dir" ] && [ "$dir" != / ] || usage
 
 # Who runs the server, and how a command is run as that user.
@@ -79,7 +89,7 @@ start() {
         exit 1
     }
     as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port -c fsync=off" \
+        -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port -c fsync=$fsync" \
         start >/dev/null || {
         cat "$dir/server.log" >&2
         echo "pg-test-server: the server did not start in $dir" >&2
@@ -88,7 +98,7 @@ start() {
     as_server "$bindir/psql" -X -q -h "$dir" -p "$port" -U pixlore -d postgres \
         -c 'CREATE DATABASE pixlore_test' >/dev/null
     echo "postgresql://pixlore@/pixlore_test?host=$dir&port=$port" >"$dir/url"
-    echo "pg-test-server: PostgreSQL runs as $user on the socket in $dir"
+    echo "pg-test-server: PostgreSQL runs as $user on the socket in $dir (fsync $fsync)"
 }
 
 stop() {
