@@ -88,6 +88,7 @@ void AddVolumeJob::walk()
     populator.Volumn = &m_volumn;
     populator.ReaderThreads = settings().readerThreads;
     populator.BatchSize = settings().batchSize;
+    populator.DigestRunRows = settings().digestRunRows;
     populator.ThumbnailSize = settings().thumbnailSize;
     populator.CompressionQuality = settings().compressionQuality;
     populator.FullDigests = settings().fullDigests;

@@ -8,6 +8,7 @@
 #include "cataloguing/VolumeWalk.h"
 #include "model/DigestStore.h"
 #include "model/FactsStore.h"
+#include "model/HeldDigests.h"
 #include "model/TBaseFile.h"
 
 #include <QStringEncoder>
@@ -219,9 +220,14 @@ void FileRowWriter::storeBesideRows(std::vector<Row>& rows, std::vector<qint64>&
         }
         const ContentDigest& digest =
             rows[i].file ? rows[i].file->digest : rows[i].prepared->digest;
-        if (!digest.isEmpty())
+        if (digest.isEmpty())
+            continue;
+        if (m_heldDigests)
+            m_heldDigests->add(id, rows[i].prepared->size, digest);
+        else
             digests.push_back({id, rows[i].prepared->size, digest});
     }
-    // The digests of the rows go in with one statement too, in the rows' transaction.
+    // Unless they are held, the digests of the rows go in with one statement too, in the
+    // rows' transaction.
     DigestStore(m_connection).replaceMany(digests);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class DBConnection;
+class HeldDigests;
 class TBaseFile;
 
 // A file record's row with its texts already encoded for the engine, so that the encoding
@@ -61,6 +62,9 @@ public:
 
     // Whether `file` can go through insert(): a new record with nothing stored after its row.
     static bool canBatch(const TBaseFile& file);
+    // Hands the rows' digests to `held` instead of storing them with the rows (none: with the
+    // rows again).
+    void holdDigestsIn(HeldDigests* held) { m_heldDigests = held; }
     // How many rows insert() is best given at once: a server takes more per statement, as
     // each statement costs it a round trip.
     size_t rowsPerStatement() const;
@@ -75,4 +79,5 @@ private:
 
     DBConnection& m_connection;
     QHash<int, QString> m_statements;
+    HeldDigests* m_heldDigests = nullptr;
 };

@@ -61,7 +61,8 @@ void TVolumnPopulator::Execute()
         m_readers = std::make_unique<QThreadPool>();
         m_readers->setMaxThreadCount(ReaderThreads);
     }
-    m_writer = std::make_unique<ScanWriter>(Connection, Volumn->ID, BatchSize, ErrorCount);
+    m_writer =
+        std::make_unique<ScanWriter>(Connection, Volumn->ID, BatchSize, ErrorCount, DigestRunRows);
     m_lastProgress = std::chrono::steady_clock::now() - ProgressInterval;
 
     QByteArray root = encodeFileName(RootPath);

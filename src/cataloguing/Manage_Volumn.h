@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cataloguing/VolumeWalk.h"
+#include "model/HeldDigests.h"
 
 #include <QByteArray>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     int MaxPendingReads = 256;
     // Rows per transaction.
     int BatchSize = 2000;
+    // Digests held before they are stored, a run at a time.
+    size_t DigestRunRows = HeldDigests::kRunRows;
     // Thumbnails made from an image's pixels: longest side and JPEG quality.
     int ThumbnailSize = 160;
     int CompressionQuality = 70;

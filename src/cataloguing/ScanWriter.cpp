@@ -7,6 +7,8 @@
 #include "cataloguing/VolumeWalk.h"
 #include "model/Manage_Objects.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -21,10 +23,11 @@ constexpr size_t kWakeAt = 64;
 } // namespace
 
 ScanWriter::ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
-                       std::atomic<int>& errorCount)
+                       std::atomic<int>& errorCount, size_t digestRunRows)
     : m_connection(connection), m_volumnID(volumnID), m_batchSize(batchSize),
-      m_errorCount(errorCount), m_rowWriter(connection)
+      m_errorCount(errorCount), m_rowWriter(connection), m_heldDigests(connection, digestRunRows)
 {
+    m_rowWriter.holdDigestsIn(&m_heldDigests);
     startThread(QStringLiteral("scan writer"));
 }
 
@@ -97,6 +100,7 @@ void ScanWriter::run()
         try {
             begin();
             flushRows();
+            m_heldDigests.store();
             markScanFinished(m_connection, m_volumnID);
             commit();
         } catch (const SqlError& e) {
@@ -175,6 +179,8 @@ void ScanWriter::writeFile(ScanItem& item)
     TBaseFile& file = *item.file;
     file.FolderID = folderID;
     flushRows();
+    // Held with the others: the record's own save would store it with its row.
+    const ContentDigest digest = std::exchange(file.digest, ContentDigest());
     try {
         file.Save(WriteErrors::Throw);
     } catch (const SqlError&) {
@@ -182,6 +188,8 @@ void ScanWriter::writeFile(ScanItem& item)
     } catch (const std::exception&) {
         ++m_errorCount;
     }
+    if (!file.IsNew() && !digest.isEmpty())
+        m_heldDigests.add(file.ID, file.Size, digest);
     file.releaseReaderData();
     stored(std::move(item.ownedFile), item.holder);
 }

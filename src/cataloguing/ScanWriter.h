@@ -2,6 +2,7 @@
 
 #include "app/Job.h"
 #include "cataloguing/FileRowWriter.h"
+#include "model/HeldDigests.h"
 
 #include <QFuture>
 #include <QString>
@@ -47,7 +48,9 @@ struct ScanItem {
 // plain file rows share one statement. A write that fails stops the writing: the error is
 // logged once, kept, and failed() turns true so that the walk can stop too; what was written
 // before it stays. The last commit of a walk that ended normally also clears the volume's
-// mark of an unfinished scan.
+// mark of an unfinished scan. The files' digests are held and stored in runs (HeldDigests),
+// the last with that commit: the volume is new, and a walk that does not end normally leaves
+// it to be removed.
 //
 // Threads: the writer is a job (see Job) whose owner is the walking thread, which owns the
 // connection and makes, feeds (push) and ends (finish) it; from construction until finish() returns
@@ -58,7 +61,7 @@ class ScanWriter : public Job
 {
 public:
     ScanWriter(DBConnection& connection, qint64 volumnID, int batchSize,
-               std::atomic<int>& errorCount);
+               std::atomic<int>& errorCount, size_t digestRunRows = HeldDigests::kRunRows);
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
     ScanWriter& operator=(const ScanWriter&) = delete;
@@ -89,6 +92,7 @@ private:
     const int m_batchSize;
     std::atomic<int>& m_errorCount;
     FileRowWriter m_rowWriter;
+    HeldDigests m_heldDigests;
     std::unique_ptr<Transaction> m_transaction;
     int m_rowsInTransaction = 0;
     std::vector<FileRowWriter::Row> m_rows; // plain rows waiting for their statement

@@ -22,6 +22,8 @@ struct ScanSettings {
     bool fullDigests = false;
     // Rows per transaction while a volume is added (an update writes in one).
     int batchSize = 2000;
+    // Digests an add holds before it stores them, a run at a time (HeldDigests).
+    size_t digestRunRows = HeldDigests::kRunRows;
     // For tests: above 0, the walk stops once it has counted this many files and waits there
     // until it is cancelled, so that a cancel always comes while it runs. Set from the
     // environment's PIXLORE_HOLD_SCAN_AT_FILE for the programs run by the tests.

@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "model/DigestStore.h"
+#include "model/HeldDigests.h"
 
 #include <vector>
 
@@ -235,6 +236,47 @@ TEST_F(DigestStoreTest, ManyDigestsAtOnceLandOnTheirOwnFiles)
     store.replaceMany({{files[0], 100, withFull('s', 't')}, {files[1], 101, fastOnly('u')}});
     EXPECT_EQ(store.read(files[0]), withFull('s', 't'));
     EXPECT_EQ(store.read(files[1]), fastOnly('u'));
+}
+
+// Digests held for a new volume are stored a run at a time: a full run goes at once, the
+// rest when told, each digest on its own file; what is held when the holder goes is not stored.
+TEST_F(DigestStoreTest, HeldDigestsAreStoredARunAtATimeEachOnItsOwnFile)
+{
+    std::vector<qint64> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(insertFile(archive, 0, QString("f%1").arg(i), 100 + i));
+    const auto digestFor = [](size_t i) {
+        return i % 2 ? fastOnly(char('A' + i)) : withFull(char('A' + i), char('a' + i));
+    };
+    {
+        HeldDigests held(db, 3);
+        for (size_t i = 0; i < 7; ++i) {
+            held.add(files[i], qint64(100 + i), digestFor(i));
+            EXPECT_EQ(rowCount("FileDigests"), qint64(i + 1) / 3 * 3) << i;
+        }
+        EXPECT_EQ(held.held(), 1u);
+        held.store();
+        EXPECT_EQ(held.held(), 0u);
+        EXPECT_EQ(rowCount("FileDigests"), 7);
+        held.add(files[7], 107, digestFor(7)); // dropped with the holder
+    }
+    EXPECT_EQ(rowCount("FileDigests"), 7);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(store.read(files[i]), digestFor(i)) << i;
+    EXPECT_EQ(store.read(files[7]), std::nullopt);
+    EXPECT_EQ(QueryValue(db, "SELECT \"Size\" FROM FileDigests WHERE FileID = ?", {files[6]})
+                  .toLongLong(),
+              106);
+
+    // A digest not of the readers' width is stored at once; a run that fails is let go.
+    HeldDigests held(db, 10);
+    const ContentDigest odd{QByteArray("short"), QByteArray()};
+    held.add(files[7], 107, odd);
+    EXPECT_EQ(store.read(files[7]), odd);
+    held.add(999999, 1, fastOnly('x')); // no such file
+    EXPECT_THROW(held.store(), SqlError);
+    EXPECT_EQ(held.held(), 0u);
+    EXPECT_NO_THROW(held.store());
 }
 
 TEST_F(DigestStoreTest, TheGroupingReadsTheIndexOfSizesAndDigests)

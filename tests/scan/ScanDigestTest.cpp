@@ -1,6 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "model/DigestStore.h"
+#include "model/HeldDigests.h"
 
 using namespace testing_support;
 
@@ -49,16 +50,30 @@ TEST_F(UpdateTest, EveryFileGetsTheDigestOfItsOwnContentWhicheverThreadReadIt)
     }
     file("empty.txt", QByteArray());
 
-    for (const auto& [readers, full] :
-         {std::pair(0, false), std::pair(2, false), std::pair(2, true)}) {
+    // The add holds its digests and stores them a run at a time: also runs smaller than the
+    // volume and than a batch of rows, and batches smaller than a run.
+    const struct {
+        int readers;
+        bool full;
+        size_t runRows;
+        int batchSize;
+    } cases[] = {{0, false, HeldDigests::kRunRows, 2000},
+                 {2, false, HeldDigests::kRunRows, 2000},
+                 {2, true, HeldDigests::kRunRows, 2000},
+                 {2, false, 7, 2000},
+                 {0, true, 50, 9}};
+    for (const auto& [readers, full, runRows, batchSize] : cases) {
         SCOPED_TRACE(readers);
         SCOPED_TRACE(full);
+        SCOPED_TRACE(runRows);
         TVolumn volumn(db);
         readVolumeMedium(volumn, root);
         volumn.CategoryID = 1;
         ScanSettings settings;
         settings.readerThreads = readers;
         settings.fullDigests = full;
+        settings.digestRunRows = runRows;
+        settings.batchSize = batchSize;
         AddVolumeJob job(db, volumn, settings);
         ASSERT_TRUE(job.start());
         ASSERT_TRUE(job.finish().error.isEmpty());
@@ -83,4 +98,28 @@ TEST_F(UpdateTest, EveryFileGetsTheDigestOfItsOwnContentWhicheverThreadReadIt)
                       .toInt(),
                   files.size());
     }
+}
+
+// An add that ends early is removed with every digest it had stored, also those of runs
+// committed before the end.
+TEST_F(UpdateTest, AnAddThatFailsLeavesNoDigests)
+{
+    for (int i = 0; i < 100; ++i)
+        file(QString("d%1/f%2.txt").arg(i % 3).arg(i), distinctContent(i, 10 + i));
+    // The write fails once two runs of digests are stored.
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Files WHEN (SELECT count(*) FROM "
+            "FileDigests) >= 10 BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    TVolumn volumn(db);
+    readVolumeMedium(volumn, root);
+    volumn.CategoryID = 1;
+    ScanSettings settings;
+    settings.digestRunRows = 5;
+    settings.batchSize = 3;
+    AddVolumeJob job(db, volumn, settings);
+    ASSERT_TRUE(job.start());
+    const AddVolumeResult result = job.finish();
+    EXPECT_TRUE(result.error.contains("the disk is full"));
+    EXPECT_TRUE(result.discarded);
+    EXPECT_EQ(value("SELECT count(*) FROM Files").toInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM FileDigests").toInt(), 0);
 }

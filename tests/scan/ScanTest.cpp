@@ -287,6 +287,7 @@ TEST_F(ScanTest, TheJobsCancelRemovesTheVolume)
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Volumns"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Files"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FileDigests"), 0);
     // One entry in the log for the cancelled scan.
     EXPECT_EQ(logText().count("cancelled"), 1) << logText().toStdString();
     EXPECT_TRUE(logText().contains("The scan of ")) << logText().toStdString();
