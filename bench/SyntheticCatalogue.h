@@ -6,6 +6,7 @@
 
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
+#include "model/CatalogueCopy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,6 +179,41 @@ QString preparedCatalogue(const QString& home, const QString& base, const char* 
     }
     QFile::rename(partial, path);
     return path;
+}
+
+// The rows of each catalogue table of `connection`, by table (0 for a table it lacks).
+inline QList<qint64> tableRows(DBConnection& connection)
+{
+    QList<qint64> rows;
+    for (const QString& table : catalogueTables()) {
+        rows << (connection.hasTable(table)
+                     ? QueryValue(connection, QStringLiteral("SELECT count(*) FROM %1").arg(table))
+                           .toLongLong()
+                     : 0);
+    }
+    return rows;
+}
+
+// The catalogue file `file` copied into the database at `server` (a postgresql:// location
+// of a database the benchmark may empty), unless that holds as many rows in every table.
+inline void ensureCopyOnServer(const QString& file, const QString& server)
+{
+    DBConnection source;
+    source.open(file);
+    DBConnection db;
+    db.open(server);
+    if (tableRows(db) == tableRows(source))
+        return;
+    QTextStream err(stderr);
+    err << "Copying " << file << " into " << server << " (once)...\n";
+    err.flush();
+    QElapsedTimer timer;
+    timer.start();
+    db.exec(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
+    createCatalogue(db);
+    copyCatalogueRows(source, db);
+    db.exec(QStringLiteral("ANALYZE"));
+    err << QStringLiteral("Copied in %1 s.\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
 }
 
 } // namespace bench

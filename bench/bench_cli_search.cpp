@@ -13,9 +13,13 @@
 // follow it.
 //
 //   bench_cli_search [--facts-only] [--before OLD_PIXLORE_CLI] [PIXLORE_CLI]
+//   bench_cli_search --server LOCATION [PIXLORE_CLI]
 //   (default: ../bin/pixlore-cli beside this program; --facts-only leaves out the all-rows and
 //   prefix comparisons; --before times an older build's start and first rows beside it, run
-//   for run in turn)
+//   for run in turn; --server copies the catalogue into the database at LOCATION, a
+//   postgresql:// location of a database of its own, e.g. on the server that
+//   scripts/pg-test-server.sh starts, once, and compares the all-rows and prefix searches on
+//   it with psql's \copy of the same columns)
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "search/Manage_Search.h"
@@ -92,6 +96,12 @@ QString prepareHome(const QString& cache)
     return home;
 }
 
+void printLoad(const char* when)
+{
+    std::printf("load average %s: %s\n", when, qPrintable(bench::loadAverage()));
+    std::fflush(stdout);
+}
+
 struct Run {
     double wall = 0;
     double cpu = 0;
@@ -157,6 +167,65 @@ void compareOutput(const char* what, const QString& cli, const QString& home,
                 what, s.wall, s.cpu, t.wall, t.cpu, t.first, t.wall / s.wall, t.cpu / s.cpu, j.wall,
                 j.cpu, j.wall / s.wall);
     std::fflush(stdout);
+}
+
+// The same columns on a server, for psql's \copy: one line, as \copy wants its query.
+QString serverQuery(const QString& where)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE p(id, path) AS ("
+               " SELECT FolderID, FolderName FROM Folders WHERE ParentFolderID = 0"
+               " UNION ALL SELECT d.FolderID, p.path || '/' || d.FolderName"
+               " FROM Folders d JOIN p ON d.ParentFolderID = p.id)"
+               " SELECT f.FileName, f.\"Size\", f.DateModified, f.FileType, v.VolumnName,"
+               " coalesce(p.path, '') FROM Files f LEFT JOIN Volumns v ON v.VolumnID = f.VolumnID"
+               " LEFT JOIN p ON p.id = f.FolderID%1")
+        .arg(where);
+}
+
+// pixlore-cli search on the server's catalogue against psql's \copy of the same rows to its
+// standard output, medians of three runs by turns.
+void compareServerOutput(const char* what, const QString& cli, const QString& home,
+                         const QString& server, const QStringList& options, const QString& where)
+{
+    std::vector<Run> psql, text, json;
+    const QStringList search =
+        QStringList{"--home", home, "--catalogue", server, "search"} + options;
+    const QStringList copy{"-X", "-q",
+                           "-d", server,
+                           "-c", QStringLiteral("\\copy (%1) TO STDOUT").arg(serverQuery(where))};
+    for (int i = 0; i < 3; ++i) {
+        psql.push_back(runProgram(QStringLiteral("psql"), copy));
+        text.push_back(runProgram(cli, search));
+        json.push_back(runProgram(cli, search + QStringList{"--json"}));
+    }
+    const Run p = median(psql), t = median(text), j = median(json);
+    std::printf("%-22s psql \\copy %.3f s (cpu %.3f)   search %.3f s (cpu %.3f, first row %.3f "
+                "s) %.2fx   --json %.3f s (cpu %.3f) %.2fx   (goal: at most 2x)\n",
+                what, p.wall, p.cpu, t.wall, t.cpu, t.first, t.wall / p.wall, j.wall, j.cpu,
+                j.wall / p.wall);
+    std::fflush(stdout);
+}
+
+int measureServer(const QString& cli, const QString& home, const QString& catalogue,
+                  const QString& server)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty()) {
+        std::printf("needs psql\n");
+        return 1;
+    }
+    bench::ensureCopyOnServer(catalogue, server);
+    std::printf("catalogue %s copied into %s, output read through a pipe and dropped, medians "
+                "of 3\n",
+                qPrintable(catalogue), qPrintable(server));
+    // A first run does what a first start does and brings the server's tables into memory.
+    runProgram(cli, {"--home", home, "--catalogue", server, "search", "--name", "nothing"});
+    printLoad("at the start");
+    compareServerOutput("all rows", cli, home, server, {}, QString());
+    compareServerOutput("prefix IMG_1* (100,000)", cli, home, server, {"--name", "IMG_1*"},
+                        QStringLiteral(" WHERE f.FileName LIKE 'IMG_1%'"));
+    printLoad("at the end");
+    return 0;
 }
 
 struct FactSearch {
@@ -282,17 +351,17 @@ void measureKindWithoutCache(const QString& cli, const QString& home)
     std::fflush(stdout);
 }
 
-void printLoad(const char* when)
-{
-    std::printf("load average %s: %s\n", when, qPrintable(bench::loadAverage()));
-    std::fflush(stdout);
-}
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool factsOnly = args.removeAll(QStringLiteral("--facts-only")) > 0;
+    QString server;
+    const qsizetype serverAt = args.indexOf(QStringLiteral("--server"));
+    if (serverAt >= 0 && serverAt + 1 < args.size()) {
+        server = args.at(serverAt + 1);
+        args.remove(serverAt, 2);
+    }
     QString before;
     const qsizetype beforeAt = args.indexOf(QStringLiteral("--before"));
     if (beforeAt >= 0 && beforeAt + 1 < args.size()) {
@@ -310,6 +379,8 @@ int main(int argc, char** argv)
     }
     const QString home = prepareHome(bench::cacheDir());
     const QString catalogue = home + QStringLiteral("/Data/Data.mdb");
+    if (!server.isEmpty())
+        return measureServer(cli, home, catalogue, server);
     std::printf("catalogue %s (%.0f MB), output to /dev/null, medians of 3\n",
                 qPrintable(catalogue), QFileInfo(catalogue).size() / 1048576.0);
     // A first run brings the catalogue into the page cache and does what a first start does,

@@ -18,7 +18,6 @@
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Manage_Utilities.h"
-#include "model/CatalogueCopy.h"
 #include "model/Manage_Objects.h"
 
 #include <QCoreApplication>
@@ -148,38 +147,10 @@ QString describe(const OpenRun& run)
                  : QString());
 }
 
-// The synthetic catalogue in the server's database, loaded from the file unless the database
-// holds it already.
-void ensureOnServer(const QString& file, const QString& server)
-{
-    DBConnection db;
-    db.open(server);
-    const auto count = [&db](const char* table) {
-        return db.hasTable(QLatin1String(table))
-                   ? QueryValue(db,
-                                QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
-                         .toLongLong()
-                   : -1;
-    };
-    if (count("Files") == bench::kFiles && count("Folders") == bench::kFolders)
-        return;
-    QTextStream(stderr) << "Loading the synthetic catalogue into " << server << " (once)...\n";
-    QElapsedTimer timer;
-    timer.start();
-    db.exec(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public;"));
-    createCatalogue(db);
-    DBConnection source;
-    source.open(file);
-    copyCatalogueRows(source, db);
-    db.exec(QStringLiteral("ANALYZE"));
-    QTextStream(stderr)
-        << QStringLiteral("Loaded in %1 s.\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
-}
-
 // Each run opens the file and then the server; medians of the runs.
 int compareWithServer(const QString& file, const QString& server)
 {
-    ensureOnServer(file, server);
+    bench::ensureCopyOnServer(file, server);
     QTextStream out(stdout);
     out << "load average at the start: " << bench::loadAverage() << '\n';
     std::vector<double> fileWall, fileCpu, filePeak, serverWall, serverCpu, serverPeak, backendCpu;

@@ -386,6 +386,16 @@ void CompactDatabaseFile(const QString& source, const QString& destination)
     }
 }
 
+void copyCatalogueFileUnchanged(const QString& source, const QString& destination)
+{
+    if (!PrivateFiles::createFile(destination))
+        throw SqlError(QStringLiteral("Cannot write %1: %2").arg(destination, systemError()),
+                       QString());
+    DBConnection connection;
+    connection.open(source, DBConnection::OpenMode::ReadOnly);
+    connection.exec(QStringLiteral("VACUUM INTO ?"), {destination});
+}
+
 bool backupIsCurrent(const QString& cataloguePath)
 {
     const QString backupPath = backupPathFor(cataloguePath);

@@ -45,6 +45,11 @@ void removePartialCopies(const QString& cataloguePath);
 // was kept." and the way back to it. Throws BackupError.
 void CompactDatabaseFile(const QString& source, const QString& destination);
 
+// Writes the catalogue held in the file `source` (with what its journal holds) as the new
+// file `destination`, one consistent view of it, reading `source` read-only so that it stays
+// as it is, byte for byte. `destination` must not exist. Throws SqlError.
+void copyCatalogueFileUnchanged(const QString& source, const QString& destination);
+
 // True when the backup still holds exactly the catalogue: the two files hold the same bytes
 // and no journal beside either holds changes that are not in it yet.
 bool backupIsCurrent(const QString& cataloguePath);

@@ -228,6 +228,9 @@ constexpr int kFactsTablesVersion = 2;
 // The schema version from which the catalogue has the table of files' content digests.
 constexpr int kDigestsTableVersion = 3;
 
+// The schema version a new catalogue starts at, and the one every upgrade step has reached.
+constexpr int kCurrentSchemaVersion = kDigestsTableVersion;
+
 void setNameFormVersion(DBConnection& connection)
 {
     connection.setSchemaVersion(kNameFormVersion);
@@ -322,7 +325,7 @@ void createCatalogue(DBConnection& connection)
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
     ensureFactsTables(connection);
     ensureDigestsTable(connection);
-    connection.setSchemaVersion(kDigestsTableVersion);
+    connection.setSchemaVersion(kCurrentSchemaVersion);
     transaction.commit();
 }
 
@@ -417,6 +420,13 @@ bool upgradeLayout(DBConnection& connection)
 }
 
 } // namespace
+
+bool catalogueNeedsUpgrade(DBConnection& connection)
+{
+    return !connection.hasTable(QStringLiteral("Version")) ||
+           !connection.hasColumn(QStringLiteral("Files"), QStringLiteral("ExtraInfo")) ||
+           connection.schemaVersion() < kCurrentSchemaVersion;
+}
 
 bool UpgradeDatabase(DBConnection& connection)
 {

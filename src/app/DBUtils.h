@@ -21,6 +21,9 @@ void createOlderLayoutCatalogue(DBConnection& connection);
 // content digests are added; a read-only catalogue is read as it is. These later steps go
 // unannounced: they change nothing the user sees.
 bool UpgradeDatabase(DBConnection& connection);
+// Whether UpgradeDatabase would change the catalogue: it is of an older layout or misses
+// one of the later steps. Asks only; a read-only catalogue can be asked.
+bool catalogueNeedsUpgrade(DBConnection& connection);
 
 // Indexes and other engine-level helpers that any layout can take; idempotent.
 void ensureCatalogueIndexes(DBConnection& connection);

@@ -104,10 +104,10 @@ void DBConnection::open(const QString& path, OpenMode mode)
         return;
     }
     const bool exists = QFileInfo(path).isFile();
-    if (mode == OpenMode::ExistingOnly && !exists)
+    if (mode != OpenMode::CreateIfMissing && !exists)
         throw SqlError(QStringLiteral("Could not find file '%1'.").arg(path), QString());
 
-    m_readOnly = exists && !isWritable(path);
+    m_readOnly = exists && (mode == OpenMode::ReadOnly || !isWritable(path));
     if (m_readOnly) {
         openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, true);
     } else {
@@ -654,14 +654,14 @@ bool SqlQuery::isNull(int index) const
 qint64 SqlQuery::int64(int index) const
 {
     if (m_server)
-        return m_server->value(index).toLongLong();
+        return m_server->int64(index);
     return sqlite3_column_int64(m_stmt, index);
 }
 
 QString SqlQuery::text(int index) const
 {
     if (m_server)
-        return m_server->value(index).toString();
+        return m_server->text(index);
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     const int size = sqlite3_column_bytes(m_stmt, index);
     return data ? QString::fromUtf8(data, size) : QString();

@@ -60,10 +60,11 @@ public:
     DBConnection(const DBConnection&) = delete;
     DBConnection& operator=(const DBConnection&) = delete;
 
-    enum class OpenMode { ExistingOnly, CreateIfMissing };
+    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
     // Opens the file and sets the catalogue's pragmas (WAL journal, foreign keys, busy
     // timeout). A file that cannot be written (its own rights, a read-only folder or
-    // filesystem, a disc) is opened read-only, without touching it. Throws SqlError when
+    // filesystem, a disc) is opened read-only, without touching it, and so is every file
+    // opened ReadOnly: one that is only read from must stay as it is. Throws SqlError when
     // the file cannot be opened or is not a database.
     // A server location connects to its database, which must exist (the mode does not
     // matter); a location with a password in it is refused. Throws SqlError with the

@@ -6,16 +6,19 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlResult>
 #include <QStringList>
 
 #include <libpq-fe.h>
 
 #include <dlfcn.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -23,35 +26,56 @@ namespace
 // How often a running statement's cancel check is asked.
 constexpr std::chrono::milliseconds kCancelInterval(20);
 
-// The client library's cancel calls, found in the process at run time: the SQL driver's
-// plugin loads the library as it connects, so it is there whenever a server connection is.
-// Linking it instead would load it, and the many libraries it needs, at every start of the
-// programs, also for the catalogue files that never reach a server.
-struct CancelCalls {
+// The client library's calls, found in the process at run time: the SQL driver's plugin
+// loads the library as it connects, so it is there whenever a server connection is. Linking
+// it instead would load it, and the many libraries it needs, at every start of the programs,
+// also for the catalogue files that never reach a server.
+struct ClientCalls {
     decltype(&PQgetCancel) getCancel = nullptr;
     decltype(&PQcancel) cancel = nullptr;
     decltype(&PQfreeCancel) freeCancel = nullptr;
+    decltype(&PQgetvalue) getValue = nullptr;
+    decltype(&PQgetlength) getLength = nullptr;
+    decltype(&PQgetisnull) getIsNull = nullptr;
+    decltype(&PQntuples) rowCount = nullptr;
 
-    static const CancelCalls& inProcess()
+    static const ClientCalls& inProcess()
     {
-        static const CancelCalls calls = [] {
-            CancelCalls found;
+        static const ClientCalls calls = [] {
+            ClientCalls found;
             // The plugin keeps the library's symbols to itself: ask for the loaded library by
             // name (RTLD_NOLOAD never loads it), then for the calls within it.
             void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
             if (!library)
                 return found;
-            found.getCancel =
-                reinterpret_cast<decltype(&PQgetCancel)>(dlsym(library, "PQgetCancel"));
-            found.cancel = reinterpret_cast<decltype(&PQcancel)>(dlsym(library, "PQcancel"));
-            found.freeCancel =
-                reinterpret_cast<decltype(&PQfreeCancel)>(dlsym(library, "PQfreeCancel"));
+            const auto find = [library](auto& call, const char* name) {
+                call =
+                    reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            };
+            find(found.getCancel, "PQgetCancel");
+            find(found.cancel, "PQcancel");
+            find(found.freeCancel, "PQfreeCancel");
+            find(found.getValue, "PQgetvalue");
+            find(found.getLength, "PQgetlength");
+            find(found.getIsNull, "PQgetisnull");
+            find(found.rowCount, "PQntuples");
             return found;
         }();
         return calls;
     }
-    bool complete() const { return getCancel && cancel && freeCancel; }
+    bool canCancel() const { return getCancel && cancel && freeCancel; }
+    bool canRead() const { return getValue && getLength && getIsNull && rowCount; }
 };
+
+// The driver's handle of a connection or a result, named by the struct's own name or by the
+// library's typedef, as the client library's pointer.
+template <typename Pointer>
+Pointer* driverHandle(const QVariant& handle, const char* structName, const char* typedefName)
+{
+    if (qstrcmp(handle.typeName(), structName) != 0 && qstrcmp(handle.typeName(), typedefName) != 0)
+        return nullptr;
+    return *static_cast<Pointer* const*>(handle.constData());
+}
 
 // While it lives, asks the connection's cancel check every few milliseconds on a thread of
 // its own, as the statement it guards runs on the connection's thread; when the check says
@@ -63,14 +87,9 @@ public:
     {
         if (!check)
             return;
-        const QVariant handle = driver->handle();
-        // The driver's handle is its PGconn*, named by the struct's own name.
-        if (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
-            qstrcmp(handle.typeName(), "PGconn*") != 0)
-            return;
-        PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-        const CancelCalls& calls = CancelCalls::inProcess();
-        if (!connection || !calls.complete())
+        PGconn* connection = driverHandle<PGconn>(driver->handle(), "pg_conn*", "PGconn*");
+        const ClientCalls& calls = ClientCalls::inProcess();
+        if (!connection || !calls.canCancel())
             return;
         PGcancel* cancel = calls.getCancel(connection);
         if (!cancel)
@@ -98,11 +117,11 @@ private:
         while (!m_wake.wait_for(lock, kCancelInterval, [this] { return m_finished; })) {
             if (check()) {
                 char message[256];
-                CancelCalls::inProcess().cancel(cancel, message, int(sizeof message));
+                ClientCalls::inProcess().cancel(cancel, message, int(sizeof message));
                 break;
             }
         }
-        CancelCalls::inProcess().freeCancel(cancel);
+        ClientCalls::inProcess().freeCancel(cancel);
     }
 
     std::mutex m_mutex;
@@ -243,6 +262,25 @@ QString withLiterals(const QSqlDriver& driver, const QString& sql, const QVarian
 
 } // namespace
 
+// A result read in place: each value is the library's text of it (the driver asks for text),
+// so a text column's UTF-8 and an integer column's digits are there as they came.
+struct PgResultView {
+    const PGresult* result = nullptr;
+    const ClientCalls* calls = nullptr;
+    // Per column: how its values are read in place (others go through the driver).
+    std::vector<bool> integer;
+    std::vector<bool> text;
+
+    bool isNull(int row, int column) const { return calls->getIsNull(result, row, column) != 0; }
+    QByteArrayView bytes(int row, int column) const
+    {
+        return QByteArrayView(calls->getValue(result, row, column),
+                              calls->getLength(result, row, column));
+    }
+};
+
+PgStatement::~PgStatement() = default;
+
 PgStatement::PgStatement(const QSqlDatabase& db, const QString& sql, const CancelCheck& cancelCheck)
     : m_query(db), m_sql(sql), m_cancelCheck(cancelCheck),
       m_readsOnly(sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
@@ -264,19 +302,79 @@ void PgStatement::run(const QVariantList& params)
         throw SqlError(serverMessage(m_query.lastError()), m_sql);
     m_record = m_query.record();
     m_utf8.assign(size_t(m_record.count()), QByteArray());
+    m_row = -1;
+    viewResult();
+}
+
+void PgStatement::viewResult()
+{
+    m_rows.reset();
+    const ClientCalls& calls = ClientCalls::inProcess();
+    const PGresult* result = m_query.result() ? driverHandle<PGresult>(m_query.result()->handle(),
+                                                                       "pg_result*", "PGresult*")
+                                              : nullptr;
+    if (!result || !calls.canRead() || calls.rowCount(result) != m_query.size())
+        return;
+    auto view = std::make_unique<PgResultView>();
+    view->result = result;
+    view->calls = &calls;
+    for (int i = 0; i < m_record.count(); ++i) {
+        const int type = m_record.field(i).metaType().id();
+        view->integer.push_back(type == QMetaType::LongLong || type == QMetaType::Int);
+        view->text.push_back(type == QMetaType::QString);
+    }
+    m_rows = std::move(view);
 }
 
 bool PgStatement::next()
 {
     for (QByteArray& text : m_utf8)
         text.clear();
-    return m_query.next();
+    const bool found = m_query.next();
+    m_row = found ? m_query.at() : -1;
+    return found;
 }
 
 void PgStatement::finish()
 {
+    m_rows.reset();
+    m_row = -1;
     m_query.finish();
     inUse = false;
+}
+
+bool PgStatement::isNull(int index) const
+{
+    if (m_rows && m_row >= 0 && index >= 0 && index < m_record.count())
+        return m_rows->isNull(m_row, index);
+    return m_query.isNull(index);
+}
+
+qint64 PgStatement::int64(int index) const
+{
+    if (m_rows && m_row >= 0 && index >= 0 && index < m_record.count() &&
+        m_rows->integer[size_t(index)]) {
+        if (m_rows->isNull(m_row, index))
+            return 0;
+        const QByteArrayView digits = m_rows->bytes(m_row, index);
+        qint64 number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error == std::errc() && end == digits.data() + digits.size())
+            return number;
+    }
+    return value(index).toLongLong();
+}
+
+QString PgStatement::text(int index) const
+{
+    if (m_rows && m_row >= 0 && index >= 0 && index < m_record.count() &&
+        m_rows->text[size_t(index)]) {
+        if (m_rows->isNull(m_row, index))
+            return QString();
+        return QString::fromUtf8(m_rows->bytes(m_row, index));
+    }
+    return value(index).toString();
 }
 
 int PgStatement::columnIndex(const char* name) const
@@ -310,8 +408,10 @@ QVariant PgStatement::value(int index) const
 
 QByteArrayView PgStatement::utf8(int index) const
 {
-    if (index < 0 || size_t(index) >= m_utf8.size() || m_query.isNull(index))
+    if (index < 0 || size_t(index) >= m_utf8.size() || isNull(index))
         return QByteArrayView();
+    if (m_rows && m_row >= 0 && m_rows->text[size_t(index)])
+        return m_rows->bytes(m_row, index);
     QByteArray& text = m_utf8[size_t(index)];
     if (text.isNull())
         text = m_query.value(index).toString().toUtf8();
@@ -348,6 +448,9 @@ PgConnection::PgConnection(const ServerLocation& location, const QString& shownL
         throw SqlError(QStringLiteral("Cannot open '%1': %2").arg(shownLocation, message),
                        QString());
     }
+    // The server's notices (an index that exists already, ...) are not the user's business:
+    // the client library would print each on the standard error.
+    execPlain(QStringLiteral("SET client_min_messages TO warning"));
 }
 
 PgConnection::~PgConnection()

@@ -22,6 +22,10 @@
 // Asked while a statement runs; true stops it (DBConnection::setCancelCheck).
 using CancelCheck = std::function<bool()>;
 
+// The rows of a result as the client library holds them (the driver's PGresult), read
+// without the driver's conversion of every value to a QVariant.
+struct PgResultView;
+
 // One statement and the rows of its last run. The rows are read into the client
 // whole, so that another statement may run on the connection while these are still read
 // (the loaders read children while walking their parents).
@@ -30,6 +34,9 @@ class PgStatement
 public:
     // `cancelCheck` is the connection's, asked while the statement runs.
     PgStatement(const QSqlDatabase& db, const QString& sql, const CancelCheck& cancelCheck);
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
 
     // Binds the parameters (integers as BIGINT, texts, byte arrays as BYTEA, null) and runs
     // the statement; throws SqlError.
@@ -45,7 +52,10 @@ public:
     int columnIndex(const char* name) const;
     // Integers as qint64, texts as QString, BYTEA as QByteArray, null as a null variant.
     QVariant value(int index) const;
-    bool isNull(int index) const { return m_query.isNull(index); }
+    bool isNull(int index) const;
+    // A whole number (a BIGINT or INTEGER column); 0 for null.
+    qint64 int64(int index) const;
+    QString text(int index) const;
     // The text in UTF-8, valid until the next row.
     QByteArrayView utf8(int index) const;
     int rowsAffected() const { return m_query.numRowsAffected(); }
@@ -55,11 +65,17 @@ public:
     bool inUse = false;
 
 private:
+    void viewResult();
+
     QSqlQuery m_query;
     QString m_sql;
     const CancelCheck& m_cancelCheck;
     bool m_readsOnly = false;
     QSqlRecord m_record;
+    // The result's rows read in place; null when the driver does not hand its result over,
+    // and then the values come through the driver.
+    std::unique_ptr<PgResultView> m_rows;
+    int m_row = -1;
     mutable std::vector<QByteArray> m_utf8;
 };
 

@@ -37,3 +37,12 @@ QString withNameKeyColumn(const DBConnection& connection, const QString& sql);
 // The "?,?,...,?" of an IN list with one parameter per value (at least one), and the values
 // appended to `params`.
 QString inListParams(const QStringList& values, SqlParams& params);
+
+// The last key the engine has handed out for the identity column `column` of `table` (0 when
+// none): the embedded engine's AUTOINCREMENT counter, which stays above the keys of rows
+// deleted since, or a server's sequence. Throws SqlError.
+qint64 lastIdentityKey(DBConnection& connection, QLatin1String table, QLatin1String column);
+// Moves that counter on, never back, so that the next key handed out is above `last`.
+// Throws SqlError.
+void keepIdentityKeysAbove(DBConnection& connection, QLatin1String table, QLatin1String column,
+                           qint64 last);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataProvider.h"
 #include "model/CatalogueStore.h"
 
 #include <QByteArray>
@@ -7,15 +8,20 @@
 #include <QList>
 #include <QSet>
 
-class DBConnection;
-
 // Where a found file lives: its volume's name and the path of its folder inside the
-// volume ("" for the volume's root), as UTF-8, looked up once per folder and volume.
+// volume ("" for the volume's root), as UTF-8, looked up once per folder and volume. On a
+// server, where every statement is a round trip, the first folder asked of a volume brings
+// the links of all the volume's folders in one read; a catalogue file is asked folder by
+// folder, which costs little there and reads only what the rows need.
 // Threads: used on the thread of the connection it reads.
 class FileLocations
 {
 public:
-    explicit FileLocations(DBConnection& connection) : m_store(connection) {}
+    explicit FileLocations(DBConnection& connection)
+        : m_store(connection),
+          m_readsVolumes(connection.engine() == DBConnection::Engine::PostgreSql)
+    {
+    }
 
     const QByteArray& volumeName(qint64 volumeId)
     {
@@ -57,7 +63,7 @@ private:
                 break;
             }
             seen.insert(id);
-            const std::optional<FolderLink> folder = m_store.folderLink(id);
+            const std::optional<FolderLink> folder = link(id);
             if (!folder)
                 break;
             names.prepend(folder->name.toUtf8());
@@ -66,7 +72,26 @@ private:
         return names.join('/');
     }
 
+    std::optional<FolderLink> link(qint64 folderId)
+    {
+        if (!m_readsVolumes)
+            return m_store.folderLink(folderId);
+        auto it = m_links.constFind(folderId);
+        if (it == m_links.constEnd() && !m_linksAsked.contains(folderId)) {
+            // A folder of a volume not read yet, or one that is not there (asked once).
+            m_linksAsked.insert(folderId);
+            m_links.insert(m_store.volumeFolderLinks(folderId));
+            it = m_links.constFind(folderId);
+        }
+        if (it == m_links.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+
     CatalogueStore m_store;
+    const bool m_readsVolumes;
+    QHash<qint64, FolderLink> m_links;
+    QSet<qint64> m_linksAsked;
     QHash<qint64, QByteArray> m_volumes;
     QHash<qint64, QByteArray> m_paths;
     qint64 m_lastVolume = -1;

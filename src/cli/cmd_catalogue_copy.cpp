@@ -1,6 +1,7 @@
 // export-catalogue and import-catalogue: a catalogue moved to a server and back, through a
 // catalogue file.
 #include "app/AppSession.h"
+#include "app/Backup.h"
 #include "app/DBUtils.h"
 #include "app/DataProvider.h"
 #include "app/Messages.h"
@@ -12,10 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -121,6 +124,21 @@ int runExportCatalogue(CliContext& ctx)
     return CliOk;
 }
 
+// A catalogue of an older layout is read in today's, as opening it would make it: from a
+// copy in `folder`, upgraded there, which `file` is opened on instead.
+void openUpgradedCopy(DBConnection& file, const QString& source, const QTemporaryDir& folder)
+{
+    if (!folder.isValid())
+        throw SqlError(
+            QStringLiteral("Cannot upgrade a copy of %1: %2").arg(source, folder.errorString()),
+            QString());
+    const QString copy = folder.filePath(QStringLiteral("upgrading.mdb"));
+    file.close();
+    copyCatalogueFileUnchanged(source, copy);
+    file.open(copy);
+    UpgradeDatabase(file);
+}
+
 int runImportCatalogue(CliContext& ctx)
 {
     if (ctx.args.size() != 1)
@@ -137,15 +155,17 @@ int runImportCatalogue(CliContext& ctx)
                                          "catalogue is imported only into an empty one.")
                               .arg(ctx.session.databasePath(),
                                    holding.isEmpty() ? QStringLiteral("Categories") : holding));
+    // The file is only read: copying a catalogue leaves it as it was, byte for byte.
     DBConnection file;
-    file.open(source);
+    file.open(source, DBConnection::OpenMode::ReadOnly);
     const QString missing = missingCatalogueTables(file);
     if (!missing.isEmpty())
         return cliFailure(ctx, QStringLiteral("%1 is not a Pixlore catalogue: the tables %2 are "
                                               "missing.")
                                    .arg(source, missing));
-    // A catalogue of an older layout is read in today's, as opening it would make it.
-    UpgradeDatabase(file);
+    std::optional<QTemporaryDir> upgrading;
+    if (catalogueNeedsUpgrade(file))
+        openUpgradedCopy(file, source, upgrading.emplace());
     CopyTally tally;
     copyCatalogueRows(file, catalogue, tally.progress(ctx));
     ctx.out << "Imported " << tally.summary() << " from " << terminalText(source) << '\n';

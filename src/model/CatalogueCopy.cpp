@@ -227,18 +227,17 @@ qint64 copyTable(DBConnection& from, DBConnection& to, const CatalogueTable& tab
     return writer.written();
 }
 
-// A server counts its identity keys on its own: after rows came in with their keys, the
-// count goes on after the largest, as the embedded engine's does by itself.
-void moveKeyCounter(DBConnection& to, const CatalogueTable& table)
+// Keys handed out once are not handed out again after the move: the copy's counter goes on
+// after the largest key copied and after the source's own counter, which stays above the
+// keys of rows deleted at the top.
+void carryKeyCounter(DBConnection& from, DBConnection& to, const CatalogueTable& table)
 {
+    const QLatin1String name(table.name);
+    const QLatin1String identity(table.identity);
     const qint64 largest =
-        QueryValue(to, QStringLiteral("SELECT max(%1) FROM %2")
-                           .arg(QLatin1String(table.identity), QLatin1String(table.name)))
-            .toLongLong();
-    if (largest > 0)
-        to.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3")
-                    .arg(QLatin1String(table.name), QLatin1String(table.identity))
-                    .arg(largest + 1));
+        QueryValue(to, QStringLiteral("SELECT max(%1) FROM %2").arg(identity, name)).toLongLong();
+    keepIdentityKeysAbove(to, name, identity,
+                          std::max(largest, lastIdentityKey(from, name, identity)));
 }
 
 // One consistent view of the catalogue being read. A server's reads are taken in one
@@ -316,8 +315,8 @@ void copyCatalogueRows(DBConnection& from, DBConnection& to, const CopyProgress&
         if (!from.hasTable(name))
             continue;
         const qint64 rows = copyTable(from, to, table);
-        if (table.identity && onServer(to))
-            moveKeyCounter(to, table);
+        if (table.identity)
+            carryKeyCounter(from, to, table);
         if (progress)
             progress(name, rows);
     }

@@ -20,8 +20,9 @@ QString firstTableWithRows(DBConnection& connection);
 // Copies the rows of the catalogue `from` into the catalogue `to`, which has the current
 // layout (createCatalogue) and no rows but its Version row. `from` is read as one consistent
 // view; `to` is written in one transaction, so a failure leaves it as it was. Keys are kept,
-// and a server's key counters are moved past the largest key copied, so the next row it
-// adds gets a new one; a server's name order keys are filled from the names. A column of
+// and the key counters of `to` are moved past the largest key copied and past the counters
+// of `from`, so that no key `from` ever handed out is handed out again; a server's name
+// order keys are filled from the names. A column of
 // `from` that `to` has no place for is an error rather than a loss. Many rows go in each
 // statement. `progress` hears of each table once copied (its rows). Throws SqlError.
 using CopyProgress = std::function<void(const QString& table, qint64 rows)>;

@@ -20,6 +20,9 @@ const char* const kSubfoldersByName =
     "SELECT FolderID, FolderName FROM Folders "
     "WHERE VolumnID = ? AND ParentFolderID = ? ORDER BY %1,FolderID";
 const char* const kFolderLink = "SELECT FolderName, ParentFolderID FROM Folders WHERE FolderID = ?";
+const char* const kVolumeFolderLinks =
+    "SELECT FolderID, FolderName, ParentFolderID FROM Folders WHERE VolumnID = "
+    "(SELECT VolumnID FROM Folders WHERE FolderID = ?)";
 
 const char* const kRootFiles = "SELECT FileID,FileName,\"Size\",DateModified,FileType FROM "
                                "Files WHERE VolumnID=? AND FolderID=0";
@@ -116,6 +119,15 @@ std::optional<FolderLink> CatalogueStore::folderLink(qint64 folderID)
     if (!row.next())
         return std::nullopt;
     return FolderLink{row.text(0), row.int64(1)};
+}
+
+QHash<qint64, FolderLink> CatalogueStore::volumeFolderLinks(qint64 folderID)
+{
+    QHash<qint64, FolderLink> links;
+    SqlQuery row(m_connection, QLatin1String(kVolumeFolderLinks), {folderID});
+    while (row.next())
+        links.insert(row.int64(0), FolderLink{row.text(1), row.int64(2)});
+    return links;
 }
 
 FileRows CatalogueStore::folderFiles(qint64 volumnID, qint64 folderID)

@@ -148,6 +148,9 @@ public:
     std::vector<FolderEntry> subfolders(qint64 volumnID, qint64 parentFolderID);
     std::vector<FolderEntry> subfoldersByName(qint64 volumnID, qint64 parentFolderID);
     std::optional<FolderLink> folderLink(qint64 folderID);
+    // The links of every folder of the volume that holds the folder `folderID` (none when
+    // there is no such folder), by key: one read where a walk would ask folder by folder.
+    QHash<qint64, FolderLink> volumeFolderLinks(qint64 folderID);
 
     // Files: the files of a folder (0: the volume's root) with their key, name, size, date
     // and type; those of them with a thumbnail, by name, with the thumbnail and its info

@@ -235,3 +235,66 @@ TEST(CatalogueMoveTest, ACatalogueIsImportedOnlyIntoAnEmptyOne)
     EXPECT_EQ(QueryValue(server, "SELECT count(*) FROM Categories").toInt(), 1);
     EXPECT_EQ(QueryValue(server, "SELECT \"Name\" FROM Categories").toString(), "Already here");
 }
+
+TEST(CatalogueMoveTest, KeysHandedOutOnceAreNotHandedOutAgainAfterAMove)
+{
+    const QString url = testServerUrl();
+    SKIP_WITHOUT_TEST_SERVER(url);
+    emptyTestServer(url);
+    TempHome home;
+    QTemporaryDir files;
+    // The rows with the largest keys were deleted: the counters stand above the keys left.
+    const QString original = files.filePath("original.mdb");
+    {
+        DBConnection db;
+        db.open(original, DBConnection::OpenMode::CreateIfMissing);
+        createCatalogue(db);
+        db.exec("INSERT INTO Categories (\"Name\") VALUES ('a'), ('b'), ('c'), ('d')");
+        db.exec("INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'a'), (1, 'b')");
+        db.exec("INSERT INTO Folders (VolumnID, ParentFolderID, FolderName) VALUES (1, 0, 'a'), "
+                "(1, 0, 'b'), (1, 0, 'c')");
+        db.exec("INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 1, 'a'), "
+                "(1, 1, 'b'), (1, 1, 'c'), (1, 1, 'd'), (1, 1, 'e')");
+        db.exec("DELETE FROM Categories WHERE CategoryID > 2");
+        db.exec("DELETE FROM Volumns WHERE VolumnID > 1");
+        db.exec("DELETE FROM Folders WHERE FolderID > 1");
+        db.exec("DELETE FROM Files WHERE FileID > 3");
+    }
+    const struct {
+        const char* insert;
+        qint64 next; // the key the file gives next
+    } tables[] = {
+        {"INSERT INTO Categories (\"Name\") VALUES ('n') RETURNING CategoryID", 5},
+        {"INSERT INTO Volumns (CategoryID, VolumnName) VALUES (1, 'n') RETURNING VolumnID", 3},
+        {"INSERT INTO Folders (VolumnID, ParentFolderID, FolderName) VALUES (1, 0, 'n') "
+         "RETURNING FolderID",
+         4},
+        {"INSERT INTO Files (VolumnID, FolderID, FileName) VALUES (1, 0, 'n') RETURNING FileID", 6},
+    };
+    const QStringList onServer{"--home", home.path(), "--catalogue", url};
+    const CliRun imported = runCli(onServer + QStringList{"import-catalogue", original});
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+    {
+        // The server goes on from the file's counters; the rows it adds here are deleted
+        // again, so its counters stand one above the file's.
+        DBConnection server;
+        server.open(url);
+        for (const auto& table : tables) {
+            SCOPED_TRACE(table.insert);
+            EXPECT_EQ(server.insertReturningKey(table.insert), table.next);
+        }
+        server.exec("DELETE FROM Files WHERE FileName = 'n'");
+        server.exec("DELETE FROM Folders WHERE FolderName = 'n'");
+        server.exec("DELETE FROM Volumns WHERE VolumnName = 'n'");
+        server.exec("DELETE FROM Categories WHERE \"Name\" = 'n'");
+    }
+    const QString exported = files.filePath("exported.mdb");
+    const CliRun back = runCli(onServer + QStringList{"export-catalogue", exported});
+    ASSERT_EQ(back.status, 0) << back.err.toStdString();
+    DBConnection file;
+    file.open(exported);
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.insert);
+        EXPECT_EQ(file.insertReturningKey(table.insert), table.next + 1);
+    }
+}
