@@ -3,9 +3,13 @@
 #include "app/DataProvider.h"
 #include "app/FileNames.h"
 #include "app/Log.h"
+#include "app/VolumeMark.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -337,7 +341,11 @@ void createOlderLayoutCatalogue(DBConnection& connection)
 void ensureCatalogueIndexes(DBConnection& connection)
 {
     if (onServer(connection)) {
-        connection.exec(QLatin1String(kServerIndexes));
+        // Made in one go, the last one there means all are. A CREATE ... IF NOT EXISTS locks
+        // its table all the same, so that every start would wait for the scans of the other
+        // desktops, or meet them in a deadlock.
+        if (!connection.hasIndex(QStringLiteral("FilesByNameKey")))
+            connection.exec(QLatin1String(kServerIndexes));
         return;
     }
     // The loads read folders and files by volume and parent; deleting a file looks up its
@@ -356,11 +364,16 @@ void ensureCatalogueIndexes(DBConnection& connection)
 
 void ensureFactsTables(DBConnection& connection)
 {
+    // As ensureCatalogueIndexes: never the statements' locks on a server that has them all.
+    if (onServer(connection) && connection.hasIndex(QStringLiteral("FactsWithPosition")))
+        return;
     connection.exec(QLatin1String(onServer(connection) ? kServerFactsTables : kFactsTables));
 }
 
 void ensureDigestsTable(DBConnection& connection)
 {
+    if (onServer(connection) && connection.hasIndex(QStringLiteral("DigestsBySize")))
+        return;
     connection.exec(QLatin1String(onServer(connection) ? kServerDigestsTable : kDigestsTable));
 }
 
@@ -459,7 +472,8 @@ void ensureUnfinishedScansTable(DBConnection& connection)
 void markScanUnfinished(DBConnection& connection, qint64 volumnID)
 {
     Transaction transaction(connection);
-    connection.exec(QLatin1String(kUnfinishedScansTable));
+    if (!onServer(connection) || !hasUnfinishedScansTable(connection))
+        connection.exec(QLatin1String(kUnfinishedScansTable));
     connection.exec(QStringLiteral("INSERT INTO UnfinishedScans (VolumnID) VALUES (?) "
                                    "ON CONFLICT (VolumnID) DO NOTHING"),
                     {volumnID});
@@ -478,22 +492,39 @@ int removeUnfinishedScans(DBConnection& connection)
     try {
         if (!hasUnfinishedScansTable(connection))
             return 0;
-        QStringList names;
+        struct Unfinished {
+            qint64 id = 0;
+            QString name; // null when its volume's row is gone already
+        };
+        std::vector<Unfinished> marked;
         {
-            SqlQuery marked(connection,
-                            QStringLiteral("SELECT u.VolumnID, v.VolumnName FROM UnfinishedScans u "
-                                           "LEFT JOIN Volumns v ON v.VolumnID = u.VolumnID "
-                                           "ORDER BY u.VolumnID"));
-            while (marked.next()) {
-                if (!marked.isNull(1))
-                    names << QStringLiteral("'%1' (%2)").arg(marked.text(1)).arg(marked.int64(0));
-            }
+            SqlQuery query(connection,
+                           QStringLiteral("SELECT u.VolumnID, v.VolumnName FROM UnfinishedScans u "
+                                          "LEFT JOIN Volumns v ON v.VolumnID = u.VolumnID "
+                                          "ORDER BY u.VolumnID"));
+            while (query.next())
+                marked.push_back({query.int64(0), query.isNull(1) ? QString() : query.text(1)});
         }
-        Transaction transaction(connection);
-        connection.exec(QStringLiteral(
-            "DELETE FROM Volumns WHERE VolumnID IN (SELECT VolumnID FROM UnfinishedScans)"));
-        connection.exec(QStringLiteral("DELETE FROM UnfinishedScans"));
-        transaction.commit();
+        // A scan that another desktop still runs on a shared catalogue holds its volume's
+        // mark: only what a program that is gone left behind is removed.
+        std::vector<std::unique_ptr<VolumeMark>> ours;
+        QStringList names;
+        for (const Unfinished& volume : marked) {
+            auto mark = std::make_unique<VolumeMark>(connection, volume.id);
+            if (!mark->held())
+                continue;
+            ours.push_back(std::move(mark));
+            if (!volume.name.isNull())
+                names << QStringLiteral("'%1' (%2)").arg(volume.name).arg(volume.id);
+        }
+        runTransaction(connection, [&] {
+            for (const auto& mark : ours) {
+                connection.exec(QStringLiteral("DELETE FROM Volumns WHERE VolumnID = ?"),
+                                {mark->volumnID()});
+                connection.exec(QStringLiteral("DELETE FROM UnfinishedScans WHERE VolumnID = ?"),
+                                {mark->volumnID()});
+            }
+        });
         for (const QString& name : std::as_const(names))
             WriteLog(QStringLiteral("The scan of the volume %1 did not finish; what it had "
                                     "stored has been removed.")

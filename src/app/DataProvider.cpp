@@ -11,14 +11,38 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <unistd.h>
 
 namespace
 {
+
+// Runs of a transaction that the server gives up for another desktop's, at most.
+constexpr int kConflictAttempts = 4;
+
+// Runs `work`, a whole transaction, again while the server gives it up for a conflict (see
+// runTransaction). The pause grows, and varies a little, so that two desktops that met once
+// do not meet again at the same moment.
+void retryConflicts(const std::function<void()>& work)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            work();
+            return;
+        } catch (const SqlError& e) {
+            if (!e.isConflict() || attempt >= kConflictAttempts)
+                throw;
+        }
+        const int pauseMs = (10 << attempt) + int(QRandomGenerator::global()->bounded(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
 
 QString engineMessage(sqlite3* db)
 {
@@ -47,9 +71,14 @@ QString readOnlyUri(const QString& path)
 
 } // namespace
 
-SqlError::SqlError(const QString& message, const QString& sql, int code)
-    : PixloreError(ErrorKind::Catalogue, message), m_sql(sql), m_code(code)
+SqlError::SqlError(const QString& message, const QString& sql, int code, const QString& state)
+    : PixloreError(ErrorKind::Catalogue, message), m_sql(sql), m_code(code), m_state(state)
 {
+}
+
+bool SqlError::isConflict() const
+{
+    return m_state == QLatin1String("40001") || m_state == QLatin1String("40P01");
 }
 
 bool SqlError::isDamage() const
@@ -250,7 +279,11 @@ bool DBConnection::compiles(const QString& sql)
 void DBConnection::exec(const QString& sql, const SqlParams& params)
 {
     if (m_server) {
-        m_server->exec(sql, params);
+        // Outside a transaction the statement is one of its own, which may be run again whole.
+        if (m_server->inTransaction())
+            m_server->exec(sql, params);
+        else
+            retryConflicts([&] { m_server->exec(sql, params); });
         return;
     }
     if (!m_db)
@@ -320,10 +353,19 @@ QString DBConnection::damageFinding()
 
 qint64 DBConnection::insertReturningKey(const QString& sql, const SqlParams& params)
 {
-    SqlQuery inserted(*this, sql, params);
-    if (!inserted.next() || inserted.isNull(0))
-        throw SqlError(QStringLiteral("The insert returned no key."), sql);
-    return inserted.int64(0);
+    qint64 key = 0;
+    auto insert = [&] {
+        SqlQuery inserted(*this, sql, params);
+        if (!inserted.next() || inserted.isNull(0))
+            throw SqlError(QStringLiteral("The insert returned no key."), sql);
+        key = inserted.int64(0);
+    };
+    // As exec: a statement outside a transaction may be run again whole.
+    if (m_server && !inTransaction())
+        retryConflicts(insert);
+    else
+        insert();
+    return key;
 }
 
 // The server's schema, asked in the connection's schema; names compare letter case aside,
@@ -713,6 +755,55 @@ void Transaction::commit()
     if (m_owner && !m_done)
         m_connection.commitTransaction();
     m_done = true;
+}
+
+void runTransaction(DBConnection& connection, const std::function<void()>& work)
+{
+    if (connection.inTransaction()) {
+        work();
+        return;
+    }
+    retryConflicts([&] {
+        Transaction transaction(connection);
+        work();
+        transaction.commit();
+    });
+}
+
+namespace
+{
+
+// Savepoints nest, and each guard names the latest of this name: one name serves them all.
+const char* const kSavepoint = "pixlore_guard";
+
+} // namespace
+
+Savepoint::Savepoint(DBConnection& connection) : m_connection(connection)
+{
+    if (connection.engine() != DBConnection::Engine::PostgreSql || !connection.inTransaction())
+        return;
+    connection.exec(QStringLiteral("SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
+    m_set = true;
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_set || !m_connection.inTransaction())
+        return;
+    try {
+        m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1")
+                              .arg(QLatin1String(kSavepoint)));
+    } catch (const SqlError&) {
+        // The transaction stays spoilt, and its commit says so.
+    }
+}
+
+void Savepoint::release()
+{
+    if (!m_set)
+        return;
+    m_set = false;
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
 }
 
 namespace

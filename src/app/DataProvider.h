@@ -21,20 +21,26 @@ struct sqlite3_stmt;
 class PgConnection;
 class PgStatement;
 
-// A failed statement: the engine's message, the statement's text and the engine's result
-// code (0 when the failure is not the engine's).
+// A failed statement: the engine's message, the statement's text, the embedded engine's
+// result code (0 when the failure is not its own) and a server's SQLSTATE ("" when none).
 class SqlError : public PixloreError
 {
 public:
-    SqlError(const QString& message, const QString& sql, int code = 0);
+    SqlError(const QString& message, const QString& sql, int code = 0,
+             const QString& state = QString());
     QString sql() const { return m_sql; }
     int code() const { return m_code; }
+    QString state() const { return m_state; }
     // The engine found the file damaged (malformed pages, not a database at all).
     bool isDamage() const;
+    // The server gave the transaction up for another one's sake (a serialization failure or a
+    // deadlock): run again whole, it may well go through.
+    bool isConflict() const;
 
 private:
     QString m_sql;
     int m_code = 0;
+    QString m_state;
 };
 
 // The error's message as the user is shown it: a damaged catalogue's errors say how to go
@@ -226,6 +232,36 @@ private:
     DBConnection& m_connection;
     bool m_owner = false;
     bool m_done = false;
+};
+
+// Runs `work` in a transaction of its own and commits it. When the server gives the
+// transaction up for another desktop's (SqlError::isConflict), nothing of it stays and it is
+// run again, a few times after a short and growing pause; then that error, with the server's
+// message, reaches the caller, as every other failure does at once (rolled back). Inside a
+// transaction that is already open, `work` joins it and the failure goes to the outer one's
+// owner. `work` may thus run more than once and must start from the same state each time.
+// A statement run on a server outside any transaction is retried alike (DBConnection::exec,
+// insertReturningKey).
+void runTransaction(DBConnection& connection, const std::function<void()>& work);
+
+// Lets the work done while it lives fail without spoiling the transaction around it, for the
+// writes whose failure costs only themselves (a thumbnail that cannot be stored). The embedded
+// engine undoes a failed statement alone by itself; a server spoils the whole transaction
+// instead, so there a savepoint is set, and rolled back to when the guard ends without
+// release(). Outside a transaction it does nothing.
+class Savepoint
+{
+public:
+    explicit Savepoint(DBConnection& connection);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    // The work went through: it stays part of the transaction.
+    void release();
+
+private:
+    DBConnection& m_connection;
+    bool m_set = false;
 };
 
 // Runs a command; a failure is logged with its header line and handed, with the message and

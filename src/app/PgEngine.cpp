@@ -26,10 +26,11 @@ namespace
 // How often a running statement's cancel check is asked.
 constexpr std::chrono::milliseconds kCancelInterval(20);
 
-// The client library's calls, found in the process at run time: the SQL driver's plugin
-// loads the library as it connects, so it is there whenever a server connection is. Linking
-// it instead would load it, and the many libraries it needs, at every start of the programs,
-// also for the catalogue files that never reach a server.
+// The client library's calls that the driver does not offer (a statement's cancel, reading
+// its rows in place, the transaction's state), found in the process at run time: the SQL driver's
+// plugin loads the library as it connects, so it is there whenever a server connection is. Linking
+// it instead would load it, and the many libraries it needs, at every start of the programs, also
+// for the catalogue files that never reach a server.
 struct ClientCalls {
     decltype(&PQgetCancel) getCancel = nullptr;
     decltype(&PQcancel) cancel = nullptr;
@@ -38,6 +39,7 @@ struct ClientCalls {
     decltype(&PQgetlength) getLength = nullptr;
     decltype(&PQgetisnull) getIsNull = nullptr;
     decltype(&PQntuples) rowCount = nullptr;
+    decltype(&PQtransactionStatus) transactionStatus = nullptr;
 
     static const ClientCalls& inProcess()
     {
@@ -59,6 +61,7 @@ struct ClientCalls {
             find(found.getLength, "PQgetlength");
             find(found.getIsNull, "PQgetisnull");
             find(found.rowCount, "PQntuples");
+            find(found.transactionStatus, "PQtransactionStatus");
             return found;
         }();
         return calls;
@@ -153,6 +156,13 @@ QString serverMessage(const QSqlError& error)
     return kept.isEmpty() ? error.text() : kept.join(QLatin1Char(' '));
 }
 
+// A failed statement's error, with the server's SQLSTATE (which the driver reports as the
+// error's native code), so that a conflict with another desktop's work is told apart.
+SqlError serverError(const QSqlError& error, const QString& sql)
+{
+    return SqlError(serverMessage(error), sql, 0, error.nativeErrorCode());
+}
+
 // Each connection is a named one of Qt's: the name only has to be unique in the process.
 QString newConnectionName()
 {
@@ -205,11 +215,23 @@ QString literal(const QSqlDriver& driver, const QVariant& value)
     }
 }
 
-// Where the statement's text goes on from `i` when a quoted text, a quoted name or a comment
-// starts there; `i` itself otherwise.
+// Where the statement's text goes on from `i` when a quoted text, a quoted name, a
+// dollar-quoted body ($$ ... $$ or $tag$ ... $tag$) or a comment starts there; `i` itself
+// otherwise.
 qsizetype skipQuotedOrComment(const QString& sql, qsizetype i)
 {
     const QChar c = sql.at(i);
+    if (c == QLatin1Char('$')) {
+        qsizetype tagEnd = i + 1;
+        while (tagEnd < sql.size() && (sql.at(tagEnd).isLetter() || sql.at(tagEnd) == '_'))
+            ++tagEnd;
+        if (tagEnd < sql.size() && sql.at(tagEnd) == QLatin1Char('$')) {
+            const QString tag = sql.mid(i, tagEnd - i + 1);
+            const qsizetype end = sql.indexOf(tag, tagEnd + 1);
+            return end < 0 ? sql.size() : end + tag.size();
+        }
+        return i;
+    }
     if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
         // A doubled quote stands for itself and the quoted part goes on after it.
         qsizetype end = sql.indexOf(c, i + 1);
@@ -260,6 +282,29 @@ QString withLiterals(const QSqlDriver& driver, const QString& sql, const QVarian
     return text;
 }
 
+// The statements of a script, each without its closing semicolon; empty ones left out.
+QStringList splitStatements(const QString& sql)
+{
+    QStringList statements;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype after = skipQuotedOrComment(sql, i);
+        if (after != i) {
+            i = after;
+            continue;
+        }
+        if (sql.at(i) == QLatin1Char(';')) {
+            statements << sql.mid(start, i - start);
+            start = i + 1;
+        }
+        ++i;
+    }
+    statements << sql.mid(start);
+    statements.removeIf([](const QString& statement) { return statement.trimmed().isEmpty(); });
+    return statements;
+}
+
 } // namespace
 
 // A result read in place: each value is the library's text of it (the driver asks for text),
@@ -299,7 +344,7 @@ void PgStatement::run(const QVariantList& params)
         done = m_query.exec(text);
     }
     if (!done)
-        throw SqlError(serverMessage(m_query.lastError()), m_sql);
+        throw serverError(m_query.lastError(), m_sql);
     m_record = m_query.record();
     m_utf8.assign(size_t(m_record.count()), QByteArray());
     m_row = -1;
@@ -463,6 +508,31 @@ PgConnection::~PgConnection()
 
 void PgConnection::execPlain(const QString& sql)
 {
+    // The driver reads the first result of a script only, so that a later statement's failure
+    // would pass unseen: each goes on its own, and outside a transaction all in one, as the
+    // server runs a script.
+    const QStringList statements = splitStatements(sql);
+    if (statements.size() > 1) {
+        const bool ownTransaction = !m_inTransaction;
+        if (ownTransaction)
+            begin();
+        try {
+            for (const QString& statement : statements)
+                execOne(statement);
+            if (ownTransaction)
+                commit();
+        } catch (const SqlError&) {
+            if (ownTransaction && m_inTransaction)
+                rollback();
+            throw;
+        }
+        return;
+    }
+    execOne(sql);
+}
+
+void PgConnection::execOne(const QString& sql)
+{
     QSqlQuery query(m_db);
     bool done = false;
     {
@@ -470,7 +540,7 @@ void PgConnection::execPlain(const QString& sql)
         done = query.exec(sql);
     }
     if (!done)
-        throw SqlError(serverMessage(query.lastError()), sql);
+        throw serverError(query.lastError(), sql);
     if (!query.isSelect())
         m_changes = query.numRowsAffected();
 }
@@ -522,7 +592,7 @@ void PgConnection::noteRun(const PgStatement& statement)
 
 void PgConnection::begin()
 {
-    execPlain(QStringLiteral("BEGIN"));
+    execOne(QStringLiteral("BEGIN"));
     m_inTransaction = true;
 }
 
@@ -530,13 +600,29 @@ void PgConnection::commit()
 {
     // A COMMIT that fails ends the transaction too: the server rolls it back.
     m_inTransaction = false;
-    execPlain(QStringLiteral("COMMIT"));
+    // After a failed statement the server takes a COMMIT as a ROLLBACK and says nothing of
+    // it: the caller would take work that is gone for stored.
+    if (transactionFailed()) {
+        execOne(QStringLiteral("ROLLBACK"));
+        throw SqlError(QStringLiteral("Nothing of the transaction was stored: a statement in it "
+                                      "had failed, and the server rolled it back."),
+                       QStringLiteral("COMMIT"));
+    }
+    execOne(QStringLiteral("COMMIT"));
+}
+
+bool PgConnection::transactionFailed() const
+{
+    const ClientCalls& calls = ClientCalls::inProcess();
+    PGconn* connection = driverHandle<PGconn>(m_db.driver()->handle(), "pg_conn*", "PGconn*");
+    return calls.transactionStatus && connection &&
+           calls.transactionStatus(connection) == PQTRANS_INERROR;
 }
 
 void PgConnection::rollback()
 {
     m_inTransaction = false;
-    execPlain(QStringLiteral("ROLLBACK"));
+    execOne(QStringLiteral("ROLLBACK"));
 }
 
 qint64 PgConnection::lastGeneratedKey()

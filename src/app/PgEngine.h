@@ -101,8 +101,13 @@ public:
     void noteRun(const PgStatement& statement);
 
     void begin();
+    // Throws SqlError, and rolls back, when a statement of the transaction had failed: the
+    // server keeps nothing of it then.
     void commit();
     void rollback();
+    // A statement of the open transaction failed, so the server refuses every other one until
+    // it is rolled back (whole, or to a savepoint set before the failure).
+    bool transactionFailed() const;
     bool inTransaction() const { return m_inTransaction; }
     int changes() const { return m_changes; }
     // The key an identity column gave last in this session (0 when none).
@@ -114,6 +119,7 @@ public:
 
 private:
     void execPlain(const QString& sql);
+    void execOne(const QString& sql);
 
     QString m_name;
     QSqlDatabase m_db;

@@ -4,6 +4,7 @@
 #include "app/DataProvider.h"
 #include "app/Log.h"
 #include "app/Manage_Utilities.h"
+#include "app/VolumeMark.h"
 #include "metadata/SourceFile.h"
 #include "model/FactsStore.h"
 #include "model/Manage_Objects.h"
@@ -44,16 +45,20 @@ AddVolumeJob::~AddVolumeJob()
 bool AddVolumeJob::start()
 {
     try {
-        // The row and its mark go together: a volume is never stored without the mark
-        // until its scan has finished.
-        Transaction transaction(m_connection);
-        if (!m_volumn.Store() || m_volumn.ID == 0)
-            return false;
-        markScanUnfinished(m_connection, m_volumn.ID);
-        ensureFactsTables(m_connection);
-        FactsStore(m_connection).setVolumeVersion(m_volumn.ID, kFactsVersion);
-        transaction.commit();
+        // The row and its marks go together: a volume is never stored without the mark of an
+        // unfinished scan until its scan has finished, and no other desktop sees it unmarked
+        // as being worked on here.
+        runTransaction(m_connection, [this] {
+            m_mark.reset(); // a try the server gave up on leaves no mark
+            m_volumn.ID = 0;
+            m_volumn.Store(WriteErrors::Throw);
+            m_mark = std::make_unique<VolumeMark>(m_connection, m_volumn.ID);
+            markScanUnfinished(m_connection, m_volumn.ID);
+            ensureFactsTables(m_connection);
+            FactsStore(m_connection).setVolumeVersion(m_volumn.ID, kFactsVersion);
+        });
     } catch (const SqlError& e) {
+        m_mark.reset();
         m_volumn.ID = 0;
         WriteLog(e.message());
         m_startError = e.message(); // the front end shows it
@@ -131,5 +136,6 @@ AddVolumeResult AddVolumeJob::finish()
                          .arg(e.message()));
         }
     }
+    m_mark.reset();
     return result;
 }

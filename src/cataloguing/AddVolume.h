@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <memory>
+
 class DBConnection;
 class TVolumn;
+class VolumeMark;
 
 // Reads the medium behind `path` into a new volume: its name is the volume label, or the
 // last component of the path when there is none; its serial number and drive type; its
@@ -44,12 +47,12 @@ public:
                  const ScanSettings& settings = ScanSettings(), QObject* parent = nullptr);
     ~AddVolumeJob() override;
 
-    // Stores the volume's row, marked as a scan that has not finished, and starts the walk.
-    // False when the row could not be stored; nothing runs then. A failed insert has been
-    // shown in the database's error box; for any other failure startError() says why.
+    // Stores the volume's row, marked as a scan that has not finished and as being worked on
+    // here (VolumeMark, held on the caller's connection until finish()), and starts the walk.
+    // False when the row could not be stored; nothing runs then, and startError() says why.
     bool start() override;
-    // Called once the walk has ended, on the caller's thread: says how it ended, and deletes
-    // the volume's row when the scan did not finish.
+    // Called once the walk has ended, on the caller's thread: says how it ended, deletes the
+    // volume's row when the scan did not finish, and lets go of the volume's mark.
     AddVolumeResult finish();
 
 private:
@@ -57,6 +60,7 @@ private:
 
     DBConnection& m_connection;
     TVolumn& m_volumn;
+    std::unique_ptr<VolumeMark> m_mark;
     QString m_databasePath;
     QString m_error;
     bool m_cancelled = false;

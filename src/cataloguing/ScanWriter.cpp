@@ -135,8 +135,10 @@ void ScanWriter::write(ScanItem& item)
             commit();
     } catch (const SqlError& e) {
         fail(e.message() + QLatin1Char('\n') + e.sql());
-        // The failed statement undid only itself: the rows before it stay, as the model
-        // has them. Rows after it are not written.
+        // On a catalogue file the failed statement undid only itself: the rows before it
+        // stay, as the model has them. A server has given up the whole batch instead, and its
+        // commit fails; the walk ends either way and the volume is discarded. Rows after it
+        // are not written.
         m_rows.clear();
         m_rowOwners.clear();
         try {

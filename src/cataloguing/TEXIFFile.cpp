@@ -189,9 +189,14 @@ void TEXIFFile::SaveThumbnail()
 
 void TEXIFFile::afterInsert()
 {
-    // A thumbnail that cannot be stored costs the picture, not the file's row.
+    if (Thumbnail.isEmpty())
+        return;
+    // A thumbnail that cannot be stored costs the picture, not the file's row nor the rows
+    // written with it.
     try {
+        Savepoint alone(connection());
         SaveThumbnail();
+        alone.release();
     } catch (const std::exception& e) {
         WriteLog(QString::fromUtf8(e.what()));
     }

@@ -1,3 +1,4 @@
+#include "app/DataProvider.h"
 #include "app/Log.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/Thumbnail.h"
@@ -103,9 +104,14 @@ void TMediaFile::releaseReaderData()
 
 void TMediaFile::afterInsert()
 {
-    // A thumbnail that cannot be stored costs the picture, not the file's row.
+    if (Thumbnail.isEmpty())
+        return;
+    // A thumbnail that cannot be stored costs the picture, not the file's row nor the rows
+    // written with it.
     try {
+        Savepoint alone(connection());
         SaveThumbnail();
+        alone.release();
     } catch (const std::exception& e) {
         WriteLog(QString::fromUtf8(e.what()));
     }

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/PixloreError.h"
 #include "app/StoredDate.h"
+#include "app/VolumeMark.h"
 #include "cataloguing/Manage_Files.h"
 #include "cataloguing/VolumeWalk.h"
 #include "metadata/SourceFile.h"
@@ -348,10 +349,12 @@ struct TVolumeUpdater::Walk : WalkVisitor {
         store.dropThumbnail(id);
         // As for a new row: a thumbnail that cannot be stored costs only the picture.
         try {
+            Savepoint alone(db);
             if (auto* image = imageRecord(file))
                 image->SaveThumbnail();
             else if (auto* media = mediaRecord(file))
                 media->SaveThumbnail();
+            alone.release();
         } catch (const std::exception& e) {
             WriteLog(QString::fromUtf8(e.what()));
         }
@@ -510,8 +513,23 @@ UpdateVolumeJob::~UpdateVolumeJob()
 
 bool UpdateVolumeJob::start()
 {
-    if (!UpdateStore(m_connection, m_volumnID).volume())
+    try {
+        const std::optional<StoredVolume> volume = UpdateStore(m_connection, m_volumnID).volume();
+        if (!volume)
+            return false;
+        m_mark = std::make_unique<VolumeMark>(m_connection, m_volumnID);
+        if (!m_mark->held()) {
+            m_mark.reset();
+            m_startError = volumeBusyText(volume->name);
+            WriteLog(m_startError);
+            return false;
+        }
+    } catch (const SqlError& e) {
+        m_mark.reset();
+        m_startError = e.message();
+        WriteLog(m_startError);
         return false;
+    }
     startWalk(QStringLiteral("volume update"));
     return true;
 }
@@ -560,5 +578,6 @@ UpdateVolumeResult UpdateVolumeJob::finish(TVolumn* reload)
     }
     if (reload && !result.cancelled && result.error.isEmpty())
         reload->SetID(reload->ID);
+    m_mark.reset();
     return result;
 }

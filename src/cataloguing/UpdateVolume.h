@@ -12,6 +12,7 @@
 
 class DBConnection;
 class TVolumn;
+class VolumeMark;
 
 // What an update did, in files and folders: rows added; file rows read again because the
 // file's size or modification time changed; rows removed (with everything below a removed
@@ -132,11 +133,13 @@ public:
                     const ScanSettings& settings = ScanSettings(), QObject* parent = nullptr);
     ~UpdateVolumeJob() override;
 
-    // Starts the walk; false when there is no such volume.
+    // Marks the volume as being worked on here (VolumeMark, held on the caller's connection
+    // until finish()) and starts the walk. False when there is no such volume, or when another
+    // desktop has marked it (startError() says so).
     bool start() override;
     // Called once the walk has ended, on the caller's thread. When a volume object is given
     // and the update went through, its folders and totals are read again on the caller's
-    // connection.
+    // connection. Lets go of the volume's mark.
     UpdateVolumeResult finish(TVolumn* reload = nullptr);
 
 private:
@@ -144,6 +147,7 @@ private:
 
     DBConnection& m_connection;
     qint64 m_volumnID;
+    std::unique_ptr<VolumeMark> m_mark;
     QString m_rootPath;
     QString m_databasePath;
     UpdateVolumeResult m_result;

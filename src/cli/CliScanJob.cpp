@@ -55,7 +55,9 @@ int runVolumeUpdate(CliContext& ctx, qint64 volumnID, const QString& path, bool 
     UpdateVolumeJob job(ctx.session.connection(), volumnID, path, settings);
     CliInterrupt interrupt;
     if (!job.start())
-        return cliFailure(ctx, QStringLiteral("there is no volume %1.").arg(volumnID));
+        return cliFailure(ctx, job.startError().isEmpty()
+                                   ? QStringLiteral("there is no volume %1.").arg(volumnID)
+                                   : job.startError());
     const UpdateVolumeResult result =
         waitForScanJob(ctx, interrupt, job, [&job] { return job.finish(); });
     if (result.cancelled) {

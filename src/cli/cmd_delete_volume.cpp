@@ -31,9 +31,14 @@ int runDeleteVolume(CliContext& ctx)
     }
     TVolumn volumn(db);
     volumn.ID = key;
-    volumn.Delete();
-    if (store.hasVolume(key))
-        return CliFailed; // the database layer has reported why
+    volumn.Name = name;
+    try {
+        if (!volumn.Delete() || store.hasVolume(key))
+            return CliFailed; // the database layer has reported why
+    } catch (const PixloreError& e) {
+        ShowError(e.message()); // another desktop works on the volume; logged
+        return CliFailed;
+    }
     ctx.out << QStringLiteral("Deleted volume %1: %2").arg(key).arg(terminalText(name)) << '\n';
     return CliOk;
 }

@@ -1,6 +1,8 @@
 #include "model/TVolumn.h"
 
 #include "app/DataProvider.h"
+#include "app/Log.h"
+#include "app/VolumeMark.h"
 #include "metadata/SourceFile.h"
 #include "model/CatalogueLoader.h"
 #include "model/ModelSql.h"
@@ -61,9 +63,23 @@ bool TVolumn::Store(WriteErrors errors)
     return writeRecordRow(connection(), sql, params, errors);
 }
 
-void TVolumn::Delete()
+bool TVolumn::Delete()
 {
-    deleteVolumn(connection(), ID, WriteErrors::Report);
+    try {
+        const VolumeMark mark(connection(), ID);
+        if (!mark.held()) {
+            const QString refusal = volumeBusyText(Name);
+            WriteLog(refusal);
+            throw PixloreError(ErrorKind::Catalogue, refusal);
+        }
+        return deleteVolumn(connection(), ID, WriteErrors::Report);
+    } catch (const SqlError& e) {
+        // The mark could not be asked for: reported as a failed delete would be.
+        const QString message = catalogueErrorText(e);
+        WriteLog(message);
+        connection().reportCommandError(message, e.sql());
+        return false;
+    }
 }
 
 int TVolumn::FolderCount() const

@@ -27,7 +27,9 @@ public:
     // Store, its failure reported.
     void Save() override { Store(); }
     // Deletes the volume's row; the catalogue deletes its folders, files and thumbnails with it.
-    void Delete();
+    // While another desktop works on the volume (VolumeMark) it is refused: throws
+    // PixloreError saying so. False when the delete failed (reported).
+    bool Delete();
 
     // All folders under the root; all files in the volume; their total size in bytes.
     int FolderCount() const;

@@ -166,8 +166,9 @@ void TfrmAddingVolumn::RunScan()
     m_job = m_walk.makeJob(ScanSettings::fromPreferences(m_preferences));
     connect(m_job.get(), &Job::ended, this, [this] { walkEnded(); });
     if (!m_job->start()) {
-        if (!m_job->startError().isEmpty())
-            ShowError(m_job->startError());
+        m_startError = m_job->startError();
+        if (!m_startError.isEmpty())
+            ShowError(m_startError);
         m_finished = true;
         m_outcome = AddVolumnOutcome::NotStarted;
         QDialog::reject();
@@ -262,8 +263,12 @@ UpdateVolumeResult showUpdatingVolumn(TVolumn& volumn, const QString& path,
         preferences, parent);
     dialog.exec();
     if (dialog.outcome() == AddVolumnOutcome::NotStarted) {
-        result.error = QStringLiteral("There is no volume %1.").arg(volumn.Name);
-        ShowError(result.error);
+        // The dialog has shown why, when the job said (another desktop works on the volume).
+        result.error = dialog.startError();
+        if (result.error.isEmpty()) {
+            result.error = QStringLiteral("There is no volume %1.").arg(volumn.Name);
+            ShowError(result.error);
+        }
     } else if (!result.cancelled && result.error.isEmpty()) {
         ShowInfo(updateSummaryText(result.counts));
     }

@@ -63,6 +63,8 @@ public:
 
     const Ui& ui() const { return m_ui; }
     AddVolumnOutcome outcome() const { return m_outcome; }
+    // Why the walk did not start, when its job said (already shown); "" otherwise.
+    QString startError() const { return m_startError; }
     // How often the counters are refreshed while the walk runs.
     static constexpr int kRefreshMs = 50;
 
@@ -93,6 +95,7 @@ private:
     bool m_finished = false;
     bool m_cancelRequested = false;
     AddVolumnOutcome m_outcome = AddVolumnOutcome::NotStarted;
+    QString m_startError;
 };
 
 // A small turning wheel of dots, shown while the walk runs.

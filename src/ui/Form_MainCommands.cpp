@@ -255,9 +255,16 @@ void TfrmMain::deleteVolumeNode(QTreeWidgetItem* node)
         m_contents->clear();
         HideThumbnailFrame();
     }
+    bool deleted = false;
     {
         BusyCursor busy;
-        guarded([&] { volumn->Delete(); });
+        guarded([&] { deleted = volumn->Delete(); });
+    }
+    // Refused (another desktop works on it) or failed, as shown: the volume stays.
+    if (!deleted) {
+        if (TreeView->currentItem() == node)
+            TreeViewChange(node);
+        return;
     }
     QTreeWidgetItem* categoryNode = node->parent();
     const qint64 id = volumn->ID;
