@@ -205,6 +205,37 @@ const char* const kServerDigestsTable =
     " \"Size\" BIGINT NOT NULL, Fast BYTEA NOT NULL, \"full\" BYTEA);"
     "CREATE INDEX IF NOT EXISTS DigestsBySize ON FileDigests (\"Size\", Fast);";
 
+// On a server, every change to what the catalogue tree shows announces itself on the
+// catalogue's channel, whoever makes it (this program, pixlore-cli, an older version, another
+// tool): "category <key> <writer>" for a category added, renamed, moved or deleted, and
+// "volume <key> <writer>" for a volume added, renamed, moved, deleted, or whose update or scan
+// has just finished (VolumeFacts is written at the end of every update; a scan's mark is
+// cleared when its last row is in). The writer is the session's application name, which this
+// program makes its own (PgEngine.h), so a window can tell its own changes from others'. The
+// server sends the notices at commit and drops those of a rolled-back transaction; identical
+// ones of one transaction go out once.
+const char* const kServerChangeNotices =
+    "CREATE OR REPLACE FUNCTION pixlore_category_changed() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN"
+    " PERFORM pg_notify('%1', 'category ' || COALESCE(NEW.CategoryID, OLD.CategoryID) || ' ' ||"
+    " current_setting('application_name'));"
+    " RETURN NULL;"
+    " END $$;"
+    "CREATE OR REPLACE FUNCTION pixlore_volume_changed() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN"
+    " PERFORM pg_notify('%1', 'volume ' || COALESCE(NEW.VolumnID, OLD.VolumnID) || ' ' ||"
+    " current_setting('application_name'));"
+    " RETURN NULL;"
+    " END $$;"
+    "CREATE OR REPLACE TRIGGER CategoryChanged AFTER UPDATE OR DELETE OR INSERT ON Categories"
+    " FOR EACH ROW EXECUTE FUNCTION pixlore_category_changed();"
+    "CREATE OR REPLACE TRIGGER VolumeChanged AFTER UPDATE OR DELETE OR INSERT ON Volumns"
+    " FOR EACH ROW EXECUTE FUNCTION pixlore_volume_changed();"
+    "CREATE OR REPLACE TRIGGER VolumeUpdated AFTER UPDATE OR INSERT ON VolumeFacts"
+    " FOR EACH ROW EXECUTE FUNCTION pixlore_volume_changed();"
+    "CREATE OR REPLACE TRIGGER VolumeScanned AFTER DELETE ON UnfinishedScans"
+    " FOR EACH ROW EXECUTE FUNCTION pixlore_volume_changed();";
+
 bool onServer(const DBConnection& connection)
 {
     return connection.engine() == DBConnection::Engine::PostgreSql;
@@ -232,8 +263,12 @@ constexpr int kFactsTablesVersion = 2;
 // The schema version from which the catalogue has the table of files' content digests.
 constexpr int kDigestsTableVersion = 3;
 
+// The schema version from which a server's catalogue announces its changes (a file's has
+// nothing to add).
+constexpr int kChangeNoticesVersion = 4;
+
 // The schema version a new catalogue starts at, and the one every upgrade step has reached.
-constexpr int kCurrentSchemaVersion = kDigestsTableVersion;
+constexpr int kCurrentSchemaVersion = kChangeNoticesVersion;
 
 void setNameFormVersion(DBConnection& connection)
 {
@@ -312,7 +347,31 @@ void upgradeDigestsTable(DBConnection& connection)
     transaction.commit();
 }
 
+// Adds the change notices to a server's catalogue, once.
+void upgradeChangeNotices(DBConnection& connection)
+{
+    if (connection.schemaVersion() >= kChangeNoticesVersion || connection.isReadOnly())
+        return;
+    Transaction transaction(connection);
+    ensureChangeNotices(connection);
+    connection.setSchemaVersion(kChangeNoticesVersion);
+    transaction.commit();
+}
+
 } // namespace
+
+const char* const kCatalogueChangesChannel = "pixlore_catalogue";
+
+void ensureChangeNotices(DBConnection& connection)
+{
+    if (!onServer(connection))
+        return;
+    // The tables the notices watch are made on first use in a catalogue of an earlier version.
+    ensureUnfinishedScansTable(connection);
+    ensureFactsTables(connection);
+    connection.exec(
+        QString::fromLatin1(kServerChangeNotices).arg(QLatin1String(kCatalogueChangesChannel)));
+}
 
 void createCatalogue(DBConnection& connection)
 {
@@ -329,6 +388,7 @@ void createCatalogue(DBConnection& connection)
     connection.exec(QStringLiteral("INSERT INTO Version (Major, Minor) VALUES (1, 2)"));
     ensureFactsTables(connection);
     ensureDigestsTable(connection);
+    ensureChangeNotices(connection);
     connection.setSchemaVersion(kCurrentSchemaVersion);
     transaction.commit();
 }
@@ -447,6 +507,7 @@ bool UpgradeDatabase(DBConnection& connection)
     upgradeNameForm(connection);
     upgradeFactsTables(connection);
     upgradeDigestsTable(connection);
+    upgradeChangeNotices(connection);
     return upgraded;
 }
 

@@ -18,8 +18,8 @@ void createOlderLayoutCatalogue(DBConnection& connection);
 // table, whatever its rows, keeps its layout. Names and paths stored by earlier versions
 // are then rewritten, once, in today's form (FileNames.h), which tells a byte that is not
 // UTF-8 from a real name that spells its escape, and the tables of files' typed facts and
-// content digests are added; a read-only catalogue is read as it is. These later steps go
-// unannounced: they change nothing the user sees.
+// content digests, and on a server the change notices, are added; a read-only catalogue is
+// read as it is. These later steps go unannounced: they change nothing the user sees.
 bool UpgradeDatabase(DBConnection& connection);
 // Whether UpgradeDatabase would change the catalogue: it is of an older layout or misses
 // one of the later steps. Asks only; a read-only catalogue can be asked.
@@ -34,6 +34,13 @@ void ensureFactsTables(DBConnection& connection);
 // Creates the table of files' content digests (FileDigests) with its index by size and fast
 // digest, unless the catalogue has it. UpgradeDatabase adds it to an older catalogue once.
 void ensureDigestsTable(DBConnection& connection);
+// The channel on which a server's catalogue announces changes to its categories and volumes.
+extern const char* const kCatalogueChangesChannel;
+// On a server's catalogue, makes the triggers that announce, at commit, each change to a
+// category or a volume on kCatalogueChangesChannel (again, when it has them); nothing on a
+// file.
+// UpgradeDatabase adds them to an older catalogue once.
+void ensureChangeNotices(DBConnection& connection);
 // Creates the files' index by name (letter case of A to Z aside), which the search's name
 // patterns with a fixed beginning read, unless the catalogue has it. A catalogue that cannot
 // take it (read-only, busy) is left without it.

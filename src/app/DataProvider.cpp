@@ -125,6 +125,16 @@ void DBConnection::openServer(const QString& location)
     m_readOnly = false;
 }
 
+QSqlDriver* DBConnection::serverDriver() const
+{
+    return m_server ? m_server->driver() : nullptr;
+}
+
+bool DBConnection::serverAlive() const
+{
+    return !m_server || m_server->isAlive();
+}
+
 void DBConnection::open(const QString& path, OpenMode mode)
 {
     close();

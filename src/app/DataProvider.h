@@ -20,6 +20,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class PgConnection;
 class PgStatement;
+class QSqlDriver;
 
 // A failed statement: the engine's message, the statement's text, the embedded engine's
 // result code (0 when the failure is not its own) and a server's SQLSTATE ("" when none).
@@ -87,6 +88,12 @@ public:
     // them; everything else is written once for both.
     enum class Engine { Sqlite, PostgreSql };
     Engine engine() const { return m_server ? Engine::PostgreSql : Engine::Sqlite; }
+
+    // The server connection's SQL driver, through which the server's notices arrive (see
+    // CatalogueListener); null on a file.
+    QSqlDriver* serverDriver() const;
+    // False once a server connection was found broken (the server went away); true on a file.
+    bool serverAlive() const;
 
     // The embedded engine's own connection, for the code that drives it directly (the scan's
     // batch insert, the backup); throws SqlError on a server's catalogue.

@@ -3,6 +3,7 @@
 #include "app/DataProvider.h"
 
 #include <QAtomicInteger>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -162,6 +163,19 @@ SqlError serverError(const QSqlError& error, const QString& sql)
 {
     return SqlError(serverMessage(error), sql, 0, error.nativeErrorCode());
 }
+
+} // namespace
+
+QString serverSessionName()
+{
+    static const QString name =
+        QStringLiteral("pixlore-%1")
+            .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return name;
+}
+
+namespace
+{
 
 // Each connection is a named one of Qt's: the name only has to be unique in the process.
 QString newConnectionName()
@@ -485,6 +499,7 @@ PgConnection::PgConnection(const ServerLocation& location, const QString& shownL
         options << QStringLiteral("sslmode=%1").arg(location.sslMode);
     if (location.connectTimeout > 0)
         options << QStringLiteral("connect_timeout=%1").arg(location.connectTimeout);
+    options << QStringLiteral("application_name=%1").arg(serverSessionName());
     m_db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!m_db.open()) {
         const QString message = serverMessage(m_db.lastError());
@@ -496,6 +511,18 @@ PgConnection::PgConnection(const ServerLocation& location, const QString& shownL
     // The server's notices (an index that exists already, ...) are not the user's business:
     // the client library would print each on the standard error.
     execPlain(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+bool PgConnection::isAlive() const
+{
+    // Found as the cancel calls are, for the same reason.
+    using StatusCall = decltype(&PQstatus);
+    static const StatusCall status = [] {
+        void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<StatusCall>(dlsym(library, "PQstatus")) : nullptr;
+    }();
+    PGconn* connection = driverHandle<PGconn>(m_db.driver()->handle(), "pg_conn*", "PGconn*");
+    return !status || !connection || status(connection) == CONNECTION_OK;
 }
 
 PgConnection::~PgConnection()

@@ -19,6 +19,12 @@
 // and SqlQuery hand their work to these when the catalogue's location names a server; the
 // statements are the same `?`-parameter SQL the embedded engine runs.
 
+// The application name that every server connection of this process gives itself,
+// "pixlore-" and a random tag made once per process: the server lists it among its sessions,
+// and the catalogue's change notices carry it (DBUtils.h), so that a window tells the changes
+// of its own process, whichever connection made them, from those of other desktops.
+QString serverSessionName();
+
 // Asked while a statement runs; true stops it (DBConnection::setCancelCheck).
 using CancelCheck = std::function<bool()>;
 
@@ -116,6 +122,11 @@ public:
     // fails with the server's message): while a statement runs, a thread of its own asks the
     // check every few milliseconds and has the server cancel the statement. No check: none.
     void setCancelCheck(CancelCheck check) { m_cancelCheck = std::move(check); }
+    // False once the client library has found the connection broken (the server went away);
+    // it learns that when it next reads from the connection.
+    bool isAlive() const;
+    // The connection's driver, which delivers the server's notices.
+    QSqlDriver* driver() const { return m_db.driver(); }
 
 private:
     void execPlain(const QString& sql);

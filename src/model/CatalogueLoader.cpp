@@ -21,6 +21,9 @@ const char* const kAllCategories =
 const char* const kAllVolumns =
     "SELECT VolumnID,VolumnName,SerialNumber,Path,Description,\"Type\",CategoryID FROM Volumns "
     "ORDER BY %1,VolumnID";
+const char* const kOneVolumn =
+    "SELECT VolumnID,VolumnName,SerialNumber,Path,Description,\"Type\",CategoryID FROM Volumns "
+    "WHERE VolumnID=?";
 const char* const kAllFolders =
     "SELECT FolderID,FolderName,ParentFolderID,VolumnID,Path,Description,DateModified "
     "FROM Folders ORDER BY %1,FolderID";
@@ -112,10 +115,11 @@ std::vector<CategoryRow> readCategories(DBConnection& connection)
     return rows;
 }
 
-std::vector<VolumeRow> readVolumes(DBConnection& connection)
+std::vector<VolumeRow> readVolumes(DBConnection& connection, const QString& sql,
+                                   const SqlParams& params = {})
 {
     std::vector<VolumeRow> rows;
-    SqlQuery query(connection, inNameOrder(connection, kAllVolumns, "VolumnName"));
+    SqlQuery query(connection, sql, params);
     while (query.next()) {
         VolumeRow row;
         row.id = keyColumn(query, 0);
@@ -401,8 +405,10 @@ TCategoryList CatalogueLoader::loadCatalogue(UnreachableRows& unreachable)
     unreachable.categories =
         buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
     QHash<qint64, TVolumn*> volumns;
-    unreachable.volumes =
-        buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
+    unreachable.volumes = buildVolumes(
+        m_connection,
+        readVolumes(m_connection, inNameOrder(m_connection, kAllVolumns, "VolumnName")), categories,
+        volumns);
     std::vector<FolderRow> folderRows =
         readFolders(m_connection, inNameOrder(m_connection, kAllFolders, "FolderName"), {});
     QHash<qint64, TFolder*> folders;
@@ -421,7 +427,9 @@ TCategoryList CatalogueLoader::loadCategoriesAndVolumes()
     QHash<qint64, TCategory*> categories;
     buildCategories(m_connection, readCategories(m_connection), 0, top, categories);
     QHash<qint64, TVolumn*> volumns;
-    buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
+    buildVolumes(m_connection,
+                 readVolumes(m_connection, inNameOrder(m_connection, kAllVolumns, "VolumnName")),
+                 categories, volumns);
     return top;
 }
 
@@ -434,7 +442,9 @@ void CatalogueLoader::loadCategorySubtree(TCategory& category)
     buildCategories(m_connection, readCategories(m_connection), category.ID, category.SubCategories,
                     categories);
     QHash<qint64, TVolumn*> volumns;
-    buildVolumes(m_connection, readVolumes(m_connection), categories, volumns);
+    buildVolumes(m_connection,
+                 readVolumes(m_connection, inNameOrder(m_connection, kAllVolumns, "VolumnName")),
+                 categories, volumns);
     for (TVolumn* volumn : std::as_const(volumns))
         loadVolumeSubtree(*volumn);
 }
@@ -453,6 +463,25 @@ void CatalogueLoader::loadVolumeSubtree(TVolumn& volumn)
     buildFolders(m_connection, rows, anchor, folders);
     applyCounts(readCounts(m_connection, QLatin1String(kCountsOfVolumn), {volumn.ID, volumn.ID}),
                 folders, volumns);
+}
+
+std::unique_ptr<TVolumn> CatalogueLoader::loadVolume(qint64 volumnID)
+{
+    QHash<qint64, TCategory*> categories;
+    TCategory holder(m_connection);
+    const std::vector<VolumeRow> rows =
+        readVolumes(m_connection, QLatin1String(kOneVolumn), {volumnID});
+    if (rows.empty() || !rows.front().category)
+        return nullptr;
+    // The row is built as a whole load builds it, into a stand-in for its category.
+    categories.insert(*rows.front().category, &holder);
+    QHash<qint64, TVolumn*> volumns;
+    buildVolumes(m_connection, rows, categories, volumns);
+    if (holder.Volumns.empty())
+        return nullptr;
+    std::unique_ptr<TVolumn> volumn = std::move(holder.Volumns.front());
+    loadVolumeSubtree(*volumn);
+    return volumn;
 }
 
 void CatalogueLoader::loadFolderSubtree(TFolder& folder)

@@ -23,6 +23,9 @@ public:
     void loadCategorySubtree(TCategory& category);
     // The folders of one volume (its key set), at every depth, and its totals.
     void loadVolumeSubtree(TVolumn& volumn);
+    // One volume's row, with its folders at every depth and its totals; none when the
+    // catalogue no longer holds it (or its category key is Null).
+    std::unique_ptr<TVolumn> loadVolume(qint64 volumnID);
     // The folders below one folder (its key set), at every depth, and its totals.
     void loadFolderSubtree(TFolder& folder);
 

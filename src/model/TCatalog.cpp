@@ -2,6 +2,7 @@
 
 #include "app/DataProvider.h"
 #include "app/Log.h"
+#include "app/NameOrder.h"
 #include "model/CatalogueLoader.h"
 
 #include <QFileInfo>
@@ -211,4 +212,25 @@ TVolumn& TCatalog::addVolume(std::unique_ptr<TVolumn> volumn)
                            QStringLiteral("The volumn's category is not in the catalogue."));
     category->Volumns.push_back(std::move(volumn));
     return *category->Volumns.back();
+}
+
+bool TCatalog::replaceVolume(qint64 id, std::unique_ptr<TVolumn> now)
+{
+    if (now && !findCategory(now->CategoryID))
+        return false;
+    if (TVolumn* old = findVolume(id)) {
+        TVolumnList& list = *listHolding(*old);
+        list.erase(std::find_if(list.begin(), list.end(),
+                                [old](const auto& held) { return held.get() == old; }));
+    }
+    if (!now)
+        return true;
+    // In the place a load gives it: by name, then by key.
+    TVolumnList& list = findCategory(now->CategoryID)->Volumns;
+    const auto before = [&now](const std::unique_ptr<TVolumn>& other) {
+        const int byName = compareNames(now->Name, other->Name);
+        return byName != 0 ? byName < 0 : now->ID < other->ID;
+    };
+    list.insert(std::find_if(list.begin(), list.end(), before), std::move(now));
+    return true;
 }

@@ -49,6 +49,11 @@ public:
     // PixloreError (Usage) for a category that is not in the model.
     TVolumn& addVolume(std::unique_ptr<TVolumn> volumn);
 
+    // Puts a volume read afresh in place of the one with key `id`: into its category's list,
+    // where a load would put it (by name), the old one freed; a null one only frees the old.
+    // False, with nothing changed, when the new one's category is not in the model.
+    bool replaceVolume(qint64 id, std::unique_ptr<TVolumn> now);
+
     // What the last load left out.
     const UnreachableRows& unreachableRows() const { return m_unreachable; }
 

@@ -35,6 +35,8 @@ public:
     // drag itself, or a test, then sends the drag and drop events).
     void beginDrag(QTreeWidgetItem* node);
     void endDrag() { m_dragged = nullptr; }
+    // Whether an editor is open on a node's caption.
+    bool isEditingCaption() const { return state() == EditingState; }
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;

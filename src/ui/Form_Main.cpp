@@ -412,6 +412,7 @@ bool TfrmMain::FormCreate()
     FromDate->setDateTime(QDateTime(today, QTime(0, 0, 0, 0)));
     ToDate->setDateTime(QDateTime(today, QTime(23, 59, 59, 999)));
     factsFields->setTakenDays(today);
+    listenForChanges();
     return true;
 }
 

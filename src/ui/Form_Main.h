@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/CatalogueListener.h"
 #include "ui/MainActions.h"
 
 #include <QMainWindow>
+#include <QPair>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class SearchFactsFields;
 struct SearchStatement;
@@ -34,6 +38,7 @@ class TFolder;
 class TSearch;
 class TThumbnailFrame;
 class TfrmDuplicates;
+struct RefreshedCatalogue;
 class TVolumn;
 
 // The kind of a catalogue tree node, by the object it holds.
@@ -172,6 +177,23 @@ public:
     void Action_FindDuplicatesExecute();
     TfrmDuplicates* duplicatesWindow() const { return m_duplicates; }
 
+    // On a catalogue on a server, what other desktops and programs change in its categories
+    // and volumes shows in the tree while the window runs (Form_MainRefresh.cpp): the changed
+    // volumes, or on a category's change the whole catalogue, are read off the window's
+    // thread, and the tree is made again with the same nodes selected and open where they are
+    // still there; the selected node's rows are listed again when it changed or went. The
+    // window's own changes are not heard. Nothing is done while a dialog, a menu, a drag or a
+    // caption edit is open: it waits until they close. Called by FormCreate.
+    void listenForChanges();
+    CatalogueListener* changeListener() const { return m_listener; }
+    // A node by what it shows: its kind and its object's key (0 for the root).
+    using NodeKey = QPair<int, qint64>;
+
+Q_SIGNALS:
+    // The tree shows what other writers changed.
+    void treeRefreshed();
+
+public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -239,6 +261,17 @@ private:
     // and serial number, its filesystem and where it was catalogued from.
     QString mediumTipText(qint64 volumnID);
     void setStatusText(int panel, const QString& text);
+    // The refresh after other writers' changes (Form_MainRefresh.cpp).
+    struct ShownPlace;
+    bool refreshMustWait() const;
+    void startRefresh();
+    void showRefreshed(RefreshedCatalogue read);
+    ShownPlace shownPlace() const;
+    void showPlace(const ShownPlace& place, const QSet<qint64>& changedVolumes);
+    void showListPlace(const ShownPlace& place);
+    void expandAsBefore(QTreeWidgetItem* node, const QSet<NodeKey>& expanded);
+    QTreeWidgetItem* childShowing(QTreeWidgetItem* node, const NodeKey& key);
+    QTreeWidgetItem* findShown(const NodeKey& key) const;
 
     AppSession& m_session;
     std::unique_ptr<TCatalog> Catalog;
@@ -252,4 +285,8 @@ private:
     TfrmDuplicates* m_duplicates = nullptr;
     QList<int> m_keptFrameSizes; // the list's and the frame's heights as last left
     ListColumns* m_columns = nullptr;
+    CatalogueListener* m_listener = nullptr;
+    CatalogueChanges m_waitingChanges; // heard, not yet read
+    bool m_refreshRunning = false;
+    QTimer* m_refreshWait = nullptr;
 };
