@@ -251,7 +251,7 @@ TEST_F(UpgradeTest, CataloguesGainTheFactsAndDigestsTablesOnceAndKeepTheirRows)
         EXPECT_FALSE(UpgradeDatabase(*c.db));
         for (const char* table : {"FileFacts", "FileKeywords", "VolumeFacts", "FileDigests"})
             EXPECT_TRUE(hasTable(*c.db, table)) << table;
-        EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 3);
+        EXPECT_EQ(QueryValue(*c.db, "PRAGMA user_version").toInt(), 4);
         EXPECT_EQ(QueryValue(*c.db, "SELECT count(*) FROM Files").toInt(), c.files);
         // The files catalogued before have no facts until an update reads them.
         EXPECT_EQ(FactsStore(*c.db).read(1), std::nullopt);
@@ -264,5 +264,5 @@ TEST_F(UpgradeTest, CataloguesGainTheFactsAndDigestsTablesOnceAndKeepTheirRows)
     createCatalogue(made);
     EXPECT_TRUE(hasTable(made, "FileFacts"));
     EXPECT_TRUE(hasTable(made, "FileDigests"));
-    EXPECT_EQ(QueryValue(made, "PRAGMA user_version").toInt(), 3);
+    EXPECT_EQ(QueryValue(made, "PRAGMA user_version").toInt(), 4);
 }
