@@ -28,10 +28,10 @@ namespace
 constexpr std::chrono::milliseconds kCancelInterval(20);
 
 // The client library's calls that the driver does not offer (a statement's cancel, reading
-// its rows in place, the transaction's state), found in the process at run time: the SQL driver's
-// plugin loads the library as it connects, so it is there whenever a server connection is. Linking
-// it instead would load it, and the many libraries it needs, at every start of the programs, also
-// for the catalogue files that never reach a server.
+// its rows in place, the transaction's and the connection's state), found in the process at
+// run time: the SQL driver's plugin loads the library as it connects, so it is there whenever a
+// server connection is. Linking it instead would load it, and the many libraries it needs, at
+// every start of the programs, also for the catalogue files that never reach a server.
 struct ClientCalls {
     decltype(&PQgetCancel) getCancel = nullptr;
     decltype(&PQcancel) cancel = nullptr;
@@ -41,6 +41,7 @@ struct ClientCalls {
     decltype(&PQgetisnull) getIsNull = nullptr;
     decltype(&PQntuples) rowCount = nullptr;
     decltype(&PQtransactionStatus) transactionStatus = nullptr;
+    decltype(&PQstatus) status = nullptr;
 
     static const ClientCalls& inProcess()
     {
@@ -63,6 +64,7 @@ struct ClientCalls {
             find(found.getIsNull, "PQgetisnull");
             find(found.rowCount, "PQntuples");
             find(found.transactionStatus, "PQtransactionStatus");
+            find(found.status, "PQstatus");
             return found;
         }();
         return calls;
@@ -515,12 +517,7 @@ PgConnection::PgConnection(const ServerLocation& location, const QString& shownL
 
 bool PgConnection::isAlive() const
 {
-    // Found as the cancel calls are, for the same reason.
-    using StatusCall = decltype(&PQstatus);
-    static const StatusCall status = [] {
-        void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-        return library ? reinterpret_cast<StatusCall>(dlsym(library, "PQstatus")) : nullptr;
-    }();
+    const auto status = ClientCalls::inProcess().status;
     PGconn* connection = driverHandle<PGconn>(m_db.driver()->handle(), "pg_conn*", "PGconn*");
     return !status || !connection || status(connection) == CONNECTION_OK;
 }
